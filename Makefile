@@ -1,0 +1,40 @@
+# The two commands of the README:
+#   make run    installs what is missing, builds, and starts the program on its demo folder
+#   make test   installs what is missing, builds, and runs every test (plain,
+#               sanitizers, and each fuzz target for a bounded time)
+BUILD ?= build
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+
+.PHONY: all setup build run test test-plain test-sanitize test-fuzz clean
+
+all: build
+
+setup:
+	@sh scripts/setup.sh
+
+build: setup
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)/release -j$(JOBS)
+
+run: build
+	@sh scripts/run_demo.sh $(BUILD)/release
+
+test: setup test-plain test-sanitize test-fuzz
+
+test-plain:
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)/release -j$(JOBS)
+	ctest --test-dir $(BUILD)/release -j$(JOBS) --output-on-failure
+
+test-sanitize:
+	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXMATE_SANITIZE=ON
+	cmake --build $(BUILD)/sanitize -j$(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(BUILD)/sanitize -j$(JOBS) --output-on-failure
+
+test-fuzz:
+	@sh scripts/run_fuzzers.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(BUILD)

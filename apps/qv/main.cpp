@@ -1,0 +1,141 @@
+// qv: calls engine entries in one process and prints each result string on a
+// line of its own.
+//   qv [options] ENTRY ARG [ENTRY ARG ...]
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/entries.h"
+#include "host/headless.h"
+#include "host/key_script.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr int usage_error = 2;
+
+struct Options {
+    std::optional<std::string> screenshot;
+    std::optional<std::string> text_dump;
+    std::vector<machine::Key> keys;
+    std::optional<std::string> video;
+    std::string backend = "headless";
+    bool wait = false;
+    std::vector<std::pair<const engine::Entry*, std::string>> calls;
+};
+
+const char* usage_text =
+    "usage: qv [--screenshot FILE.png] [--text-dump FILE] [--keys \"KEYS\"] [--video CONFIG]\n"
+    "          [--backend headless|sdl|term] [--wait] ENTRY ARG [ENTRY ARG ...]\n";
+
+int usage(const std::string& message) {
+    std::fprintf(stderr, "qv: %s\n", message.c_str());
+    return usage_error;
+}
+
+// Fills `options` from the command line; an error message when it is wrong.
+std::optional<std::string> parse_arguments(int argc, char** argv, Options& options) {
+    int at = 1;
+    auto value_of = [&]() -> std::optional<std::string> {
+        if (at + 1 >= argc) return std::nullopt;
+        at += 2;
+        return std::string(argv[at - 1]);
+    };
+    while (at < argc && std::strncmp(argv[at], "--", 2) == 0) {
+        std::string_view option = argv[at];
+        if (option == "--wait") {
+            options.wait = true;
+            ++at;
+        } else if (option == "--help") {
+            std::fputs(usage_text, stdout);
+            return std::string();
+        } else if (option == "--screenshot" || option == "--text-dump" || option == "--keys" ||
+                   option == "--video" || option == "--backend") {
+            auto value = value_of();
+            if (!value) return std::string(option) + " needs a value";
+            if (option == "--screenshot") options.screenshot = *value;
+            if (option == "--text-dump") options.text_dump = *value;
+            if (option == "--video") options.video = *value;
+            if (option == "--backend") {
+                if (*value != "headless" && *value != "sdl" && *value != "term")
+                    return "--backend must be headless, sdl or term";
+                options.backend = *value;
+            }
+            if (option == "--keys") {
+                std::string error;
+                auto keys = host::parse_key_script(*value, &error);
+                if (!keys) return error;
+                options.keys = std::move(*keys);
+            }
+        } else {
+            return "unknown option " + std::string(option);
+        }
+    }
+    if (at >= argc) return std::string("no entry to call");
+    if ((argc - at) % 2 != 0) return "entry " + std::string(argv[argc - 1]) + " has no argument";
+    for (; at < argc; at += 2) {
+        const engine::Entry* entry = engine::find_entry(argv[at]);
+        if (!entry) return "no entry named " + std::string(argv[at]);
+        options.calls.emplace_back(entry, argv[at + 1]);
+    }
+    return std::nullopt;
+}
+
+bool write_text_dump(const std::string& path, const machine::Machine& pc) {
+    std::ofstream out(path, std::ios::binary);
+    out << host::text_page_utf8(pc.text);
+    return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (auto error = parse_arguments(argc, argv, options)) {
+        if (error->empty()) return 0;
+        std::fputs(usage_text, stderr);
+        return usage(*error);
+    }
+
+    std::string error;
+    auto config = machine::MachineConfig::from_environment(&error);
+    if (!config) return usage(error);
+    if (options.video) {
+        auto video = machine::VideoConfig::parse(*options.video, &error);
+        if (!video) return usage(error);
+        config->video = *video;
+    }
+    if (options.backend != "headless")
+        std::fprintf(stderr, "qv: the %s backend is not available; running headless\n", options.backend.c_str());
+    config->virtual_time = true;
+
+    machine::Machine pc(std::move(*config));
+    machine::UseMachine use(pc);
+    host::HeadlessHost headless(options.keys);
+    pc.attach_host(&headless);
+    headless.type_ahead(pc);
+
+    for (const auto& [entry, arg] : options.calls) {
+        engine::EntryResult result = entry->call(arg);
+        std::fputs(result.value_or("").c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    if (options.wait) pc.read_key();
+
+    int status = 0;
+    if (options.text_dump && !write_text_dump(*options.text_dump, pc)) {
+        std::fprintf(stderr, "qv: cannot write %s\n", options.text_dump->c_str());
+        status = 1;
+    }
+    if (options.screenshot) {
+        std::fprintf(stderr, "qv: --screenshot: the display adapter is not emulated yet\n");
+        status = 1;
+    }
+    pc.attach_host(nullptr);
+    return status;
+}

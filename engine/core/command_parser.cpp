@@ -1,0 +1,335 @@
+#include "engine/core/command_parser.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/file_io.h"
+#include "engine/core/result_codes.h"
+#include "engine/display/adapter_report.h"
+
+namespace engine {
+namespace {
+
+// Only this much of the command string is looked at.
+constexpr std::size_t examined_length = 256;
+// A longer run of non-blanks is cut here; the rest becomes the next token.
+constexpr std::size_t longest_token = 79;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The token's character at `index` in upper case; NUL past its end.
+char letter_at(std::string_view token, std::size_t index) {
+    return index < token.size() ? upper(token[index]) : '\0';
+}
+
+// What follows the switch letters; empty past the end of the token.
+std::string_view rest_from(std::string_view token, std::size_t index) {
+    return index < token.size() ? token.substr(index) : std::string_view{};
+}
+
+int16_t number_from(std::string_view token, std::size_t index) { return read_number(rest_from(token, index)); }
+
+// Decimal digits up to the first non-digit, wrapping at the width of
+// `Unsigned` (computed unsigned, so an overlong number cannot overflow).
+template <class Unsigned>
+Unsigned read_digits(std::string_view text, std::size_t index, bool negative) {
+    Unsigned value = 0;
+    for (; index < text.size() && is_digit(text[index]); ++index) {
+        const auto digit = static_cast<uint32_t>(text[index] - '0');
+        value = static_cast<Unsigned>(static_cast<uint32_t>(value) * 10u + digit);
+    }
+    if (negative) value = static_cast<Unsigned>(0u - static_cast<uint32_t>(value));
+    return value;
+}
+
+void bad_switch(JobContext& job) { job.result = rc_switch; }
+
+void set_defaults(JobContext& job) {
+    job = JobContext{};
+    job.adapter = -1;
+    job.mode = -1;
+    job.win_right = -1;
+    job.win_bottom = -1;
+    job.palette_mode = 1;
+    job.set_mode = 1;
+    job.file_length = -1;
+    job.page_number = 1;
+    job.crop_bottom = -1;
+    job.crop_right = -1;
+    job.mem_mode = 3;
+}
+
+// A name that does not fit is refused whole: a cut name could open another file.
+template <std::size_t N>
+void set_name(JobContext& job, FixedText<N>& field, std::string_view name) {
+    if (!field.assign(name)) bad_switch(job);
+}
+
+// `/G` and `/MBL` draw into the mode already set, which the text overlay
+// cannot do: the two are refused together in either order.
+void keep_current_mode(JobContext& job) {
+    job.set_mode = 0;
+    if (job.text_overlay == 1) {
+        job.text_overlay = 0;
+        bad_switch(job);
+    }
+}
+
+void apply_c(JobContext& job, std::string_view token) {
+    if (letter_at(token, 2) == 'L') {
+        if (letter_at(token, 3) == 'S') job.clear_window = 1;
+        return;
+    }
+    job.adapter = number_from(token, 2);
+    job.adapter_specified = 1;
+}
+
+void apply_f(JobContext& job, std::string_view token) {
+    switch (letter_at(token, 2)) {
+    case 'S': job.font_native = 1; break;
+    case 'F': job.keep_font = 0; break;
+    case 'K': job.keep_font = 1; break;
+    case 'L':
+        set_name(job, job.font_file, rest_from(token, 3));
+        job.font_needed = 1;
+        break;
+    case 'I':
+        if (letter_at(token, 3) == 'X') job.tiff_fix = 1;
+        break;
+    default: bad_switch(job); break;
+    }
+}
+
+void apply_g(JobContext& job, std::string_view token) {
+    if (token.size() == 2) {
+        if (job.mode_specified == 0) {
+            job.mode = engine_state().current_mode;
+            job.mode_specified = 1;
+        }
+        keep_current_mode(job);
+    } else if (letter_at(token, 2) == 'O') {
+        job.graphics_only = 1;
+    }
+}
+
+void apply_i(JobContext& job, std::string_view token) {
+    const int16_t n = number_from(token, 3);
+    switch (letter_at(token, 2)) {
+    case 'T': job.crop_top = n; break;
+    case 'B': job.crop_bottom = n; break;
+    case 'L': job.crop_left = n; break;
+    case 'R': job.crop_right = n; break;
+    default: bad_switch(job); break;
+    }
+}
+
+void apply_m(JobContext& job, std::string_view token) {
+    if (letter_at(token, 2) != 'B') {
+        job.mode = number_from(token, 2);
+        job.mode_specified = 1;
+        return;
+    }
+    switch (letter_at(token, 3)) {
+    case 'F': job.mem_mode = 2; break;
+    case 'L':
+        job.mem_mode = 1;
+        job.mem_kind = number_from(token, 4);
+        keep_current_mode(job);
+        break;
+    default: break;
+    }
+}
+
+// "/POS" start ":" length. The colon is looked for from the second character
+// after "/POS" on; without one the length keeps its value.
+void apply_position(JobContext& job, std::string_view token) {
+    job.file_offset = read_long(rest_from(token, 4));
+    const std::size_t colon = token.find(':', 5);
+    if (colon == std::string_view::npos) {
+        bad_switch(job);
+        return;
+    }
+    job.file_length = read_long(rest_from(token, colon + 1));
+}
+
+void apply_p(JobContext& job, std::string_view token) {
+    switch (letter_at(token, 2)) {
+    case 'V':
+        job.pan_wide = 0;
+        job.pan_mode = number_from(token, 3);
+        break;
+    case 'H':
+        job.pan_wide = 1;
+        job.pan_mode = number_from(token, 3);
+        break;
+    case 'F':
+        job.palette_mode = 1;
+        job.palette_given = 1;
+        break;
+    case 'S':
+        job.palette_mode = 2;
+        job.palette_given = 1;
+        break;
+    case 'L': job.load_palette = 1; break;
+    case 'N': job.page_number = number_from(token, 3); break;
+    case 'O':
+        if (letter_at(token, 3) == 'S')
+            apply_position(job, token);
+        else
+            bad_switch(job);
+        break;
+    default: bad_switch(job); break;
+    }
+}
+
+void apply_r(JobContext& job) {
+    if (job.set_mode == 0) {
+        bad_switch(job);
+        return;
+    }
+    job.text_overlay = 1;
+    job.font_needed = 1;
+}
+
+void apply_s(JobContext& job, std::string_view token) {
+    switch (letter_at(token, 2)) {
+    case 'B': job.scale_mode = 0; break;
+    case 'S': job.scale_mode = 1; break;
+    case 'O': job.scale_mode = 2; break;
+    case 'D': job.scale_mode = 3; break;
+    default: bad_switch(job); break;
+    }
+}
+
+void apply_w(JobContext& job, std::string_view token) {
+    const int16_t n = number_from(token, 3);
+    switch (letter_at(token, 2)) {
+    case 'L': job.win_left = n; break;
+    case 'T': job.win_top = n; break;
+    case 'R': job.win_right = n; break;
+    case 'B': job.win_bottom = n; break;
+    default: bad_switch(job); break;
+    }
+}
+
+// One token beginning with "/"; whatever follows what the switch reads is ignored.
+void apply_switch(JobContext& job, std::string_view token) {
+    switch (letter_at(token, 1)) {
+    case 'B': job.back_color = number_from(token, 2); break;
+    case 'C': apply_c(job, token); break;
+    case 'F': apply_f(job, token); break;
+    case 'G': apply_g(job, token); break;
+    case 'I': apply_i(job, token); break;
+    case 'M': apply_m(job, token); break;
+    case 'N': set_name(job, job.file_name, rest_from(token, 2)); break;
+    case 'P': apply_p(job, token); break;
+    case 'R': apply_r(job); break;
+    case 'S': apply_s(job, token); break;
+    case 'V': job.verify = 1; break;
+    case 'W': apply_w(job, token); break;
+    default: bad_switch(job); break;
+    }
+}
+
+// A panning page has its own window and one of two planar modes.
+void apply_pan_rules(JobContext& job) {
+    if (job.win_top != 0) {
+        job.win_top = 0;
+        job.result = rc_win_top;
+    }
+    if (job.win_left != 0) {
+        job.win_left = 0;
+        job.result = rc_win_left;
+    }
+    if (job.win_right != -1) {
+        job.win_right = -1;
+        job.result = rc_win_right;
+    }
+    if (job.win_bottom != -1) {
+        job.win_bottom = -1;
+        job.result = rc_win_bottom;
+    }
+    if (job.pan_mode != 16 && job.pan_mode != 18) {
+        job.pan_mode = 18;
+        job.result = rc_pan_mode;
+    }
+    if (job.mode_specified != 0 && job.mode != job.pan_mode) job.result = rc_mode;
+    job.mode = job.pan_mode;
+}
+
+void apply_end_rules(JobContext& job) {
+    if (job.graphics_only == 1 && job.file_name.empty() && job.palette_given == 0 && job.mem_mode != 1)
+        job.palette_mode = 2;
+    if (job.pan_mode != 0) {
+        apply_pan_rules(job);
+        return;
+    }
+    if (job.mode == -1) job.mode = 41;
+    if (job.result == rc_ok || job.verify == 0)
+        default_mode_for_adapter(job, job.mode_specified != 0, job.adapter_specified != 0);
+}
+
+// Mode for an adapter class when none was asked for, or whether the class can show the one asked for.
+void apply_class(JobContext& job, bool mode_specified, int16_t default_mode, bool refused) {
+    if (!mode_specified)
+        job.mode = default_mode;
+    else if (refused)
+        job.result = rc_mode;
+}
+
+}  // namespace
+
+int16_t read_number(std::string_view text) {
+    std::size_t index = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        index = 1;
+    }
+    return static_cast<int16_t>(read_digits<uint16_t>(text, index, negative));
+}
+
+int32_t read_long(std::string_view text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    return static_cast<int32_t>(read_digits<uint32_t>(text, negative ? 1 : 0, negative));
+}
+
+void default_mode_for_adapter(JobContext& job, bool mode_specified, bool adapter_specified) {
+    if (mode_specified && adapter_specified) return;
+    const int16_t mode = job.mode;
+    switch (adapter_class_digit()) {
+    case 2: apply_class(job, mode_specified, 6, mode != 4 && mode != 6); break;  // CGA
+    case 3: apply_class(job, mode_specified, 16, mode > 16); break;              // EGA
+    case 4: apply_class(job, mode_specified, 19, mode > 19 || mode == 18); break;  // MCGA
+    case 5: apply_class(job, mode_specified, 19, mode > 19); break;              // VGA
+    case 6: apply_class(job, mode_specified, 41, mode == 99); break;             // super-VGA
+    case 7:                                                                      // Hercules
+        apply_class(job, mode_specified, 99, mode != 99);
+        if (job.mode == 99) job.adapter = 6;
+        break;
+    default: break;
+    }
+}
+
+void parse_command(JobContext& job, std::string_view text) {
+    set_defaults(job);
+    window_off();
+
+    std::string_view examined = text.substr(0, std::min(text.size(), examined_length));
+    examined = examined.substr(0, examined.find('\0'));
+
+    std::size_t pos = 0;
+    while (pos < examined.size()) {
+        while (pos < examined.size() && examined[pos] == ' ') ++pos;
+        const std::size_t start = pos;
+        while (pos < examined.size() && examined[pos] != ' ' && pos - start < longest_token) ++pos;
+        const std::string_view token = examined.substr(start, pos - start);
+        if (!token.empty() && token[0] == '/') apply_switch(job, token);
+    }
+    apply_end_rules(job);
+}
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// The view command string: "/N" + name + " /PF /SB" and the like, parsed into a
+// JobContext, with the end rules applied.
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/job_context.h"
+
+namespace engine {
+
+// Longest command string the view, identify, memory and mouse entries take.
+constexpr std::size_t max_command_length = 255;
+
+// Fills every field with its default, applies the switches (only the first 256
+// characters are examined), then the end rules. Sets `result` to 71 for each
+// bad switch; never fails otherwise. Also switches the file window off.
+void parse_command(JobContext& job, std::string_view text);
+
+// Signed 16-bit decimal: optional "+" or "-", digits up to the first
+// non-digit; no digits gives 0; wraps at 16 bits.
+int16_t read_number(std::string_view text);
+// Signed 32-bit decimal: optional "-", digits up to the first non-digit; wraps at 32 bits.
+int32_t read_long(std::string_view text);
+
+// The adapter-class rule of the end rules: picks the default mode for the
+// adapter class of the adapter report, or flags a mode the class cannot show.
+void default_mode_for_adapter(JobContext& job, bool mode_specified, bool adapter_specified);
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+#include "engine/core/engine_state.h"
+
+#include "engine/core/file_io.h"
+
+namespace engine {
+
+EngineState& engine_state() {
+    static EngineState state;
+    return state;
+}
+
+void reset_engine_state() {
+    engine_state() = EngineState{};
+    reset_file_io();
+}
+
+}  // namespace engine

@@ -1,0 +1,237 @@
+#include "engine/core/entries.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/core/blocks.h"
+#include "engine/core/command_parser.h"
+#include "engine/core/file_io.h"
+#include "engine/core/image_header.h"
+#include "engine/core/job_context.h"
+#include "engine/core/readers.h"
+#include "engine/core/result_codes.h"
+#include "engine/core/view_pipeline.h"
+#include "engine/display/adapter_report.h"
+#include "engine/print/page_end.h"
+#include "engine/readers/dcx.h"
+
+namespace engine {
+namespace {
+
+// Argument buffer of the view, identify, memory and mouse entries.
+constexpr uint32_t argument_buffer_size = 256;
+// Print command strings are held in 128 bytes; longer ones are cut to 127.
+constexpr std::size_t max_print_command = 127;
+
+std::string code_only(int code) { return two_digit(code); }
+
+// The argument copied into its own block, as the entries hold it.
+struct Argument {
+    BlockBuffer buffer;
+    std::string_view text;
+};
+
+Argument copy_argument(std::string_view arg) {
+    Argument copy{block_buffer(argument_buffer_size), {}};
+    if (!copy.buffer) return copy;
+    std::memcpy(copy.buffer.get(), arg.data(), arg.size());
+    copy.buffer[arg.size()] = 0;
+    copy.text = std::string_view(reinterpret_cast<const char*>(copy.buffer.get()), arg.size());
+    return copy;
+}
+
+bool too_long(std::string_view arg) { return arg.size() > max_command_length; }
+
+// Narrows the job's file window to one page when the file is a DCX container.
+void find_dcx_page(JobContext& job) {
+    DcxPage page;
+    if (!dcx_find_page(job.file_name.view(), job.page_number, &page)) return;
+    job.is_dcx = 1;
+    job.file_offset = page.start;
+    job.file_length = page.length;
+}
+
+enum class ViewKind { any, pcx, dcx, clear };
+
+EntryResult view_entry(std::string_view arg, ViewKind kind) {
+    auto job = block_new<JobContext>();
+    if (!job) return code_only(rc_memory);
+    if (too_long(arg)) {
+        BlockBuffer probe = block_buffer(argument_buffer_size);
+        return code_only(probe ? rc_switch : rc_memory);
+    }
+    {
+        Argument argument = copy_argument(arg);
+        if (!argument.buffer) return code_only(rc_memory);
+        job->result = rc_ok;
+        parse_command(*job, argument.text);
+    }
+    if (job->result != rc_ok && job->verify) return code_only(job->result);
+
+    if (kind != ViewKind::clear && !set_window(job->file_offset, job->file_length)) return code_only(rc_window);
+    if (kind == ViewKind::any || kind == ViewKind::dcx) find_dcx_page(*job);
+
+    switch (kind) {
+        case ViewKind::any: view_job(*job); break;
+        case ViewKind::pcx:
+        case ViewKind::dcx: view_job_short(*job); break;
+        case ViewKind::clear: clear_job(*job); break;
+    }
+
+    std::string answer = code_only(job->result);
+    // A job that failed has no keys or memory image to report.
+    bool job_ran = job->result == rc_ok || is_correction(job->result);
+    if (job_ran && (kind == ViewKind::any || kind == ViewKind::pcx)) {
+        if (job->mem_mode == 1)
+            answer += job->mem_name.view();
+        else
+            answer += three_digit(job->key_ascii) + three_digit(job->key_scan);
+    }
+    return answer;
+}
+
+std::string identification(const ImageHeader& header) {
+    return "00 " + std::string(format_tag(header.format_code)) + zero_padded(header.width, 4) + " " +
+           zero_padded(header.height, 4) + " " + zero_padded(header.bits_per_pixel, 2) + " " +
+           zero_padded(header.page_count, 3) + " ";
+}
+
+bool probe_with(const Reader* reader, std::string_view name, ImageHeader& header) {
+    return reader && reader->probe(name, header);
+}
+
+enum class IdentifyKind { any, pcx, dcx };
+
+EntryResult identify_entry(std::string_view arg, IdentifyKind kind) {
+    if (too_long(arg)) return std::nullopt;
+    Argument argument = copy_argument(arg);
+    if (!argument.buffer) return code_only(rc_memory);
+    auto job = block_new<JobContext>();
+    auto header = block_new<ImageHeader>();
+    if (!job || !header) return code_only(rc_memory);
+    parse_command(*job, argument.text);
+    argument = Argument{};
+
+    if (!set_window(job->file_offset, job->file_length)) return code_only(rc_window);
+    std::string_view name = job->file_name.view();
+    header->clear_for_probe();
+
+    DcxPage page;
+    bool is_dcx = dcx_find_page(name, job->page_number, &page);
+    if (kind == IdentifyKind::dcx && !is_dcx) return code_only(rc_not_found);
+    if (is_dcx && !set_window(page.start, page.length)) return code_only(rc_window);
+
+    bool accepted = false;
+    if (kind == IdentifyKind::any) {
+        for (const Reader& reader : identification_order()) {
+            if (reader.probe(name, *header)) {
+                accepted = true;
+                break;
+            }
+        }
+    } else {
+        accepted = probe_with(reader_for_format(format_pcx), name, *header);
+    }
+    if (!accepted) return code_only(rc_not_found);
+    if (is_dcx && header->format_code == format_pcx) {
+        header->format_code = format_dcx;
+        header->page_count = page.page_count;
+    }
+    return identification(*header);
+}
+
+// The print entries hold at most 127 characters of their argument.
+std::string_view print_command(std::string_view arg) { return arg.substr(0, std::min(arg.size(), max_print_command)); }
+
+bool is_space(char c) { return c == ' '; }
+
+}  // namespace
+
+EntryResult QV_ANY(std::string_view arg) { return view_entry(arg, ViewKind::any); }
+EntryResult QV_PCX(std::string_view arg) { return view_entry(arg, ViewKind::pcx); }
+EntryResult QV_DCX(std::string_view arg) { return view_entry(arg, ViewKind::dcx); }
+EntryResult QV_CLEAR(std::string_view arg) { return view_entry(arg, ViewKind::clear); }
+
+EntryResult QV_ANYID(std::string_view arg) { return identify_entry(arg, IdentifyKind::any); }
+EntryResult QV_PCXID(std::string_view arg) { return identify_entry(arg, IdentifyKind::pcx); }
+EntryResult QV_DCXID(std::string_view arg) { return identify_entry(arg, IdentifyKind::dcx); }
+
+EntryResult QV_TEXT(std::string_view) { return code_only(rc_ok); }
+
+EntryResult QV_CARD(std::string_view) { return adapter_report(); }
+
+EntryResult QV_MEMFREE(std::string_view arg) {
+    if (too_long(arg)) return std::nullopt;
+    return code_only(rc_ok);
+}
+
+EntryResult QV_MEMINFO(std::string_view arg) {
+    if (too_long(arg)) return std::nullopt;
+    // No extended or expanded memory is installed yet: both read as zeros.
+    return code_only(rc_ok) + zero_padded(0, 6) + "-" + zero_padded(0, 6);
+}
+
+EntryResult QV_MOUSE(std::string_view arg) {
+    BlockBuffer buffer = block_buffer(argument_buffer_size);
+    if (!buffer) return code_only(rc_memory);
+    if (too_long(arg)) return code_only(rc_switch);
+    // No mouse driver is installed yet.
+    return code_only(rc_no_pointer);
+}
+
+// No reader accepts a picture yet, so no print job finds its picture.
+EntryResult QV_PRANY(std::string_view) { return code_only(rc_not_found); }
+
+EntryResult QV_PREJECT(std::string_view arg) {
+    std::string_view command = print_command(arg);
+    std::size_t at = 0;
+    while (at < command.size() && is_space(command[at])) ++at;
+    std::string_view first = command.substr(at);
+    bool postscript = false;
+    if (first.size() >= 2 && first[0] == '/' && (first[1] == 'O' || first[1] == 'o')) {
+        if (first.size() < 3 || (first[2] != 'D' && first[2] != 'd')) return code_only(rc_switch);
+        int16_t driver = read_number(first.substr(3));
+        postscript = driver == 1 || driver == 2;
+    }
+    if (postscript)
+        postscript_page_end();
+    else
+        laserjet_page_end();
+    return code_only(rc_ok);
+}
+
+EntryResult QV_PRFLUSH(std::string_view) {
+    output_flush_network();
+    return code_only(rc_ok);
+}
+
+EntryResult QV_PSTEXT(std::string_view arg) {
+    if (too_long(arg)) return code_only(rc_switch);
+    // Text pages are not written yet.
+    return code_only(rc_switch);
+}
+
+std::span<const Entry> entry_table() {
+    static constexpr std::array<Entry, 16> table{{
+        {"QV_ANY", QV_ANY},         {"QV_PCX", QV_PCX},         {"QV_DCX", QV_DCX},
+        {"QV_CLEAR", QV_CLEAR},     {"QV_ANYID", QV_ANYID},     {"QV_PCXID", QV_PCXID},
+        {"QV_DCXID", QV_DCXID},     {"QV_TEXT", QV_TEXT},       {"QV_CARD", QV_CARD},
+        {"QV_MEMFREE", QV_MEMFREE}, {"QV_MEMINFO", QV_MEMINFO}, {"QV_MOUSE", QV_MOUSE},
+        {"QV_PRANY", QV_PRANY},     {"QV_PREJECT", QV_PREJECT}, {"QV_PRFLUSH", QV_PRFLUSH},
+        {"QV_PSTEXT", QV_PSTEXT},
+    }};
+    return table;
+}
+
+const Entry* find_entry(std::string_view name) {
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    std::string wanted;
+    for (char c : name) wanted += upper(c);
+    if (wanted.rfind("QV_", 0) != 0) wanted = "QV_" + wanted;
+    for (const Entry& entry : entry_table())
+        if (wanted == entry.name) return &entry;
+    return nullptr;
+}
+
+}  // namespace engine

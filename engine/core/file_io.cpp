@@ -1,0 +1,228 @@
+#include "engine/core/file_io.h"
+
+#include <cstring>
+#include <limits>
+
+#include "engine/core/job_context.h"
+#include "machine/machine.h"
+
+namespace engine {
+namespace {
+
+using machine::dos::DosError;
+namespace device_info = machine::dos::device_info;
+
+struct OutputDevice {
+    FixedText<64> name;  // empty when the engine starts
+    int handle = standard_printer_handle;
+};
+
+struct FileLayer {
+    FileWindow window;
+    OutputDevice output;
+};
+
+FileLayer& layer() {
+    static FileLayer state;
+    return state;
+}
+
+machine::dos::DosFiles& dos() { return machine::pc().dos; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Devices pass bytes through untouched (no translation, no stop at Ctrl-Z).
+void make_raw_if_device(uint16_t handle) {
+    uint16_t info = 0;
+    DosError error{};
+    if (dos().get_device_info(handle, &info, &error) && (info & device_info::is_device))
+        dos().set_device_info(handle, info | device_info::raw, &error);
+}
+
+bool fits_int32(int64_t value) {
+    return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+}
+
+}  // namespace
+
+const FileWindow& file_window() { return layer().window; }
+
+bool set_window(int32_t start, int32_t length) {
+    FileWindow& w = layer().window;
+    if (length == 0) {
+        w.on = false;
+        return false;
+    }
+    w.start = start;
+    w.length = length;
+    w.on = true;
+    return true;
+}
+
+void window_off() { layer().window.on = false; }
+void window_on() { layer().window.on = true; }
+
+uint16_t open_read(std::string_view name) {
+    DosError error{};
+    uint16_t handle = dos().open(name, 0x40, &error);
+    if (handle == 0) return 0;
+    make_raw_if_device(handle);
+    const FileWindow& w = layer().window;
+    if (w.on) {
+        uint32_t position = 0;
+        if (!dos().seek(handle, w.start, 0, &position, &error)) {
+            dos().close(handle, &error);
+            return 0;
+        }
+    }
+    return handle;
+}
+
+uint16_t create_write(std::string_view name) {
+    DosError error{};
+    uint16_t handle = dos().create(name, 0, &error);
+    if (handle == 0) return 0;
+    make_raw_if_device(handle);
+    return handle;
+}
+
+std::size_t file_read(void* buffer, std::size_t size, std::size_t count, uint16_t handle) {
+    if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) return 0;
+    DosError error{};
+    return dos().read(handle, std::span<uint8_t>(static_cast<uint8_t*>(buffer), size * count), &error);
+}
+
+std::size_t file_write(const void* buffer, std::size_t size, std::size_t count, uint16_t handle) {
+    if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) return 0;
+    DosError error{};
+    return dos().write(handle, std::span<const uint8_t>(static_cast<const uint8_t*>(buffer), size * count), &error);
+}
+
+bool file_seek(uint16_t handle, int32_t offset, int origin) {
+    const FileWindow& w = layer().window;
+    int64_t target = offset;
+    if (w.on && origin == 0) {
+        target = int64_t(w.start) + offset;
+    } else if (w.on && origin == 2 && w.length != -1) {
+        target = int64_t(w.start) + w.length + offset;
+        origin = 0;
+    }
+    if (!fits_int32(target)) return false;
+    uint32_t position = 0;
+    DosError error{};
+    return dos().seek(handle, static_cast<int32_t>(target), origin, &position, &error);
+}
+
+int32_t file_tell(uint16_t handle) {
+    uint32_t position = 0;
+    DosError error{};
+    if (!dos().seek(handle, 0, 1, &position, &error)) return -1;
+    int64_t relative = int64_t(position) - (layer().window.on ? layer().window.start : 0);
+    return fits_int32(relative) ? static_cast<int32_t>(relative) : -1;
+}
+
+void file_close(uint16_t& handle) {
+    if (handle == 0) return;
+    DosError error{};
+    dos().close(handle, &error);
+    handle = 0;
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        file_close(handle_);
+        handle_ = other.release();
+    }
+    return *this;
+}
+
+std::string_view current_output_name() { return layer().output.name.view(); }
+int current_output_handle() { return layer().output.handle; }
+
+bool output_open(std::string_view name) {
+    OutputDevice& out = layer().output;
+    if (out.handle == -1 || name != out.name.view()) {
+        output_reset();
+        if (!out.name.assign(name)) {
+            out.handle = -1;
+            return false;
+        }
+        if (equals_ignoring_case(name, "prn")) {
+            out.handle = standard_printer_handle;
+        } else {
+            uint16_t handle = create_write(name);
+            out.handle = handle ? handle : -1;
+        }
+    }
+    return out.handle != -1;
+}
+
+void output_reset() {
+    OutputDevice& out = layer().output;
+    if (out.handle > standard_printer_handle) {
+        uint16_t handle = static_cast<uint16_t>(out.handle);
+        file_close(handle);
+    }
+    out.handle = standard_printer_handle;
+    out.name.assign("prn");
+}
+
+void output_name_reset() { layer().output.name.assign("prn"); }
+
+void output_raw(bool on) {
+    int handle = layer().output.handle;
+    if (handle < 0) return;
+    uint16_t info = 0;
+    DosError error{};
+    if (!dos().get_device_info(static_cast<uint16_t>(handle), &info, &error)) return;
+    info = on ? (info | device_info::raw) : (info & ~device_info::raw);
+    dos().set_device_info(static_cast<uint16_t>(handle), info, &error);
+}
+
+std::size_t output_write(std::span<const uint8_t> bytes) {
+    int handle = layer().output.handle;
+    if (handle < 0) return 0;
+    DosError error{};
+    return dos().write(static_cast<uint16_t>(handle), bytes, &error);
+}
+
+std::size_t output_write(const char* text, std::size_t count) {
+    if (count == 0) count = std::strlen(text);
+    return output_write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text), count));
+}
+
+void output_byte(uint8_t byte) { output_write(std::span<const uint8_t>(&byte, 1)); }
+
+void output_flush_network() { dos().end_print_stream(); }
+
+void reset_file_io() {
+    output_reset();
+    FileLayer& state = layer();
+    state.window = FileWindow{};
+    state.output.name.clear();
+}
+
+bool esc_pressed() {
+    machine::Machine& m = machine::pc();
+    m.poll();
+    auto key = m.keyboard.peek();
+    if (!key || key->ascii != 27) return false;
+    m.keyboard.take();
+    return true;
+}
+
+KeyPress read_key() {
+    machine::Key key = machine::pc().read_key();
+    return KeyPress{key.ascii, key.scan};
+}
+
+}  // namespace engine

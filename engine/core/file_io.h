@@ -1,0 +1,84 @@
+#pragma once
+// The engine's file and device layer over the machine's DOS: the file window
+// (a stretch of a file seen as the whole file), files by handle, and the
+// output device that print jobs write to.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace engine {
+
+// ---- File window (engine-wide) ----
+struct FileWindow {
+    bool on = false;
+    int32_t start = 0;
+    int32_t length = -1;  // -1: to the end of the file
+};
+const FileWindow& file_window();
+// Length 0 switches the window off and returns false (the caller reports 61).
+bool set_window(int32_t start, int32_t length);
+void window_off();
+void window_on();
+
+// ---- Files; 0 or false on any error ----
+uint16_t open_read(std::string_view name);
+uint16_t create_write(std::string_view name);
+std::size_t file_read(void* buffer, std::size_t size, std::size_t count, uint16_t handle);
+std::size_t file_write(const void* buffer, std::size_t size, std::size_t count, uint16_t handle);
+// Origin 0 start, 1 current, 2 end, adjusted for the window.
+bool file_seek(uint16_t handle, int32_t offset, int origin);
+// Position relative to the window start; -1 on error.
+int32_t file_tell(uint16_t handle);
+// Closes the handle (when not 0) and sets the variable to 0.
+void file_close(uint16_t& handle);
+
+// A handle closed when it goes out of scope.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(uint16_t handle) : handle_(handle) {}
+    ~FileHandle() { file_close(handle_); }
+    FileHandle(FileHandle&& other) noexcept : handle_(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    uint16_t get() const { return handle_; }
+    explicit operator bool() const { return handle_ != 0; }
+    uint16_t release() {
+        uint16_t h = handle_;
+        handle_ = 0;
+        return h;
+    }
+
+private:
+    uint16_t handle_ = 0;
+};
+
+// ---- Output device (engine-wide) ----
+constexpr uint16_t standard_printer_handle = 4;
+std::string_view current_output_name();
+int current_output_handle();  // 4 standard printer, -1 failed open, else an opened handle
+bool output_open(std::string_view name);
+void output_reset();
+void output_name_reset();
+void output_raw(bool on);
+// Count 0 writes the NUL-terminated text; a positive count exactly that many bytes.
+std::size_t output_write(const char* text, std::size_t count = 0);
+std::size_t output_write(std::span<const uint8_t> bytes);
+void output_byte(uint8_t byte);
+void output_flush_network();
+
+// Back to a freshly started engine's file layer (tests).
+void reset_file_io();
+
+// ---- Keyboard ----
+// Removes and reports a waiting Esc; any other waiting key stays.
+bool esc_pressed();
+struct KeyPress {
+    uint8_t ascii;
+    uint8_t scan;
+};
+// Waits for a key.
+KeyPress read_key();
+
+}  // namespace engine

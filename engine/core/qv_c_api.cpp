@@ -1,0 +1,40 @@
+#include "engine/core/qv_c_api.h"
+
+#include <string>
+
+#include "engine/core/entries.h"
+
+namespace {
+
+std::string& last_result() {
+    static std::string result;
+    return result;
+}
+
+const char* call(engine::EntryFunction entry, const char* arg) {
+    last_result() = entry(arg ? std::string_view(arg) : std::string_view()).value_or("");
+    return last_result().c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* QV_ANY(const char* arg) { return call(engine::QV_ANY, arg); }
+const char* QV_PCX(const char* arg) { return call(engine::QV_PCX, arg); }
+const char* QV_DCX(const char* arg) { return call(engine::QV_DCX, arg); }
+const char* QV_CLEAR(const char* arg) { return call(engine::QV_CLEAR, arg); }
+const char* QV_ANYID(const char* arg) { return call(engine::QV_ANYID, arg); }
+const char* QV_PCXID(const char* arg) { return call(engine::QV_PCXID, arg); }
+const char* QV_DCXID(const char* arg) { return call(engine::QV_DCXID, arg); }
+const char* QV_TEXT(const char* arg) { return call(engine::QV_TEXT, arg); }
+const char* QV_CARD(const char* arg) { return call(engine::QV_CARD, arg); }
+const char* QV_MEMFREE(const char* arg) { return call(engine::QV_MEMFREE, arg); }
+const char* QV_MEMINFO(const char* arg) { return call(engine::QV_MEMINFO, arg); }
+const char* QV_MOUSE(const char* arg) { return call(engine::QV_MOUSE, arg); }
+const char* QV_PRANY(const char* arg) { return call(engine::QV_PRANY, arg); }
+const char* QV_PREJECT(const char* arg) { return call(engine::QV_PREJECT, arg); }
+const char* QV_PRFLUSH(const char* arg) { return call(engine::QV_PRFLUSH, arg); }
+const char* QV_PSTEXT(const char* arg) { return call(engine::QV_PSTEXT, arg); }
+
+}  // extern "C"

@@ -1,0 +1,28 @@
+#pragma once
+// The reader contract: four operations per format, reached by format code.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/core/image_header.h"
+
+namespace engine {
+
+struct Reader {
+    int16_t format_code;
+    const char* extension;  // the reader's own extension, "GIF"
+    // Opens the file, checks its signature, fills the header, closes the file.
+    bool (*probe)(std::string_view name, ImageHeader& header);
+    // Opens the file again and obtains the reader's buffers.
+    bool (*start)(std::string_view name);
+    // Decodes forward to `row` (non-decreasing) and leaves its pixels in `line`.
+    int (*read_line)(int16_t row, uint8_t* line);
+    // Closes the file and releases the buffers; harmless when start failed.
+    void (*finish)();
+};
+
+// The readers that exist, in the order identification tries them.
+std::span<const Reader> identification_order();
+const Reader* reader_for_format(int16_t format_code);
+
+}  // namespace engine

@@ -1,0 +1,183 @@
+#include "engine/core/validation.h"
+
+#include "engine/core/result_codes.h"
+#include "engine/display/adapter_report.h"
+
+namespace engine {
+namespace {
+
+struct ViewMode {
+    int16_t mode;
+    ModeGeometry geometry;
+};
+
+// The modes a view job takes: width, height, bits per pixel.
+constexpr ViewMode view_modes[] = {
+    {4, {320, 200, 2}},    {6, {640, 200, 1}},    {14, {640, 200, 4}},   {16, {640, 350, 4}},
+    {18, {640, 480, 4}},   {19, {320, 200, 8}},   {30, {800, 600, 4}},   {31, {1024, 768, 4}},
+    {40, {640, 400, 8}},   {41, {640, 480, 8}},   {42, {800, 600, 8}},   {43, {1024, 768, 8}},
+    {51, {640, 480, 15}},  {52, {800, 600, 15}},  {53, {1024, 768, 15}}, {71, {640, 480, 24}},
+    {72, {800, 600, 24}},  {73, {1024, 768, 24}}, {99, {720, 348, 1}},
+};
+
+constexpr int16_t hercules_adapter = 6;
+constexpr int16_t no_chipset = 255;
+constexpr int16_t last_chipset_code = 14;
+// A memory image written size to size may be as large as this.
+constexpr ModeGeometry virtual_screen = {8000, 11000, 0};
+
+// Codes 144 and up are adapters recognised without a mode table: no chipset to draw with.
+int16_t chipset_for_drawing() {
+    const int16_t code = detected_chipset();
+    return (code >= 0 && code <= last_chipset_code) ? code : no_chipset;
+}
+
+// V1 to V7: a mode the job can take and an adapter that can draw it.
+void settle_mode_and_adapter(JobContext& job) {
+    job.mode_was_unset = job.mode == -1 ? 1 : 0;
+    if (job.mode_was_unset) job.mode = 41;
+    if (!view_mode_geometry(job.mode, nullptr)) {
+        job.result = rc_mode;
+        job.mode = 41;
+    }
+    if (job.adapter != -1 && (job.adapter < 0 || job.adapter > last_chipset_code)) {
+        job.result = rc_adapter;
+        job.adapter = no_chipset;
+    }
+    if (job.mode <= 19)
+        job.adapter = 0;
+    else if (job.mode == 99)
+        job.adapter = hercules_adapter;
+    if (job.adapter == hercules_adapter) job.mode = 99;
+    if (job.mode > 19 && job.adapter == -1) {
+        job.adapter = chipset_for_drawing();
+    } else if (job.mode > 19 && job.mode < 99 && job.adapter != hercules_adapter) {
+        // Call point: select chipset `adapter` for drawing (select_drawing_chipset,
+        // not offered by the mode layer yet).
+    }
+    if (job.adapter == no_chipset) {
+        if (job.mode == 99) {
+            job.adapter = hercules_adapter;
+        } else {
+            if (!job.mode_was_unset) job.result = rc_adapter;
+            job.mode = 19;
+            job.adapter = 0;
+        }
+    }
+}
+
+ModeGeometry screen_geometry(const JobContext& job) {
+    ModeGeometry geometry{};
+    view_mode_geometry(job.mode, &geometry);
+    if (job.adapter == hercules_adapter || job.mode == 99) {
+        geometry.width = 720;
+        geometry.height = 348;
+    }
+    if (job.mem_mode == 1 && job.scale_mode == 2) {
+        geometry.width = virtual_screen.width;
+        geometry.height = virtual_screen.height;
+    }
+    return geometry;
+}
+
+// One edge of the window: `value` when inside 0 .. extent - 1, else `fallback`
+// with `code` recorded.
+int16_t checked_edge(JobContext& job, int32_t value, int32_t extent, int16_t fallback, ResultCode code) {
+    if (value >= 0 && value < extent) return static_cast<int16_t>(value);
+    job.result = code;
+    return fallback;
+}
+
+// The far edge must also lie beyond the near one.
+int16_t checked_far_edge(JobContext& job, int32_t value, int32_t near, int32_t extent, ResultCode code) {
+    const auto last = static_cast<int16_t>(extent - 1);
+    if (value > near) return checked_edge(job, value, extent, last, code);
+    job.result = code;
+    return last;
+}
+
+void fill_window(JobContext& job, ViewWindow& window, const ModeGeometry& screen) {
+    const auto last_col = static_cast<int16_t>(screen.width - 1);
+    const auto last_row = static_cast<int16_t>(screen.height - 1);
+    window.left = job.win_left = checked_edge(job, job.win_left, screen.width, 0, rc_win_left);
+    window.top = job.win_top = checked_edge(job, job.win_top, screen.height, 0, rc_win_top);
+    if (job.win_right == -1) job.win_right = last_col;
+    window.right = job.win_right = checked_far_edge(job, job.win_right, window.left, screen.width, rc_win_right);
+    if (job.win_bottom == -1) job.win_bottom = last_row;
+    window.bottom = job.win_bottom = checked_far_edge(job, job.win_bottom, window.top, screen.height, rc_win_bottom);
+    window.cols = static_cast<int16_t>(int32_t{window.right} - window.left + 1);
+    window.rows = static_cast<int16_t>(int32_t{window.bottom} - window.top + 1);
+}
+
+void check_back_color(JobContext& job) {
+    if (job.back_color < 0 || job.back_color > 511) {
+        job.back_color = 0;
+        job.result = rc_back_color;
+    }
+    if (job.mode <= 16) job.back_color = 0;
+}
+
+}  // namespace
+
+bool view_mode_geometry(int16_t mode, ModeGeometry* geometry) {
+    for (const ViewMode& row : view_modes) {
+        if (row.mode != mode) continue;
+        if (geometry) *geometry = row.geometry;
+        return true;
+    }
+    return false;
+}
+
+void validate_screen(JobContext& job, ViewWindow& window, ScreenHeader& screen) {
+    settle_mode_and_adapter(job);
+    const ModeGeometry geometry = screen_geometry(job);
+    screen.width = geometry.width;
+    screen.height = geometry.height;
+    screen.bits_per_pixel = geometry.bits_per_pixel;
+    fill_window(job, window, geometry);
+    check_back_color(job);
+    screen.fixed_palette = job.palette_mode == 2 ? 1 : 0;
+}
+
+void validate_crop(JobContext& job, const ImageHeader& image) {
+    const int32_t height = image.height;
+    const int32_t width = image.width;
+    const auto last_row = static_cast<int16_t>(height - 1);
+    const auto last_col = static_cast<int16_t>(width - 1);
+
+    if (job.crop_bottom == -1) job.crop_bottom = last_row;
+    if (job.crop_right == -1) job.crop_right = last_col;
+
+    if (job.crop_top < 0 || job.crop_top >= height) {
+        job.result = rc_crop_rows;
+        job.crop_top = 0;
+    }
+    // Checked whatever the top was: a bottom past the picture would have
+    // rows read that the file does not hold.
+    if (job.crop_bottom >= height) {
+        job.result = rc_crop_rows;
+        job.crop_bottom = last_row;
+    }
+    if (job.crop_top >= job.crop_bottom) {
+        job.result = rc_crop_rows;
+        job.crop_bottom = last_row;
+    }
+    if (job.crop_left < 0 || job.crop_left >= width) {
+        job.result = rc_crop_cols;
+        job.crop_left = 0;
+    }
+    if (job.crop_right >= width || job.crop_left >= job.crop_right) {
+        job.result = rc_crop_cols;
+        job.crop_right = last_col;
+    }
+    job.crop_cols = static_cast<int16_t>(int32_t{job.crop_right} - job.crop_left + 1);
+    job.crop_rows = static_cast<int16_t>(int32_t{job.crop_bottom} - job.crop_top + 1);
+
+    if (image.bottom_up) {
+        const int32_t top = job.crop_top;
+        job.crop_top = static_cast<int16_t>(height - 1 - job.crop_bottom);
+        job.crop_bottom = static_cast<int16_t>(height - 1 - top);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,231 @@
+#include "machine/dos/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <optional>
+
+#include "machine/dos/host_io.h"
+#include "machine/dos/unique_fd.h"
+
+namespace machine::dos {
+
+struct DosFiles::OpenFile {
+    Device device = Device::none;  // none: a host file
+    UniqueFd fd;
+    OpenAccess access = OpenAccess::read_write;
+    char drive = 'C';
+    bool raw = false;      // devices only
+    bool written = false;  // files only
+
+    static std::unique_ptr<OpenFile> for_device(Device device, OpenAccess access) {
+        auto file = std::make_unique<OpenFile>();
+        file->device = device;
+        file->access = access;
+        return file;
+    }
+};
+
+namespace {
+
+constexpr uint16_t first_new_handle = 5;
+constexpr uint16_t file_not_written = 0x40;  // device information of a file
+constexpr uint16_t console_input = 0x01;
+constexpr uint16_t console_output = 0x02;
+constexpr uint16_t null_device = 0x04;
+
+template <typename T>
+T fail(DosError* error, DosError code, T result) {
+    if (error) *error = code;
+    return result;
+}
+
+// Opens a host file without ever waiting on a FIFO or device that happens to
+// sit in a drive folder: only regular files are DOS files.
+std::optional<UniqueFd> open_regular_file(const std::string& path, int flags, DosError* error) {
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666));
+    if (!fd.valid()) return fail(error, dos_error_for_errno(errno), std::nullopt);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return fail(error, DosError::access_denied, std::nullopt);
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int host_flags(OpenAccess access) {
+    switch (access) {
+        case OpenAccess::read:
+            return O_RDONLY;
+        case OpenAccess::write:
+            return O_WRONLY;
+        case OpenAccess::read_write:
+            break;
+    }
+    return O_RDWR;
+}
+
+char drive_of(const DriveMap& drives, std::string_view name) {
+    if (name.size() >= 2 && name[1] == ':') {
+        char letter = name[0];
+        if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 'a' + 'A');
+        if (letter >= 'A' && letter <= 'Z') return letter;
+    }
+    return drives.current_drive();
+}
+
+}  // namespace
+
+DosFiles::DosFiles(DriveMap drives, DeviceRoutes routes)
+    : drives_(std::move(drives)), sinks_(std::move(routes)), table_(max_handles) {
+    table_[0] = OpenFile::for_device(Device::con, OpenAccess::read_write);
+    table_[1] = OpenFile::for_device(Device::con, OpenAccess::read_write);
+    table_[2] = OpenFile::for_device(Device::con, OpenAccess::read_write);
+    table_[3] = OpenFile::for_device(Device::com1, OpenAccess::read_write);
+    table_[4] = OpenFile::for_device(Device::prn, OpenAccess::read_write);
+}
+
+DosFiles::~DosFiles() = default;
+
+uint16_t DosFiles::install(std::unique_ptr<OpenFile> file, DosError* error) {
+    for (std::size_t handle = first_new_handle; handle < table_.size(); ++handle) {
+        if (!table_[handle]) {
+            table_[handle] = std::move(file);
+            return static_cast<uint16_t>(handle);
+        }
+    }
+    return fail<uint16_t>(error, DosError::too_many_open_files, 0);
+}
+
+uint16_t DosFiles::open(std::string_view name, uint8_t mode, DosError* error) {
+    uint8_t access_bits = mode & 0x07;
+    if (access_bits > 2) return fail<uint16_t>(error, DosError::invalid_access, 0);
+    auto access = static_cast<OpenAccess>(access_bits);
+    std::optional<Resolved> resolved = resolve(drives_, name, error);
+    if (!resolved) return 0;
+    if (resolved->device != Device::none) return install(OpenFile::for_device(resolved->device, access), error);
+    if (!resolved->exists) return fail<uint16_t>(error, DosError::file_not_found, 0);
+    if (resolved->is_directory) return fail<uint16_t>(error, DosError::access_denied, 0);
+
+    std::optional<UniqueFd> fd = open_regular_file(resolved->host_path, host_flags(access), error);
+    if (!fd) return 0;
+    auto file = std::make_unique<OpenFile>();
+    file->fd = std::move(*fd);
+    file->access = access;
+    file->drive = drive_of(drives_, name);
+    return install(std::move(file), error);
+}
+
+uint16_t DosFiles::create(std::string_view name, uint16_t /*attributes*/, DosError* error) {
+    std::optional<Resolved> resolved = resolve(drives_, name, error);
+    if (!resolved) return 0;
+    if (resolved->device != Device::none) {
+        return install(OpenFile::for_device(resolved->device, OpenAccess::read_write), error);
+    }
+    if (resolved->is_directory) return fail<uint16_t>(error, DosError::access_denied, 0);
+
+    std::optional<UniqueFd> fd = open_regular_file(resolved->host_path, O_RDWR | O_CREAT | O_TRUNC, error);
+    if (!fd) return 0;
+    auto file = std::make_unique<OpenFile>();
+    file->fd = std::move(*fd);
+    file->drive = drive_of(drives_, name);
+    return install(std::move(file), error);
+}
+
+DosFiles::OpenFile* DosFiles::lookup(uint16_t handle, DosError* error) {
+    if (handle >= table_.size() || !table_[handle]) return fail<OpenFile*>(error, DosError::invalid_handle, nullptr);
+    return table_[handle].get();
+}
+
+bool DosFiles::close(uint16_t handle, DosError* error) {
+    if (!lookup(handle, error)) return false;
+    table_[handle].reset();
+    return true;
+}
+
+std::size_t DosFiles::read(uint16_t handle, std::span<uint8_t> buffer, DosError* error) {
+    OpenFile* file = lookup(handle, error);
+    if (!file) return 0;
+    if (file->access == OpenAccess::write) return fail<std::size_t>(error, DosError::access_denied, 0);
+    if (file->device != Device::none) return 0;  // no device here gives input
+    return read_full(file->fd.get(), buffer, error);
+}
+
+std::size_t DosFiles::write(uint16_t handle, std::span<const uint8_t> bytes, DosError* error) {
+    OpenFile* file = lookup(handle, error);
+    if (!file) return 0;
+    if (file->access == OpenAccess::read) return fail<std::size_t>(error, DosError::access_denied, 0);
+    if (file->device != Device::none) return sinks_.write(file->device, bytes, error);
+    file->written = true;
+    return write_all(file->fd.get(), bytes, error);
+}
+
+bool DosFiles::seek(uint16_t handle, int32_t offset, int origin, uint32_t* new_position, DosError* error) {
+    OpenFile* file = lookup(handle, error);
+    if (!file) return false;
+    if (origin < 0 || origin > 2) return fail(error, DosError::invalid_function, false);
+    if (file->device != Device::none) {
+        if (new_position) *new_position = 0;
+        return true;
+    }
+    int64_t base = 0;
+    if (origin == 1) {
+        base = ::lseek(file->fd.get(), 0, SEEK_CUR);
+    } else if (origin == 2) {
+        struct stat info {};
+        base = ::fstat(file->fd.get(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+    }
+    if (base < 0) return fail(error, DosError::general_failure, false);
+    int64_t target = base + offset;
+    if (target < 0 || target > std::numeric_limits<uint32_t>::max()) {
+        return fail(error, DosError::invalid_function, false);
+    }
+    if (::lseek(file->fd.get(), static_cast<off_t>(target), SEEK_SET) < 0) {
+        return fail(error, DosError::general_failure, false);
+    }
+    if (new_position) *new_position = static_cast<uint32_t>(target);
+    return true;
+}
+
+bool DosFiles::get_device_info(uint16_t handle, uint16_t* info, DosError* error) {
+    OpenFile* file = lookup(handle, error);
+    if (!file) return false;
+    uint16_t word = 0;
+    if (file->device == Device::none) {
+        word = static_cast<uint16_t>(file->drive - 'A');
+        if (!file->written) word |= file_not_written;
+    } else {
+        word = device_info::is_device;
+        if (file->raw) word |= device_info::raw;
+        if (file->device == Device::con) word |= console_input | console_output;
+        if (file->device == Device::nul) word |= null_device;
+    }
+    if (info) *info = word;
+    return true;
+}
+
+bool DosFiles::set_device_info(uint16_t handle, uint16_t info, DosError* error) {
+    OpenFile* file = lookup(handle, error);
+    if (!file) return false;
+    // Files have no modes to set; a device keeps raw mode per handle.
+    if (file->device != Device::none) file->raw = (info & device_info::raw) != 0;
+    return true;
+}
+
+bool DosFiles::remove(std::string_view name, DosError* error) {
+    std::optional<Resolved> resolved = resolve(drives_, name, error);
+    if (!resolved) return false;
+    if (resolved->device != Device::none || resolved->is_directory) {
+        return fail(error, DosError::access_denied, false);
+    }
+    if (!resolved->exists) return fail(error, DosError::file_not_found, false);
+    if (::unlink(resolved->host_path.c_str()) != 0) return fail(error, dos_error_for_errno(errno), false);
+    return true;
+}
+
+void DosFiles::end_print_stream() { sinks_.end_print_stream(); }
+
+}  // namespace machine::dos

@@ -1,0 +1,64 @@
+#pragma once
+// DOS handle-based file services (interrupt 21h 3Ch-42h, 44h) over host files
+// and the devices. Handles 0-4 are predefined: 0 CON in, 1 CON out, 2 CON err,
+// 3 AUX (COM1), 4 PRN. 0 is never handed out for a new file.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "machine/dos/devices.h"
+#include "machine/dos/drive_map.h"
+#include "machine/dos/names.h"
+
+namespace machine::dos {
+
+// Device information word of IOCTL 4400h.
+namespace device_info {
+constexpr uint16_t is_device = 0x80;
+constexpr uint16_t raw = 0x20;
+}  // namespace device_info
+
+enum class OpenAccess : uint8_t { read = 0, write = 1, read_write = 2 };
+
+class DosFiles {
+public:
+    static constexpr int max_handles = 40;  // FILES=40
+
+    DosFiles(DriveMap drives, DeviceRoutes routes);
+    ~DosFiles();
+
+    // Open (3Dh): mode bits 0-2 are the access (0 read, 1 write, 2 both); sharing bits are accepted.
+    uint16_t open(std::string_view name, uint8_t mode, DosError* error);
+    // Create (3Ch): creates or truncates a file; a device name opens the device.
+    uint16_t create(std::string_view name, uint16_t attributes, DosError* error);
+    bool close(uint16_t handle, DosError* error);
+    // Returns the count read (0 at end of file); on error 0 and `error` set.
+    std::size_t read(uint16_t handle, std::span<uint8_t> buffer, DosError* error);
+    std::size_t write(uint16_t handle, std::span<const uint8_t> bytes, DosError* error);
+    // Seek (42h): origin 0 start, 1 current, 2 end. A position before the start is refused.
+    bool seek(uint16_t handle, int32_t offset, int origin, uint32_t* new_position, DosError* error);
+    // IOCTL 4400h / 4401h.
+    bool get_device_info(uint16_t handle, uint16_t* info, DosError* error);
+    bool set_device_info(uint16_t handle, uint16_t info, DosError* error);
+    // Delete (41h).
+    bool remove(std::string_view name, DosError* error);
+    // Network print-stream end (interrupt 2Ah AX=0603h).
+    void end_print_stream();
+
+    DriveMap& drives() { return drives_; }
+    const DriveMap& drives() const { return drives_; }
+    DeviceSinks& sinks() { return sinks_; }
+
+private:
+    struct OpenFile;
+    OpenFile* lookup(uint16_t handle, DosError* error);
+    // Puts an open file in the first free handle from 5 up.
+    uint16_t install(std::unique_ptr<OpenFile> file, DosError* error);
+    DriveMap drives_;
+    DeviceSinks sinks_;
+    std::vector<std::unique_ptr<OpenFile>> table_;
+};
+
+}  // namespace machine::dos

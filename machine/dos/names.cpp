@@ -1,0 +1,297 @@
+#include "machine/dos/names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <utility>
+
+namespace machine::dos {
+
+namespace {
+
+constexpr std::string_view device_names[] = {"", "PRN", "LPT1", "LPT2", "LPT3", "COM1",
+                                              "COM2", "COM3", "COM4", "CON", "NUL"};
+
+char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = to_upper(c);
+    return out;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return to_upper(x) == to_upper(y);
+           });
+}
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Letters, digits and the punctuation DOS accepts in an 8.3 name.
+bool is_short_name_char(char c) {
+    if (is_ascii_letter(c) || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+// Characters no DOS name may hold anywhere (separators and the drive colon aside).
+bool is_forbidden_char(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f || std::string_view("\"*+,:;<=>?[]|").find(c) != std::string_view::npos;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// DOS ignores dots at the end of a name ("FOO." is "FOO").
+std::string_view without_trailing_dots(std::string_view name) {
+    while (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    return name;
+}
+
+std::string join_host(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+// The host names of a folder in byte order, without "." and "..".
+std::optional<std::vector<std::string>> read_host_names(const std::string& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A part of a host name in the alias alphabet: upper case, blanks and dots
+// dropped, one "_" for every other character (a UTF-8 sequence counts once).
+std::string alias_chars(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == ' ' || c == '.' || (byte & 0xc0) == 0x80) continue;
+        out += is_short_name_char(c) ? to_upper(c) : '_';
+    }
+    return out;
+}
+
+struct AliasStem {
+    std::string base;  // converted base, not yet shortened
+    std::string extension;
+    bool operator<(const AliasStem& other) const {
+        return std::tie(base, extension) < std::tie(other.base, other.extension);
+    }
+};
+
+AliasStem alias_stem(std::string_view host_name) {
+    while (!host_name.empty() && (host_name.front() == '.' || host_name.front() == ' ')) host_name.remove_prefix(1);
+    std::size_t dot = host_name.rfind('.');
+    AliasStem stem;
+    stem.base = alias_chars(host_name.substr(0, dot));
+    if (dot != std::string_view::npos) stem.extension = alias_chars(host_name.substr(dot + 1)).substr(0, 3);
+    if (stem.base.empty()) stem.base = "_";
+    return stem;
+}
+
+// Alias number `n` of a stem: the base shortened so that "~n" fits in eight.
+std::string alias_with_number(const AliasStem& stem, unsigned n) {
+    std::string number = "~" + std::to_string(n);
+    std::string alias = stem.base.substr(0, 8 - number.size()) + number;
+    if (!stem.extension.empty()) alias += "." + stem.extension;
+    return alias;
+}
+
+constexpr unsigned max_alias_number = 9999999;  // "~9999999" fills all eight
+
+// Keeps, for each stem, the lowest number not yet tried, so that a folder of
+// many similar names is aliased in one pass.
+class AliasMaker {
+public:
+    explicit AliasMaker(std::set<std::string>& taken) : taken_(taken) {}
+    std::string make(std::string_view host_name) {
+        AliasStem stem = alias_stem(host_name);
+        unsigned& next = next_number_[stem];
+        for (next = std::max(next, 1u); next <= max_alias_number; ++next) {
+            std::string alias = alias_with_number(stem, next);
+            if (taken_.insert(alias).second) return alias;
+        }
+        return {};
+    }
+
+private:
+    std::set<std::string>& taken_;
+    std::map<AliasStem, unsigned> next_number_;
+};
+
+// The host name in `folder` that the DOS component `component` names.
+std::optional<std::string> find_in_folder(const std::string& folder, std::string_view component) {
+    struct stat info {};
+    if (::lstat(join_host(folder, component).c_str(), &info) == 0) return std::string(component);
+
+    std::string_view wanted = without_trailing_dots(component);
+    if (wanted.empty()) return std::nullopt;
+    std::optional<std::vector<std::string>> names = read_host_names(folder);
+    if (!names) return std::nullopt;
+    std::vector<std::string> dos = dos_names_for(*names);
+    std::string wanted_upper = upper_case(wanted);
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        if (dos[i] == wanted_upper) return (*names)[i];
+    }
+    for (const std::string& name : *names) {
+        if (equal_ignoring_case(name, wanted)) return name;
+    }
+    return std::nullopt;
+}
+
+bool is_host_directory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Appends the components of a DOS path to `parts`, applying "." and ".."
+// lexically; false when the path climbs above the root or has a bad component.
+bool append_components(std::string_view path, std::vector<std::string_view>& parts) {
+    while (!path.empty()) {
+        std::size_t end = 0;
+        while (end < path.size() && !is_separator(path[end])) ++end;
+        std::string_view part = path.substr(0, end);
+        path.remove_prefix(std::min(end + 1, path.size()));
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+            continue;
+        }
+        if (without_trailing_dots(part).empty()) return false;  // "...", "...."
+        parts.push_back(part);
+    }
+    return true;
+}
+
+bool has_forbidden_char(std::string_view text) { return std::any_of(text.begin(), text.end(), is_forbidden_char); }
+
+std::optional<Resolved> refuse(DosError* error, DosError code) {
+    if (error) *error = code;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Device device_for_name(std::string_view dos_name) {
+    if (dos_name.size() > 1 && dos_name.back() == ':') dos_name.remove_suffix(1);  // "LPT1:"
+    std::size_t start = dos_name.find_last_of("\\/:");
+    std::string_view base = start == std::string_view::npos ? dos_name : dos_name.substr(start + 1);
+    base = base.substr(0, base.find('.'));
+    for (std::size_t i = 1; i < std::size(device_names); ++i) {
+        if (equal_ignoring_case(base, device_names[i])) return static_cast<Device>(i);
+    }
+    return Device::none;
+}
+
+const char* device_name(Device device) {
+    auto index = static_cast<std::size_t>(device);
+    return index < std::size(device_names) ? device_names[index].data() : "";
+}
+
+bool is_valid_short_name(std::string_view name) {
+    std::size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+    if (dot != std::string_view::npos && extension.empty()) return false;
+    return std::all_of(base.begin(), base.end(), is_short_name_char) &&
+           std::all_of(extension.begin(), extension.end(), is_short_name_char);
+}
+
+std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names) {
+    std::vector<std::string> dos(host_names.size());
+    std::set<std::string> taken;
+    // Valid 8.3 names keep their names first, so that no alias takes one;
+    // of two that differ only in case the first keeps it.
+    for (std::size_t i = 0; i < host_names.size(); ++i) {
+        const std::string& name = host_names[i];
+        if (!is_valid_short_name(name) || device_for_name(name) != Device::none) continue;
+        std::string upper = upper_case(name);
+        if (taken.insert(upper).second) dos[i] = std::move(upper);
+    }
+    AliasMaker aliases(taken);
+    for (std::size_t i = 0; i < host_names.size(); ++i) {
+        if (dos[i].empty()) dos[i] = aliases.make(host_names[i]);
+    }
+    return dos;
+}
+
+std::vector<DirEntry> list_host_folder(const std::string& host_folder) {
+    std::vector<DirEntry> entries;
+    std::optional<std::vector<std::string>> names = read_host_names(host_folder);
+    if (!names) return entries;
+    std::vector<std::string> dos = dos_names_for(*names);
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        struct stat info {};
+        if (dos[i].empty() || ::stat(join_host(host_folder, (*names)[i]).c_str(), &info) != 0) continue;
+        DirEntry entry;
+        entry.dos_name = std::move(dos[i]);
+        entry.host_name = std::move((*names)[i]);
+        entry.is_directory = S_ISDIR(info.st_mode);
+        entry.size = entry.is_directory ? 0 : static_cast<uint64_t>(info.st_size);
+        entry.modified = info.st_mtime;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::optional<Resolved> resolve(const DriveMap& drives, std::string_view dos_name, DosError* error) {
+    if (dos_name.empty()) return refuse(error, DosError::file_not_found);
+    if (dos_name.size() > 1 && dos_name.back() == ':' && device_for_name(dos_name) != Device::none) {
+        dos_name.remove_suffix(1);  // "LPT1:"
+    }
+    char drive = drives.current_drive();
+    if (dos_name.size() >= 2 && dos_name[1] == ':' && is_ascii_letter(dos_name[0])) {
+        drive = to_upper(dos_name[0]);
+        dos_name.remove_prefix(2);
+    }
+    if (has_forbidden_char(dos_name)) return refuse(error, DosError::path_not_found);
+    const std::string* drive_folder = drives.folder(drive);
+    if (!drive_folder) return refuse(error, DosError::invalid_drive);
+
+    Resolved result;
+    result.device = device_for_name(dos_name);
+    if (result.device != Device::none) return result;
+
+    std::vector<std::string_view> parts;
+    bool is_absolute = !dos_name.empty() && is_separator(dos_name.front());
+    const std::string& current = drives.current_directory(drive);
+    if (!is_absolute && (has_forbidden_char(current) || !append_components(current, parts))) {
+        return refuse(error, DosError::path_not_found);
+    }
+    if (!append_components(dos_name, parts)) return refuse(error, DosError::path_not_found);
+
+    std::string host_path = *drive_folder;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        bool is_last = i + 1 == parts.size();
+        std::optional<std::string> host_name = find_in_folder(host_path, parts[i]);
+        if (!host_name) {
+            if (!is_last) return refuse(error, DosError::path_not_found);
+            result.host_path = join_host(host_path, without_trailing_dots(parts[i]));
+            return result;
+        }
+        host_path = join_host(host_path, *host_name);
+        if (!is_last && !is_host_directory(host_path)) return refuse(error, DosError::path_not_found);
+    }
+    result.host_path = std::move(host_path);
+    result.exists = true;
+    result.is_directory = is_host_directory(result.host_path);
+    return result;
+}
+
+}  // namespace machine::dos

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang and runs each for a bounded time,
+# starting from the seeds in fuzz/corpus/<target>. A crash fails the run and
+# leaves its input in BUILD/artifacts.
+set -eu
+BUILD=${1:-build/fuzz}
+SECONDS_EACH=${2:-20}
+
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "fuzz: clang++ not found, fuzz targets skipped"
+    exit 0
+fi
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DPIXMATE_FUZZ=ON -DPIXMATE_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j"$(nproc)"
+
+mkdir -p "$BUILD/artifacts"
+status=0
+for target in "$BUILD"/fuzz/*_fuzz; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    work="$BUILD/corpus/$name"
+    mkdir -p "$work"
+    seeds=""
+    [ -d "fuzz/corpus/$name" ] && seeds="fuzz/corpus/$name"
+    echo "fuzz: $name for ${SECONDS_EACH}s"
+    if ! ASAN_OPTIONS=detect_leaks=1 "$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$BUILD/artifacts/$name-" -print_final_stats=0 "$work" $seeds \
+        >"$BUILD/$name.log" 2>&1; then
+        echo "fuzz: $name FAILED; see $BUILD/$name.log"
+        tail -40 "$BUILD/$name.log"
+        status=1
+    fi
+done
+exit $status

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs the Debian packages the build, the program and its tests need.
+# Runs as root on a fresh machine; does nothing when everything is present.
+set -eu
+
+PACKAGES="
+build-essential cmake ninja-build pkg-config clang libclang-rt-dev
+libgtest-dev libgmock-dev libbenchmark-dev
+libsdl2-dev libpng-dev libshp-dev libncurses-dev libchafa-dev console-data
+imagemagick netpbm ghostscript giflib-tools libtiff-tools
+tmux xvfb xauth x11-apps python3
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -n "$missing" ]; then
+    echo "setup: installing$missing"
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi

@@ -1,0 +1,180 @@
+// Where the printers and ports go: files appended to, spoolers fed through a
+// pipe, the console and the null device.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "machine/dos/devices.h"
+#include "machine/dos/files.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using machine::dos::Device;
+using machine::dos::DeviceRoute;
+using machine::dos::DeviceRoutes;
+using machine::dos::DeviceSinks;
+using machine::dos::DosError;
+using testing_support::ScratchDir;
+
+std::span<const uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+DeviceRoutes routes_with(Device device, DeviceRoute route) {
+    DeviceRoutes routes;
+    routes.set(device, std::move(route));
+    return routes;
+}
+
+DeviceRoute pipe_to(const std::string& command) { return {DeviceRoute::Kind::pipe, command}; }
+
+// Every byte value, many times over: more than a pipe holds at once.
+std::string large_job() {
+    std::string job;
+    for (int i = 0; i < 300000; ++i) job += static_cast<char>(i * 7 % 256);
+    return job;
+}
+
+TEST(DosDeviceRoutes, ReadFromTheSettings) {
+    struct Case {
+        std::map<std::string, std::string> settings;
+        Device device;
+        DeviceRoute::Kind kind;
+        std::string target;
+    } cases[] = {
+        {{}, Device::prn, DeviceRoute::Kind::file, "PRN.OUT"},
+        {{}, Device::lpt2, DeviceRoute::Kind::file, "LPT2.OUT"},
+        {{}, Device::com4, DeviceRoute::Kind::file, "COM4.OUT"},
+        {{}, Device::con, DeviceRoute::Kind::console, ""},
+        {{}, Device::nul, DeviceRoute::Kind::discard, ""},
+        {{{"PIXMATE_PRN", "|lp -o raw"}}, Device::prn, DeviceRoute::Kind::pipe, "lp -o raw"},
+        {{{"PIXMATE_LPT1", "/dev/usb/lp0"}}, Device::lpt1, DeviceRoute::Kind::file, "/dev/usb/lp0"},
+        {{{"PIXMATE_LPT1", "/dev/usb/lp0"}}, Device::prn, DeviceRoute::Kind::file, "PRN.OUT"},
+        {{{"PIXMATE_COM2", ""}}, Device::com2, DeviceRoute::Kind::file, "COM2.OUT"},
+        {{{"PIXMATE_COM3", "/tmp/out.pcl"}}, Device::com3, DeviceRoute::Kind::file, "/tmp/out.pcl"},
+        {{{"PIXMATE_CON", "/tmp/x"}}, Device::con, DeviceRoute::Kind::console, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << machine::dos::device_name(c.device) << " with "
+                                          << ::testing::PrintToString(c.settings));
+        DeviceRoutes routes = DeviceRoutes::from_settings([&](const char* name) -> std::optional<std::string> {
+            auto found = c.settings.find(name);
+            if (found == c.settings.end()) return std::nullopt;
+            return found->second;
+        });
+        EXPECT_EQ(routes.route(c.device).kind, c.kind);
+        if (c.kind == DeviceRoute::Kind::file || c.kind == DeviceRoute::Kind::pipe) {
+            EXPECT_EQ(routes.route(c.device).target, c.target);
+        }
+    }
+}
+
+TEST(DosDeviceSinks, FilesAreAppendedToNeverTruncated) {
+    ScratchDir dir;
+    const fs::path out = dir.write("LPT1.OUT", "old job\n");
+    for (const char* job : {"first", "second"}) {
+        DeviceSinks sinks(routes_with(Device::lpt1, {DeviceRoute::Kind::file, out.string()}));
+        EXPECT_EQ(sinks.write(Device::lpt1, bytes_of(job), nullptr), std::string(job).size());
+    }
+    EXPECT_EQ(dir.read("LPT1.OUT"), "old job\nfirstsecond");
+}
+
+// Runs the body in `folder` and comes back.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+TEST(DosDeviceSinks, UnsetDevicesAppendToAFileInTheCurrentFolder) {
+    ScratchDir dir;
+    dir.write("PRN.OUT", "before ");
+    {
+        InFolder here(dir.path());
+        DeviceSinks sinks{DeviceRoutes()};
+        EXPECT_EQ(sinks.write(Device::prn, bytes_of("job"), nullptr), 3u);
+        EXPECT_EQ(sinks.write(Device::com2, bytes_of("modem"), nullptr), 5u);
+    }
+    EXPECT_EQ(dir.read("PRN.OUT"), "before job");
+    EXPECT_EQ(dir.read("COM2.OUT"), "modem");
+}
+
+TEST(DosDeviceSinks, ASpoolerGetsTheWholeJobAtTheEndOfTheStream) {
+    ScratchDir dir;
+    const std::string file = dir.str() + "/spooled";
+    const std::string job = large_job();
+    DeviceSinks sinks(routes_with(Device::prn, pipe_to("tee " + file)));
+    ::testing::internal::CaptureStdout();
+    DosError error = DosError::none;
+    EXPECT_EQ(sinks.write(Device::prn, bytes_of(std::string_view(job).substr(0, 1000)), &error), 1000u);
+    EXPECT_EQ(sinks.write(Device::prn, bytes_of(std::string_view(job).substr(1000)), &error), job.size() - 1000);
+    EXPECT_EQ(error, DosError::none);
+    sinks.end_print_stream();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // the spooler's output is not ours
+    EXPECT_EQ(testing_support::read_file(file), job);         // one stream, one spooler
+}
+
+TEST(DosDeviceSinks, ClosingTheSinksSubmitsTheJob) {
+    ScratchDir dir;
+    const std::string file = dir.str() + "/spooled";
+    {
+        DeviceSinks sinks(routes_with(Device::lpt2, pipe_to("  dd  of=" + file + " status=none ")));
+        const uint8_t pcl[] = {0x1b, 0x00, 0x45};
+        EXPECT_EQ(sinks.write(Device::lpt2, pcl, nullptr), 3u);
+    }
+    EXPECT_EQ(testing_support::read_file(file), std::string("\x1b\x00\x45", 3));
+}
+
+TEST(DosDeviceSinks, ADeadOrMissingSpoolerIsAWriteError) {
+    const std::string job = large_job();
+    for (const char* command : {"true", "no-such-spooler-here", ""}) {
+        SCOPED_TRACE(command);
+        DeviceSinks sinks(routes_with(Device::prn, pipe_to(command)));
+        DosError error = DosError::none;
+        EXPECT_LT(sinks.write(Device::prn, bytes_of(job), &error), job.size());
+        EXPECT_EQ(error, DosError::write_fault);
+    }
+}
+
+TEST(DosDeviceSinks, ConsoleAndNull) {
+    DeviceSinks sinks{DeviceRoutes()};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(sinks.write(Device::con, bytes_of("on screen"), nullptr), 9u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "on screen");
+    DosError error = DosError::none;
+    EXPECT_EQ(sinks.write(Device::nul, bytes_of("gone"), &error), 4u);
+    EXPECT_EQ(error, DosError::none);
+}
+
+TEST(DosDeviceSinks, HandlesShareOneStreamUntilItEnds) {
+    ScratchDir dir;
+    const std::string file = dir.str() + "/spooled";
+    std::string error_text;
+    machine::dos::DosFiles files(*machine::dos::DriveMap::parse("", dir.str(), &error_text),
+                                 routes_with(Device::prn, pipe_to("tee " + file)));
+    ::testing::internal::CaptureStdout();
+    for (const char* part : {"page one ", "page two"}) {
+        uint16_t handle = files.create("PRN", 0, nullptr);
+        ASSERT_NE(handle, 0);
+        EXPECT_EQ(files.write(handle, bytes_of(part), nullptr), std::string(part).size());
+        files.close(handle, nullptr);
+    }
+    files.end_print_stream();
+    EXPECT_EQ(testing_support::read_file(file), "page one page two");
+
+    EXPECT_EQ(files.write(4, bytes_of("next job"), nullptr), 8u);  // a new spooler
+    files.end_print_stream();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing_support::read_file(file), "next job");
+}
+
+}  // namespace

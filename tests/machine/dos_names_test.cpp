@@ -1,0 +1,342 @@
+// DOS names on host folders: drive map, resolution, devices and 8.3 aliases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "machine/dos/drive_map.h"
+#include "machine/dos/names.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using machine::dos::Device;
+using machine::dos::DosError;
+using machine::dos::DriveMap;
+using testing_support::ScratchDir;
+
+// ---- drive map ----
+
+TEST(DosDriveMap, MapsDrivesFromTheSetting) {
+    ScratchDir dir;
+    fs::create_directories(dir.path() / "pics");
+    const std::string pics = dir.str() + "/pics";
+    struct Case {
+        std::string spec;
+        std::string c_folder;
+        std::string d_folder;  // empty: unmapped
+    } cases[] = {
+        {"", dir.str(), ""},
+        {"D=" + pics, dir.str(), pics},
+        {"c=" + pics + ";;d=" + dir.str() + ";", pics, dir.str()},
+        {" D=" + pics + "/ ; ", dir.str(), pics},
+        {"D=" + dir.str() + ";D=" + pics, dir.str(), pics},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        std::string error;
+        std::optional<DriveMap> drives = DriveMap::parse(c.spec, dir.str(), &error);
+        ASSERT_TRUE(drives) << error;
+        ASSERT_NE(drives->folder('c'), nullptr);
+        EXPECT_EQ(*drives->folder('C'), c.c_folder);
+        if (c.d_folder.empty()) {
+            EXPECT_EQ(drives->folder('D'), nullptr);
+        } else {
+            ASSERT_NE(drives->folder('d'), nullptr);
+            EXPECT_EQ(*drives->folder('D'), c.d_folder);
+        }
+        EXPECT_EQ(drives->current_drive(), 'C');
+        EXPECT_EQ(drives->current_directory('C'), "\\");
+    }
+}
+
+TEST(DosDriveMap, RefusesMalformedSettingsWithOneLine) {
+    ScratchDir dir;
+    dir.write("file.txt", "x");
+    struct Case {
+        std::string spec;
+        std::string message;
+    } cases[] = {
+        {"X", "PIXMATE_DRIVES: 'X' is not DRIVE=FOLDER"},
+        {"DD=/tmp", "PIXMATE_DRIVES: 'DD=/tmp' is not DRIVE=FOLDER"},
+        {"1=/tmp", "PIXMATE_DRIVES: '1=/tmp' is not DRIVE=FOLDER"},
+        {"D=", "PIXMATE_DRIVES: 'D=' is not DRIVE=FOLDER"},
+        {"C=/tmp;D", "PIXMATE_DRIVES: 'D' is not DRIVE=FOLDER"},
+        {"D=pics", "PIXMATE_DRIVES: 'D=pics' needs an absolute folder"},
+        {"D=" + dir.str() + "/nope", "PIXMATE_DRIVES: 'D=" + dir.str() + "/nope' is not an existing folder"},
+        {"D=" + dir.str() + "/file.txt",
+         "PIXMATE_DRIVES: 'D=" + dir.str() + "/file.txt' is not an existing folder"},
+        {"D=/a\nb", "PIXMATE_DRIVES: 'D=/a?b' is not an existing folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        std::string error;
+        EXPECT_FALSE(DriveMap::parse(c.spec, dir.str(), &error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+TEST(DosDriveMap, CurrentDriveMustBeMapped) {
+    ScratchDir dir;
+    std::string error;
+    DriveMap drives = *DriveMap::parse("D=" + dir.str(), dir.str(), &error);
+    EXPECT_FALSE(drives.set_current_drive('Q'));
+    EXPECT_EQ(drives.current_drive(), 'C');
+    EXPECT_TRUE(drives.set_current_drive('d'));
+    EXPECT_EQ(drives.current_drive(), 'D');
+    drives.set_current_directory('d', "PICS/SUB");
+    EXPECT_EQ(drives.current_directory('D'), "\\PICS\\SUB");
+    EXPECT_EQ(drives.current_directory('C'), "\\");
+}
+
+// ---- resolution ----
+
+class DosResolve : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("pics/PHOTO.GIF", "gif");
+        dir.write("pics/sub/deep.tif", "tif");
+        dir.write("holiday photo 2024.gif", "x");
+        dir.write("longname1.gif", "x");
+        dir.write("readme", "x");
+        dir.write(".hidden", "x");
+        std::string error;
+        drives = *DriveMap::parse("", dir.str(), &error);
+    }
+
+    std::string host(const std::string& relative) const {
+        return relative.empty() ? dir.str() : dir.str() + "/" + relative;
+    }
+
+    ScratchDir dir;
+    DriveMap drives;
+};
+
+TEST_F(DosResolve, FindsFilesWhateverTheCaseOrAlias) {
+    struct Case {
+        std::string name;
+        std::string current;
+        std::string expected;  // host path below C:
+        bool exists;
+    } cases[] = {
+        {"C:\\PICS\\Photo.gif", "\\", "pics/PHOTO.GIF", true},
+        {"c:/pics/photo.gif", "\\", "pics/PHOTO.GIF", true},
+        {"PICS\\SUB\\DEEP.TIF", "\\", "pics/sub/deep.tif", true},
+        {"PHOTO.GIF", "\\PICS", "pics/PHOTO.GIF", true},
+        {"C:photo.gif", "\\pics", "pics/PHOTO.GIF", true},
+        {"..\\PICS\\.\\SUB\\..\\PHOTO.GIF", "\\PICS", "pics/PHOTO.GIF", true},
+        {"PHOTO.GIF.", "\\PICS", "pics/PHOTO.GIF", true},
+        {"C:\\PICS\\\\PHOTO.GIF", "\\", "pics/PHOTO.GIF", true},
+        {"\\HOLIDA~1.GIF", "\\PICS", "holiday photo 2024.gif", true},
+        {"holida~1.gif", "\\", "holiday photo 2024.gif", true},
+        {"holiday photo 2024.gif", "\\", "holiday photo 2024.gif", true},
+        {"HOLIDAY PHOTO 2024.GIF", "\\", "holiday photo 2024.gif", true},
+        {"LONGNA~1.GIF", "\\", "longname1.gif", true},
+        {"HIDDEN~1", "\\", ".hidden", true},
+        {"C:\\PICS\\New.Gif", "\\", "pics/New.Gif", false},
+        {"C:\\PICS\\Draft.", "\\", "pics/Draft", false},
+        {"C:\\PICS\\", "\\", "pics", true},
+        {"C:", "\\PICS", "pics", true},
+        {"C:\\", "\\PICS", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " in " + c.current);
+        drives.set_current_directory('C', c.current);
+        DosError error = DosError::none;
+        auto resolved = machine::dos::resolve(drives, c.name, &error);
+        ASSERT_TRUE(resolved) << "error " << static_cast<int>(error);
+        EXPECT_EQ(resolved->device, Device::none);
+        EXPECT_EQ(resolved->host_path, host(c.expected));
+        EXPECT_EQ(resolved->exists, c.exists);
+        EXPECT_EQ(resolved->is_directory, fs::is_directory(host(c.expected)));
+    }
+}
+
+TEST_F(DosResolve, RefusesNamesOutsideTheDriveOrNotDos) {
+    struct Case {
+        std::string name;
+        std::string current;
+        DosError expected;
+    } cases[] = {
+        {"C:\\..\\..\\etc\\passwd", "\\", DosError::path_not_found},
+        {"..\\..\\etc\\passwd", "\\PICS", DosError::path_not_found},
+        {"\\PICS\\..\\..\\PICS", "\\", DosError::path_not_found},
+        {"X.GIF", "\\..", DosError::path_not_found},
+        {"C:\\NOPE\\X.GIF", "\\", DosError::path_not_found},
+        {"C:\\README\\X.GIF", "\\", DosError::path_not_found},
+        {"D:\\X.GIF", "\\", DosError::invalid_drive},
+        {"q:x", "\\", DosError::invalid_drive},
+        {"1:\\X", "\\", DosError::path_not_found},
+        {"A*B.GIF", "\\", DosError::path_not_found},
+        {"PHOTO?.GIF", "\\PICS", DosError::path_not_found},
+        {"a|b", "\\", DosError::path_not_found},
+        {"a<b", "\\", DosError::path_not_found},
+        {"a\"b", "\\", DosError::path_not_found},
+        {"a+b.gif", "\\", DosError::path_not_found},
+        {"PICS:X", "\\", DosError::path_not_found},
+        {"C:\\PICS\\C:X", "\\", DosError::path_not_found},
+        {"a\x01" "b", "\\", DosError::path_not_found},
+        {std::string("PICS\0\\..\\x", 10), "\\", DosError::path_not_found},
+        {"...", "\\", DosError::path_not_found},
+        {"C:\\PICS\\....\\X", "\\", DosError::path_not_found},
+        {"", "\\", DosError::file_not_found},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.name) + " in " + c.current);
+        drives.set_current_directory('C', c.current);
+        DosError error = DosError::none;
+        EXPECT_FALSE(machine::dos::resolve(drives, c.name, &error));
+        EXPECT_EQ(error, c.expected);
+    }
+}
+
+TEST_F(DosResolve, FollowsSymbolicLinksInTheDrive) {
+    ScratchDir elsewhere;
+    elsewhere.write("art/SCAN.TIF", "tif");
+    fs::create_directory_symlink(elsewhere.path() / "art", dir.path() / "art");
+    auto resolved = machine::dos::resolve(drives, "C:\\ART\\scan.tif", nullptr);
+    ASSERT_TRUE(resolved);
+    EXPECT_TRUE(resolved->exists);
+    EXPECT_EQ(testing_support::read_file(resolved->host_path), "tif");
+}
+
+TEST_F(DosResolve, DeviceNamesInAnyFolderCaseOrExtension) {
+    struct Case {
+        std::string name;
+        Device expected;
+    } cases[] = {
+        {"prn", Device::prn},
+        {"PRN", Device::prn},
+        {"Lpt1.txt", Device::lpt1},
+        {"LPT2", Device::lpt2},
+        {"lpt3.", Device::lpt3},
+        {"LPT3:", Device::lpt3},
+        {"C:\\PICS\\Com2.dat", Device::com2},
+        {"C:\\NOPE\\com1", Device::com1},
+        {"COM3.GIF", Device::com3},
+        {"c:com4", Device::com4},
+        {"CON", Device::con},
+        {"nul.gif", Device::nul},
+        {"lpt4", Device::none},
+        {"PRNX.GIF", Device::none},
+        {"COM", Device::none},
+        {"xprn.txt", Device::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(machine::dos::device_for_name(c.name), c.expected);
+        DosError error = DosError::none;
+        auto resolved = machine::dos::resolve(drives, c.name, &error);
+        ASSERT_TRUE(resolved) << "error " << static_cast<int>(error);
+        EXPECT_EQ(resolved->device, c.expected);
+    }
+    EXPECT_STREQ(machine::dos::device_name(Device::lpt2), "LPT2");
+}
+
+// ---- 8.3 names and aliases ----
+
+TEST(DosShortNames, ValidShortNames) {
+    struct Case {
+        std::string name;
+        bool valid;
+    } cases[] = {
+        {"PHOTO.GIF", true},   {"photo.gif", true},     {"README", true},        {"A", true},
+        {"!#$%&'(.)-@", true}, {"^_`{}~.A", true},      {"LONGNAME1.GIF", false}, {"A.JPEG", false},
+        {"A.B.C", false},      {".GIF", false},         {"FOO.", false},         {"A B", false},
+        {"A+B", false},        {"", false},             {"caf\xc3\xa9", false},  {"A[1]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(machine::dos::is_valid_short_name(c.name), c.valid);
+    }
+}
+
+TEST(DosShortNames, ListsAFolderWithAliases) {
+    ScratchDir dir;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"holiday photo 2024.gif", "HOLIDA~1.GIF"},
+        {"longna~1.gif", "LONGNA~1.GIF"},  // a real 8.3 name is never taken by an alias
+        {"longname1.gif", "LONGNA~2.GIF"},
+        {"longname2.gif", "LONGNA~3.GIF"},
+        {"PHOTO.GIF", "PHOTO.GIF"},
+        {"photo.gif", "PHOTO~1.GIF"},  // same name but for case: the first keeps it
+        {"Readme", "README"},
+        {"archive.tar.gz", "ARCHIV~1.GZ"},
+        {".hidden", "HIDDEN~1"},
+        {"a+b.gif", "A_B~1.GIF"},
+        {"caf\xc3\xa9.gif", "CAF_~1.GIF"},
+        {"picture.jpeg", "PICTUR~1.JPE"},
+        {"prn.txt", "PRN~1.TXT"},  // else it would name the printer
+        {"x.y.z", "XY~1.Z"},
+        {"  spaced", "SPACED~1"},
+    };
+    for (const auto& [host, dos] : expected) dir.write(host, host);
+    fs::create_directory(dir.path() / "Sub Folder");
+
+    std::vector<machine::dos::DirEntry> entries = machine::dos::list_host_folder(dir.str());
+    ASSERT_EQ(entries.size(), expected.size() + 1);
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                               [](const auto& a, const auto& b) { return a.host_name < b.host_name; }));
+    std::set<std::string> seen;
+    for (const machine::dos::DirEntry& entry : entries) {
+        SCOPED_TRACE(entry.host_name);
+        EXPECT_TRUE(machine::dos::is_valid_short_name(entry.dos_name)) << entry.dos_name;
+        EXPECT_TRUE(seen.insert(entry.dos_name).second) << "duplicate " << entry.dos_name;
+        if (entry.host_name == "Sub Folder") {
+            EXPECT_EQ(entry.dos_name, "SUBFOL~1");
+            EXPECT_TRUE(entry.is_directory);
+            EXPECT_EQ(entry.size, 0u);
+            continue;
+        }
+        auto found = std::find_if(expected.begin(), expected.end(),
+                                  [&](const auto& pair) { return pair.first == entry.host_name; });
+        ASSERT_NE(found, expected.end());
+        EXPECT_EQ(entry.dos_name, found->second);
+        EXPECT_FALSE(entry.is_directory);
+        EXPECT_EQ(entry.size, entry.host_name.size());
+        EXPECT_NE(entry.modified, 0);
+    }
+}
+
+TEST(DosShortNames, ShortensTheBaseForTwoDigitNumbers) {
+    std::vector<std::string> hosts;
+    for (int i = 1; i <= 12; ++i) hosts.push_back("longname" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".gif");
+    std::vector<std::string> dos = machine::dos::dos_names_for(hosts);
+    ASSERT_EQ(dos.size(), hosts.size());
+    EXPECT_EQ(dos[0], "LONGNA~1.GIF");
+    EXPECT_EQ(dos[8], "LONGNA~9.GIF");
+    EXPECT_EQ(dos[9], "LONGN~10.GIF");
+    EXPECT_EQ(dos[11], "LONGN~12.GIF");
+}
+
+TEST(DosShortNames, AliasesDependOnlyOnTheFolderContent) {
+    const std::vector<std::string> names = {"longname3.gif", "longname1.gif", "Photo.gif", "PHOTO.gif",
+                                            "photo.GIF",     "zz top.tif",    "longname2.gif"};
+    ScratchDir forwards;
+    ScratchDir backwards;
+    for (const std::string& name : names) forwards.write(name, "x");
+    for (auto name = names.rbegin(); name != names.rend(); ++name) backwards.write(*name, "x");
+    auto a = machine::dos::list_host_folder(forwards.str());
+    auto b = machine::dos::list_host_folder(backwards.str());
+    ASSERT_EQ(a.size(), names.size());
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].host_name, b[i].host_name);
+        EXPECT_EQ(a[i].dos_name, b[i].dos_name) << a[i].host_name;
+    }
+}
+
+TEST(DosShortNames, ManySimilarNamesStayUnique) {
+    std::vector<std::string> hosts;
+    for (int i = 0; i < 3000; ++i) hosts.push_back("DSC_" + std::to_string(100000 + i) + ".JPG");
+    std::vector<std::string> dos = machine::dos::dos_names_for(hosts);
+    std::set<std::string> unique(dos.begin(), dos.end());
+    EXPECT_EQ(unique.size(), hosts.size());
+    EXPECT_EQ(dos[2999], "DSC~3000.JPG");
+}
+
+}  // namespace
