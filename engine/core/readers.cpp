@@ -2,18 +2,27 @@
 
 #include <array>
 
+#include "engine/readers/bmp.h"
+#include "engine/readers/gif.h"
+#include "engine/readers/pcx.h"
+#include "engine/readers/tga.h"
+#include "engine/readers/tiff.h"
+
 namespace engine {
 namespace {
 
-// Memory image, TIFF, GIF, BMP, PCX, TGA: each joins this table as it is built.
-constexpr std::array<Reader, 0> readers{};
+// Memory images join the front of this list when they are built.
+const std::array<Reader, 5>& readers() {
+    static const std::array<Reader, 5> table{tiff_reader(), gif_reader(), bmp_reader(), pcx_reader(), tga_reader()};
+    return table;
+}
 
 }  // namespace
 
-std::span<const Reader> identification_order() { return readers; }
+std::span<const Reader> identification_order() { return readers(); }
 
 const Reader* reader_for_format(int16_t format_code) {
-    for (const Reader& reader : readers)
+    for (const Reader& reader : readers())
         if (reader.format_code == format_code) return &reader;
     return nullptr;
 }

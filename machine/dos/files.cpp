@@ -68,15 +68,6 @@ int host_flags(OpenAccess access) {
     return O_RDWR;
 }
 
-char drive_of(const DriveMap& drives, std::string_view name) {
-    if (name.size() >= 2 && name[1] == ':') {
-        char letter = name[0];
-        if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 'a' + 'A');
-        if (letter >= 'A' && letter <= 'Z') return letter;
-    }
-    return drives.current_drive();
-}
-
 }  // namespace
 
 DosFiles::DosFiles(DriveMap drives, DeviceRoutes routes)
@@ -115,11 +106,12 @@ uint16_t DosFiles::open(std::string_view name, uint8_t mode, DosError* error) {
     auto file = std::make_unique<OpenFile>();
     file->fd = std::move(*fd);
     file->access = access;
-    file->drive = drive_of(drives_, name);
+    file->drive = resolved->drive;
     return install(std::move(file), error);
 }
 
-uint16_t DosFiles::create(std::string_view name, uint16_t /*attributes*/, DosError* error) {
+// Host files carry no DOS attributes: every file is created normal.
+uint16_t DosFiles::create(std::string_view name, [[maybe_unused]] uint16_t attributes, DosError* error) {
     std::optional<Resolved> resolved = resolve(drives_, name, error);
     if (!resolved) return 0;
     if (resolved->device != Device::none) {
@@ -131,7 +123,7 @@ uint16_t DosFiles::create(std::string_view name, uint16_t /*attributes*/, DosErr
     if (!fd) return 0;
     auto file = std::make_unique<OpenFile>();
     file->fd = std::move(*fd);
-    file->drive = drive_of(drives_, name);
+    file->drive = resolved->drive;
     return install(std::move(file), error);
 }
 

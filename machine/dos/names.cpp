@@ -88,9 +88,6 @@ std::string alias_chars(std::string_view text) {
 struct AliasStem {
     std::string base;  // converted base, not yet shortened
     std::string extension;
-    bool operator<(const AliasStem& other) const {
-        return std::tie(base, extension) < std::tie(other.base, other.extension);
-    }
 };
 
 AliasStem alias_stem(std::string_view host_name) {
@@ -103,34 +100,34 @@ AliasStem alias_stem(std::string_view host_name) {
     return stem;
 }
 
-// Alias number `n` of a stem: the base shortened so that "~n" fits in eight.
-std::string alias_with_number(const AliasStem& stem, unsigned n) {
-    std::string number = "~" + std::to_string(n);
-    std::string alias = stem.base.substr(0, 8 - number.size()) + number;
-    if (!stem.extension.empty()) alias += "." + stem.extension;
-    return alias;
-}
-
-constexpr unsigned max_alias_number = 9999999;  // "~9999999" fills all eight
-
-// Keeps, for each stem, the lowest number not yet tried, so that a folder of
-// many similar names is aliased in one pass.
+// Makes aliases "BASE~n.EXT": n counts up from 1, the base giving up one
+// character whenever n gains a digit ("LONGNA~9", "LONGN~10").
 class AliasMaker {
 public:
     explicit AliasMaker(std::set<std::string>& taken) : taken_(taken) {}
+
     std::string make(std::string_view host_name) {
         AliasStem stem = alias_stem(host_name);
-        unsigned& next = next_number_[stem];
-        for (next = std::max(next, 1u); next <= max_alias_number; ++next) {
-            std::string alias = alias_with_number(stem, next);
-            if (taken_.insert(alias).second) return alias;
+        unsigned lowest = 1;
+        for (std::size_t digits = 1; digits <= 7; ++digits) {
+            unsigned highest = lowest * 10 - 1;
+            std::string prefix = stem.base.substr(0, 7 - digits);
+            // Every number below `next` was taken for this prefix and extension
+            // already, so a folder of many similar names is aliased in one pass.
+            unsigned& next = next_number_[{prefix, stem.extension, digits}];
+            for (next = std::max(next, lowest); next <= highest; ++next) {
+                std::string alias = prefix + "~" + std::to_string(next);
+                if (!stem.extension.empty()) alias += "." + stem.extension;
+                if (taken_.insert(alias).second) return alias;
+            }
+            lowest = highest + 1;
         }
         return {};
     }
 
 private:
     std::set<std::string>& taken_;
-    std::map<AliasStem, unsigned> next_number_;
+    std::map<std::tuple<std::string, std::string, std::size_t>, unsigned> next_number_;
 };
 
 // The host name in `folder` that the DOS component `component` names.
@@ -265,6 +262,7 @@ std::optional<Resolved> resolve(const DriveMap& drives, std::string_view dos_nam
     if (!drive_folder) return refuse(error, DosError::invalid_drive);
 
     Resolved result;
+    result.drive = drive;
     result.device = device_for_name(dos_name);
     if (result.device != Device::none) return result;
 

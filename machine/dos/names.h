@@ -44,6 +44,7 @@ std::vector<DirEntry> list_host_folder(const std::string& host_folder);
 
 struct Resolved {
     Device device = Device::none;  // set when the name is a device
+    char drive = 'C';              // the drive the name is on, upper case
     std::string host_path;         // for files: the host path (last component may not exist)
     bool exists = false;           // the last component exists on the host
     bool is_directory = false;

@@ -1,0 +1,36 @@
+#include "engine/display/palettes.h"
+
+namespace engine {
+
+const std::array<Rgb, 16> ega_colours{{
+    {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+    {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+    {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+}};
+
+const std::array<Rgb, 2> mono_palette{{{0, 0, 0}, {255, 255, 255}}};
+
+const std::array<Rgb, 4> cga_palette{{{0, 0, 0}, {0, 255, 255}, {255, 0, 255}, {255, 255, 255}}};
+
+Rgb standard_palette_6bit(int i) {
+    if (i < 16) {
+        const Rgb& c = ega_colours[static_cast<std::size_t>(i)];
+        return Rgb{static_cast<uint8_t>(c.red / 4), static_cast<uint8_t>(c.green / 4), static_cast<uint8_t>(c.blue / 4)};
+    }
+    return Rgb{static_cast<uint8_t>(((i >> 5) & 7) * 9),
+               static_cast<uint8_t>((((i >> 2) & 7) << 3) | ((i >> 3) & 7)),
+               static_cast<uint8_t>((i & 3) * 21)};
+}
+
+int32_t square_of_difference(int d) {
+    int32_t square = d * d;
+    return square < 12288 ? square : 12288;
+}
+
+int32_t colour_distance(Rgb a, Rgb b) {
+    return square_of_difference(a.red - b.red) + square_of_difference(a.green - b.green) +
+           square_of_difference(a.blue - b.blue);
+}
+
+}  // namespace engine

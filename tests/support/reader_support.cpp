@@ -1,0 +1,116 @@
+#include "tests/support/reader_support.h"
+
+#include <sstream>
+
+#include "tests/support/test_support.h"
+
+namespace testing_support {
+namespace {
+
+constexpr const char* convert_tool = "/usr/bin/convert";
+
+void put_index(const engine::ImageHeader& h, int index, uint8_t* out) {
+    out[0] = h.palette[static_cast<std::size_t>(index) * 3];
+    out[1] = h.palette[static_cast<std::size_t>(index) * 3 + 1];
+    out[2] = h.palette[static_cast<std::size_t>(index) * 3 + 2];
+}
+
+void row_to_rgb(const engine::ImageHeader& h, const uint8_t* line, uint8_t* out) {
+    int width = h.width;
+    switch (h.bits_per_pixel) {
+        case 1:
+        case 2:
+        case 8:
+            for (int x = 0; x < width; ++x) put_index(h, line[x], out + x * 3);
+            break;
+        case 4: {
+            int stride = (h.bytes_per_line != -1 ? h.bytes_per_line : (width + 7) / 8) + 1;
+            for (int x = 0; x < width; ++x) {
+                int index = 0;
+                for (int k = 0; k < 4; ++k)
+                    if (line[k * stride + x / 8] & (0x80 >> (x & 7))) index |= 1 << k;
+                put_index(h, index, out + x * 3);
+            }
+            break;
+        }
+        default:
+            for (int x = 0; x < width * 3; ++x) out[x] = line[x];
+            break;
+    }
+}
+
+std::size_t line_buffer_size(const engine::ImageHeader& h) {
+    // As the pipeline sizes it, with room to spare for readers that decode ahead.
+    std::size_t width = static_cast<std::size_t>(h.width);
+    std::size_t bpl = h.bytes_per_line > 0 ? static_cast<std::size_t>(h.bytes_per_line) : (width + 7) / 8;
+    return std::max({width * 3, width / 2 + 64, 4 * (bpl + 1)}) + 4096;
+}
+
+}  // namespace
+
+std::optional<RgbPicture> read_picture(const engine::Reader& reader, const std::string& dos_name,
+                                       engine::ImageHeader* header_out) {
+    engine::ImageHeader header{};
+    header.clear_for_probe();
+    if (!reader.probe(dos_name, header)) return std::nullopt;
+    if (header_out) *header_out = header;
+    if (header.width <= 0 || header.height <= 0) return std::nullopt;
+    if (!reader.start(dos_name)) {
+        reader.finish();
+        return std::nullopt;
+    }
+    RgbPicture picture{header.width, header.height, {}};
+    picture.rgb.resize(static_cast<std::size_t>(header.width) * header.height * 3);
+    std::vector<uint8_t> line(line_buffer_size(header));
+    for (int row = 0; row < header.height; ++row) {
+        if (!reader.read_line(static_cast<int16_t>(row), line.data())) {
+            reader.finish();
+            return std::nullopt;
+        }
+        int target = header.bottom_up ? header.height - 1 - row : row;
+        row_to_rgb(header, line.data(), picture.rgb.data() + static_cast<std::size_t>(target) * header.width * 3);
+    }
+    reader.finish();
+    return picture;
+}
+
+bool imagemagick(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{convert_tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult run = run_program(argv);
+    return run.status == 0;
+}
+
+std::optional<RgbPicture> decode_with_imagemagick(const std::filesystem::path& file, int frame) {
+    RunResult run = run_program({convert_tool, file.string() + "[" + std::to_string(frame) + "]", "-depth", "8",
+                                 "-alpha", "off", "ppm:-"});
+    if (run.status != 0) return std::nullopt;
+    std::istringstream in(run.out);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    if (magic != "P6" || maxval != 255 || width <= 0 || height <= 0) return std::nullopt;
+    in.get();
+    RgbPicture picture{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+    if (!in) return std::nullopt;
+    return picture;
+}
+
+std::string first_difference(const RgbPicture& got, const RgbPicture& want) {
+    std::ostringstream text;
+    if (got.width != want.width || got.height != want.height) {
+        text << "size " << got.width << "x" << got.height << " against " << want.width << "x" << want.height;
+        return text.str();
+    }
+    for (std::size_t i = 0; i < got.rgb.size(); ++i) {
+        if (got.rgb[i] == want.rgb[i]) continue;
+        std::size_t pixel = i / 3;
+        text << "pixel (" << pixel % got.width << ", " << pixel / got.width << ") component " << i % 3 << ": "
+             << int(got.rgb[i]) << " against " << int(want.rgb[i]);
+        return text.str();
+    }
+    return "";
+}
+
+}  // namespace testing_support

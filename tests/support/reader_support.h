@@ -1,0 +1,37 @@
+#pragma once
+// Reading whole pictures through a reader, and decoding them with tools that
+// no one here wrote, so the two can be compared pixel for pixel.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/image_header.h"
+#include "engine/core/readers.h"
+
+namespace testing_support {
+
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // rows top first
+    bool operator==(const RgbPicture&) const = default;
+};
+
+// Probes, starts, reads every row in order, finishes; the rows as RGB through
+// the header's palette (1, 2, 8 bits), the four planes (4 bits) or the triples
+// (16, 24, 32 bits), turned top first when the reader delivers bottom-up.
+// Nothing when the probe or the start refuses or a row fails.
+std::optional<RgbPicture> read_picture(const engine::Reader& reader, const std::string& dos_name,
+                                       engine::ImageHeader* header_out = nullptr);
+
+// ImageMagick's decode (/usr/bin/convert, the real one) of one frame as RGB.
+std::optional<RgbPicture> decode_with_imagemagick(const std::filesystem::path& file, int frame = 0);
+// Runs /usr/bin/convert with these arguments (no shell); true on success.
+bool imagemagick(const std::vector<std::string>& args);
+
+// Where two pictures first differ, for failure messages ("" when equal).
+std::string first_difference(const RgbPicture& got, const RgbPicture& want);
+
+}  // namespace testing_support
