@@ -4,29 +4,18 @@
 
 namespace host {
 
-HeadlessHost::HeadlessHost(std::vector<machine::Key> script) : script_(script.begin(), script.end()) {}
-
-void HeadlessHost::type_ahead(machine::Machine& machine) {
-    while (!script_.empty() && machine.keyboard.put(script_.front())) script_.pop_front();
-}
+HeadlessHost::HeadlessHost(std::vector<machine::Key> script) : script_(std::move(script)) {}
 
 // Keys arrive only when the program waits, so a scripted run does the same
 // thing every time whatever the speed of the machine.
 void HeadlessHost::refresh(machine::Machine&) {}
 
 void HeadlessHost::wait_for_input(machine::Machine& machine, std::chrono::milliseconds) {
-    if (machine.keyboard.empty() && !script_.empty()) {
-        machine.keyboard.put(script_.front());
-        script_.pop_front();
-    }
+    if (machine.keyboard.empty()) script_.type_one(machine);
 }
 
 void HeadlessHost::key_starved(machine::Machine& machine) {
-    if (!script_.empty()) {
-        machine.keyboard.put(script_.front());
-        script_.pop_front();
-        return;
-    }
+    if (script_.type_one(machine)) return;
     machine.keyboard.put(machine::Key{0x1B, 0x01});
 }
 

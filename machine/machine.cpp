@@ -1,10 +1,17 @@
 #include "machine/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
+
+#include "machine/bios/video_bios.h"
+#include "machine/memory/conventional_memory.h"
+#include "machine/memory/dos_arena.h"
+#include "machine/memory/system_rom.h"
+#include "machine/video/video_card.h"
 
 namespace machine {
 namespace {
@@ -13,6 +20,17 @@ constexpr auto refresh_interval = std::chrono::milliseconds(16);
 constexpr Key esc_key{0x1B, 0x01};
 
 Machine* current_machine = nullptr;
+
+// The real-mode address space.
+constexpr uint32_t video_window_start = 0xA0000;
+constexpr uint32_t video_window_end = 0xC0000;
+constexpr uint32_t video_rom_start = 0xC0000;
+constexpr uint32_t system_rom_start = 0xF0000;
+constexpr uint32_t address_end = 0x100000;
+
+// DOS hands out conventional memory from 64 KiB up to the video memory.
+constexpr uint16_t arena_first_segment = 0x1000;
+constexpr uint16_t arena_end_segment = 0xA000;
 
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
@@ -31,8 +49,8 @@ std::optional<MachineConfig> MachineConfig::from_settings(
         config.video = *parsed;
     }
     std::error_code ec;
-    std::string cwd = std::filesystem::current_path(ec).string();
-    if (ec) cwd = "/";
+    std::filesystem::path current = std::filesystem::current_path(ec);
+    std::string cwd = ec ? std::string(1, '/') : current.string();
     auto drives = dos::DriveMap::parse(lookup("PIXMATE_DRIVES").value_or(""), cwd, error);
     if (!drives) return std::nullopt;
     config.drives = std::move(*drives);
@@ -47,7 +65,94 @@ std::optional<MachineConfig> MachineConfig::from_environment(std::string* error)
 Machine::Machine(MachineConfig config)
     : timer(config.virtual_time),
       dos(std::move(config.drives), std::move(config.devices)),
-      config_video_(config.video) {}
+      config_video_(config.video),
+      ram_(std::make_unique<memory::ConventionalMemory>()),
+      arena_(std::make_unique<memory::DosArena>(arena_first_segment, arena_end_segment)),
+      video_(std::make_unique<video::VideoCard>(config_video_, text)),
+      video_bios_(std::make_unique<bios::VideoBios>(config_video_)) {
+    video_bios_->start(*this);
+}
+
+Machine::~Machine() = default;
+
+uint8_t Machine::read8(uint32_t address) {
+    if (address < memory::ConventionalMemory::size) return ram_->read(address);
+    if (address < video_window_end) return video_->read(address);
+    if (address < system_rom_start) return video_bios_->rom().read(address - video_rom_start);
+    if (address < address_end) return memory::system_rom_byte(address - system_rom_start);
+    return 0xFF;
+}
+
+void Machine::write8(uint32_t address, uint8_t value) {
+    if (address < memory::ConventionalMemory::size)
+        ram_->write(address, value);
+    else if (address >= video_window_start && address < video_window_end)
+        video_->write(address, value);
+}
+
+uint16_t Machine::read16(uint32_t address) {
+    return static_cast<uint16_t>(read8(address) | read8(address + 1) << 8);
+}
+
+void Machine::write16(uint32_t address, uint16_t value) {
+    write8(address, static_cast<uint8_t>(value));
+    write8(address + 1, static_cast<uint8_t>(value >> 8));
+}
+
+void Machine::read_block(uint32_t address, uint8_t* out, std::size_t count) {
+    while (count > 0) {
+        std::size_t n = 1;
+        if (address < memory::ConventionalMemory::size) {
+            n = std::min<std::size_t>(count, memory::ConventionalMemory::size - address);
+            ram_->read_block(address, out, n);
+        } else {
+            *out = read8(address);
+        }
+        address += static_cast<uint32_t>(n);
+        out += n;
+        count -= n;
+    }
+}
+
+void Machine::write_block(uint32_t address, const uint8_t* data, std::size_t count) {
+    while (count > 0 && address < address_end) {
+        std::size_t n = 1;
+        if (address < memory::ConventionalMemory::size) {
+            n = std::min<std::size_t>(count, memory::ConventionalMemory::size - address);
+            ram_->write_block(address, data, n);
+        } else if (address >= video_window_start && address < video_window_end) {
+            n = video_->write_block(address, data, std::min<std::size_t>(count, video_window_end - address));
+            if (n == 0) {
+                video_->write(address, *data);
+                n = 1;
+            }
+        }
+        address += static_cast<uint32_t>(n);
+        data += n;
+        count -= n;
+    }
+}
+
+uint8_t Machine::in8(uint16_t port) { return video_->in(port); }
+
+void Machine::out8(uint16_t port, uint8_t value) { video_->out(port, value); }
+
+void Machine::out16(uint16_t port, uint16_t value) {
+    out8(port, static_cast<uint8_t>(value));
+    out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+void Machine::interrupt(uint8_t number, Regs& regs) {
+    if (number == 0x10) video_bios_->call(*this, regs);
+}
+
+uint16_t Machine::dos_alloc(uint16_t paragraphs) { return arena_->allocate(paragraphs); }
+
+void Machine::dos_free(uint16_t segment) { arena_->free(segment); }
+
+RgbImage Machine::render() const { return video_->render(video_bios_->rom().font16_glyphs()); }
+
+bool Machine::shows_text() const { return video_->shows_text(); }
 
 void Machine::poll() {
     if (!host_) return;

@@ -2,19 +2,28 @@
 // The emulated PC: the one object behind every interrupt, port and memory
 // address the program uses. It knows nothing of the engine or the front end.
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "machine/dos/files.h"
 #include "machine/host_link.h"
 #include "machine/keyboard.h"
+#include "machine/regs.h"
+#include "machine/render.h"
 #include "machine/speaker.h"
 #include "machine/text_page.h"
 #include "machine/timer.h"
 #include "machine/video_config.h"
 
 namespace machine {
+
+namespace video { class VideoCard; }
+namespace bios { class VideoBios; }
+namespace memory { class ConventionalMemory; class DosArena; }
 
 struct MachineConfig {
     VideoConfig video;
@@ -33,6 +42,7 @@ struct MachineConfig {
 class Machine {
 public:
     explicit Machine(MachineConfig config);
+    ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -59,8 +69,49 @@ public:
     // Sounds a tone and waits its length.
     void tone(uint32_t frequency, uint32_t ticks);
 
+    // Real-mode address space (1 MiB): conventional memory (with the interrupt
+    // vector table and the BIOS data area at 0040:0000), the video memory
+    // windows A000h-BFFFFh routed to the adapter, the video BIOS ROM at C000h,
+    // the system ROM at F000h. Addresses beyond read FFh and take no writes.
+    uint8_t read8(uint32_t address);
+    void write8(uint32_t address, uint8_t value);
+    uint16_t read16(uint32_t address);
+    void write16(uint32_t address, uint16_t value);
+    void read_block(uint32_t address, uint8_t* out, std::size_t count);
+    // Fast path: copies straight into the mapped window where the mode allows.
+    void write_block(uint32_t address, const uint8_t* data, std::size_t count);
+
+    // I/O ports. Unknown ports read FFh and ignore writes.
+    uint8_t in8(uint16_t port);
+    void out8(uint16_t port, uint8_t value);
+    // OUT DX,AX: low byte to port, high byte to port + 1.
+    void out16(uint16_t port, uint16_t value);
+
+    // Software interrupt: 10h is the video BIOS; an interrupt nobody answers
+    // leaves the registers unchanged.
+    void interrupt(uint8_t number, Regs& regs);
+
+    // Conventional memory for buffers handed to BIOS calls: a segment, 0 when
+    // none is free.
+    uint16_t dos_alloc(uint16_t paragraphs);
+    void dos_free(uint16_t segment);
+
+    // What a monitor shows: 720 x 400 in text modes, the mode's size in graphics.
+    RgbImage render() const;
+    // The adapter is in a text mode (hosts draw the text page then).
+    bool shows_text() const;
+
+    // The display adapter and its BIOS, for tests and tools that look inside.
+    video::VideoCard& video_card() { return *video_; }
+    const video::VideoCard& video_card() const { return *video_; }
+    bios::VideoBios& video_bios() { return *video_bios_; }
+
 private:
     VideoConfig config_video_;
+    std::unique_ptr<memory::ConventionalMemory> ram_;
+    std::unique_ptr<memory::DosArena> arena_;
+    std::unique_ptr<video::VideoCard> video_;
+    std::unique_ptr<bios::VideoBios> video_bios_;
     HostLink* host_ = nullptr;
     std::chrono::steady_clock::time_point next_refresh_{};
 };

@@ -12,6 +12,8 @@
 #include "engine/core/entries.h"
 #include "host/headless.h"
 #include "host/key_script.h"
+#include "host/make_host.h"
+#include "host/png_writer.h"
 #include "machine/machine.h"
 
 namespace {
@@ -109,21 +111,31 @@ int main(int argc, char** argv) {
         if (!video) return usage(error);
         config->video = *video;
     }
-    if (options.backend != "headless")
-        std::fprintf(stderr, "qv: the %s backend is not available; running headless\n", options.backend.c_str());
-    config->virtual_time = true;
+    // A person watching a window or a terminal needs real time; a scripted
+    // run does the same thing every time in virtual time.
+    config->virtual_time = options.backend == "headless";
 
     machine::Machine pc(std::move(*config));
     machine::UseMachine use(pc);
-    host::HeadlessHost headless(options.keys);
-    pc.attach_host(&headless);
-    headless.type_ahead(pc);
+    auto host = host::make_host(options.backend, pc, host::HostSettings{"qv", options.keys}, &error);
+    if (!host) {
+        std::fprintf(stderr, "qv: %s\n", error.c_str());
+        return 1;
+    }
+    pc.attach_host(host.get());
 
+    // The terminal host owns the terminal: results are printed once it is back.
+    const bool hold_results = options.backend == "term";
+    std::string held;
     for (const auto& [entry, arg] : options.calls) {
         engine::EntryResult result = entry->call(arg);
-        std::fputs(result.value_or("").c_str(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        std::string line = result.value_or("") + "\n";
+        if (hold_results) {
+            held += line;
+        } else {
+            std::fputs(line.c_str(), stdout);
+            std::fflush(stdout);
+        }
     }
     if (options.wait) pc.read_key();
 
@@ -132,10 +144,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qv: cannot write %s\n", options.text_dump->c_str());
         status = 1;
     }
-    if (options.screenshot) {
-        std::fprintf(stderr, "qv: --screenshot: the display adapter is not emulated yet\n");
+    if (options.screenshot && !host::write_png(*options.screenshot, pc.render(), &error)) {
+        std::fprintf(stderr, "qv: --screenshot: %s\n", error.c_str());
         status = 1;
     }
     pc.attach_host(nullptr);
+    host.reset();
+    std::fputs(held.c_str(), stdout);
     return status;
 }

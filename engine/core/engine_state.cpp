@@ -1,6 +1,7 @@
 #include "engine/core/engine_state.h"
 
 #include "engine/core/file_io.h"
+#include "engine/display/display_state.h"
 
 namespace engine {
 
@@ -12,6 +13,7 @@ EngineState& engine_state() {
 void reset_engine_state() {
     engine_state() = EngineState{};
     reset_file_io();
+    reset_display_state();
 }
 
 }  // namespace engine

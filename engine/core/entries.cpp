@@ -13,6 +13,7 @@
 #include "engine/core/result_codes.h"
 #include "engine/core/view_pipeline.h"
 #include "engine/display/adapter_report.h"
+#include "engine/display/video_mode.h"
 #include "engine/print/page_end.h"
 #include "engine/readers/dcx.h"
 
@@ -157,7 +158,10 @@ EntryResult QV_ANYID(std::string_view arg) { return identify_entry(arg, Identify
 EntryResult QV_PCXID(std::string_view arg) { return identify_entry(arg, IdentifyKind::pcx); }
 EntryResult QV_DCXID(std::string_view arg) { return identify_entry(arg, IdentifyKind::dcx); }
 
-EntryResult QV_TEXT(std::string_view) { return code_only(rc_ok); }
+EntryResult QV_TEXT(std::string_view) {
+    set_video_mode(0, 3);
+    return code_only(rc_ok);
+}
 
 EntryResult QV_CARD(std::string_view) { return adapter_report(); }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/result_codes.h"
 #include "engine/display/adapter_report.h"
+#include "engine/display/banks.h"
 
 namespace engine {
 namespace {
@@ -52,8 +53,7 @@ void settle_mode_and_adapter(JobContext& job) {
     if (job.mode > 19 && job.adapter == -1) {
         job.adapter = chipset_for_drawing();
     } else if (job.mode > 19 && job.mode < 99 && job.adapter != hercules_adapter) {
-        // Call point: select chipset `adapter` for drawing (select_drawing_chipset,
-        // not offered by the mode layer yet).
+        select_bank_routine(job.adapter);
     }
     if (job.adapter == no_chipset) {
         if (job.mode == 99) {

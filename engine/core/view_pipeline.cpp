@@ -1,38 +1,352 @@
 #include "engine/core/view_pipeline.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "engine/core/blocks.h"
 #include "engine/core/file_io.h"
+#include "engine/core/readers.h"
 #include "engine/core/result_codes.h"
 #include "engine/core/validation.h"
+#include "engine/display/banks.h"
+#include "engine/display/conversion.h"
+#include "engine/display/panning.h"
+#include "engine/display/row_writers.h"
+#include "engine/display/palettes.h"
+#include "engine/display/screen_palette.h"
+#include "engine/display/screen_setup.h"
 
 namespace engine {
 namespace {
 
-// No display is driven yet: after validation, a picture that no reader takes
-// is "13" and a job that only needs the screen cannot set its mode.
-void run_view(JobContext& job) {
-    ViewWindow window{};
-    ScreenHeader screen{};
-    validate_screen(job, window, screen);
-    if (job.verify && job.result != rc_ok) return;
-    job.result = job.graphics_only ? rc_mode : rc_not_found;
+bool is_banked_mode(int16_t mode) {
+    return mode == 31 || (mode >= 40 && mode <= 43) || (mode >= 51 && mode <= 53) || (mode >= 71 && mode <= 73);
 }
 
-}  // namespace
+bool is_planar_mode(int16_t mode) { return mode == 14 || mode == 16 || mode == 18 || mode == 30 || mode == 31; }
 
-void view_job(JobContext& job) { run_view(job); }
+void reset_banks_for(int16_t mode) {
+    if (is_banked_mode(mode)) reset_bank_selection();
+}
 
-void view_job_short(JobContext& job) { run_view(job); }
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
 
-void clear_job(JobContext& job) {
+// The characters after a "." within the last four characters of the name and
+// after the last "\"; empty when there is no such ".".
+std::string_view extension_of(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 4 < name.size()) return {};
+    std::size_t slash = name.rfind('\\');
+    if (slash != std::string_view::npos && slash > dot) return {};
+    return name.substr(dot + 1);
+}
+
+bool probe_format(int16_t format_code, std::string_view name, ImageHeader& image) {
+    const Reader* reader = reader_for_format(format_code);
+    return reader && reader->probe(name, image);
+}
+
+// Readers tried when the extension names none or its reader refused.
+constexpr int16_t probe_chain[] = {format_memory, format_pcx, format_tiff, format_gif, format_bmp, format_tga};
+
+int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipeline) {
+    std::string_view name = job.file_name.view();
+    if (!short_pipeline) {
+        std::string_view extension = extension_of(name);
+        for (const Reader& reader : identification_order()) {
+            if (equals_ignoring_case(extension, reader.extension) && reader.probe(name, image))
+                return reader.format_code;
+        }
+    }
+    for (int16_t code : probe_chain) {
+        if (short_pipeline && code != format_memory && code != format_pcx) continue;
+        if (code == format_memory && !(name.starts_with('*') || name.starts_with('?'))) continue;
+        if (probe_format(code, name, image)) return code;
+    }
+    return 0;
+}
+
+// Bytes of the line buffer: the size of the line format, and never less than
+// what a reader decoding whole plane lines ahead needs.
+uint32_t line_buffer_size(const ImageHeader& image) {
+    uint32_t width = static_cast<uint32_t>(std::max<int16_t>(image.width, 0));
+    uint32_t plane = image.bytes_per_line > 0 ? static_cast<uint32_t>(image.bytes_per_line) : (width + 7) / 8;
+    uint32_t size = 0;
+    switch (image.bits_per_pixel) {
+        case 1: case 2: case 8: size = width; break;
+        case 4: size = std::max(width / 2 + 64, 4 * (plane + 1)); break;
+        case 16: case 24: case 32: size = width * 3; break;
+        default: size = 0; break;
+    }
+    if (image.bytes_per_line > 0) size = std::max(size, plane * 4 + 4 + 63);
+    return size;
+}
+
+uint32_t work_buffer_size(const ImageHeader& image, const ViewWindow& window) {
+    uint32_t cols = static_cast<uint32_t>(std::max<int16_t>(window.cols, 1));
+    uint32_t size = std::max(3 * cols, 4 * ((cols + 7) / 8 + 1));
+    if (image.bits_per_pixel == 4) {
+        uint32_t width = static_cast<uint32_t>(std::max<int16_t>(image.width, 0));
+        uint32_t plane = image.bytes_per_line > 0 ? static_cast<uint32_t>(image.bytes_per_line) : (width + 7) / 8;
+        size = std::max(size, 4 * (plane + 1));
+    }
+    return size;
+}
+
+// What a job holds once its reader has started: released in the order the
+// pipeline's last step gives, on every path.
+class RunningReader {
+public:
+    explicit RunningReader(const Reader* reader) : reader_(reader) {}
+    ~RunningReader() {
+        if (reader_) reader_->finish();
+    }
+    RunningReader(const RunningReader&) = delete;
+    RunningReader& operator=(const RunningReader&) = delete;
+    int read_line(int16_t row, uint8_t* line) const { return reader_ ? reader_->read_line(row, line) : 0; }
+
+private:
+    const Reader* reader_;
+};
+
+struct ConversionScope {
+    ~ConversionScope() { finish_conversion(); }
+};
+
+void draw_picture(JobContext& job, bool short_pipeline) {
+    auto image = block_new<ImageHeader>();
+    auto screen = block_new<ScreenHeader>();
+    if (!image || !screen) {
+        job.result = rc_memory;
+        return;
+    }
     if (!set_window(job.file_offset, job.file_length)) {
         job.result = rc_window;
         return;
     }
     ViewWindow window{};
-    ScreenHeader screen{};
-    validate_screen(job, window, screen);
-    if (job.verify && job.result != rc_ok) return;
-    job.result = rc_mode;
+    validate_screen(job, window, *screen);
+    if (job.result != rc_ok && job.verify) return;
+    image->clear_for_probe();
+
+    int16_t format = select_reader_from(job, *image, short_pipeline);
+    if (format == 0 && (!job.graphics_only || job.palette_mode == 1)) {
+        job.result = rc_not_found;
+        return;
+    }
+
+    if (job.mem_mode == 1 && job.scale_mode == 2) {
+        screen->width = std::min(screen->width, image->width);
+        screen->height = std::min(screen->height, image->height);
+    }
+    if (job.is_dcx) image->source_width = image->source_height = 200;
+    int bits = image->bits_per_pixel;
+    if ((bits == 8 && screen->bits_per_pixel == 4) || (bits >= 16 && screen->bits_per_pixel < 16)) job.palette_mode = 2;
+    if (format != 0) {
+        validate_crop(job, *image);
+        if (job.result != rc_ok && job.verify) return;
+    }
+    if (!prepare_screen(job, *image, *screen)) return;
+    if (job.graphics_only) return;
+
+    int pitch = screen->width;
+    if (job.pan_mode) {
+        window.top = window.left = 0;
+        window.right = job.pan_wide ? 799 : 639;
+        window.bottom = job.pan_wide ? 599 : 799;
+        window.rows = static_cast<int16_t>(window.bottom + 1);
+        window.cols = static_cast<int16_t>(window.right + 1);
+        job.win_right = window.right;
+        job.win_bottom = window.bottom;
+        set_logical_page(window.cols, window.rows);
+        pitch = window.cols;
+    }
+
+    const Reader* reader = reader_for_format(format);
+    if (!reader || !reader->start(job.file_name.view())) {
+        if (reader) reader->finish();
+        job.result = rc_reader_start;
+        return;
+    }
+    RunningReader started(reader);
+
+    OutputSize size{};
+    ConversionScope conversion;
+    if (!prepare_conversion(job, window, size, *image, *screen)) {
+        job.result = rc_memory;
+        return;
+    }
+    BlockBuffer line = block_buffer(line_buffer_size(*image));
+    uint32_t work_size = work_buffer_size(*image, window);
+    BlockBuffer work1 = block_buffer(work_size);
+    BlockBuffer work2 = block_buffer(work_size);
+    if (!line || !work1 || !work2) {
+        job.result = rc_memory;
+        return;
+    }
+    // A row the reader cannot deliver is drawn from what the buffer holds:
+    // start from a blank line, not from whatever the pool handed out.
+    std::memset(line.get(), 0, line_buffer_size(*image));
+    if (job.mem_mode == 1) {
+        // Memory images are not kept yet: there is no memory to write one into.
+        job.result = rc_memory;
+        return;
+    }
+
+    reset_banks_for(job.mode);
+    if (job.clear_window) fill_background(window, *image, *screen, work1.get(), pitch, job);
+
+    std::span<const int16_t> row_map = conversion_row_map();
+    for (int16_t row = window.top; row <= window.bottom; ++row) {
+        if (esc_pressed()) {
+            if (job.verify || (job.mem_mode == 1 && !short_pipeline)) job.result = rc_user_abort;
+            break;
+        }
+        std::size_t index = static_cast<std::size_t>(row - window.top);
+        int16_t source_row = index < row_map.size() ? row_map[index] : 0;
+        started.read_line(source_row, line.get());
+        ConvertedLine converted = convert_line(line.get(), work1.get(), work2.get(), *image, window, job, *screen);
+        output_line(row, window, *image, *screen, converted.pixels, converted.plane_stride, pitch, job);
+    }
+    reset_banks_for(job.mode);
+}
+
+void run_view(JobContext& job, bool short_pipeline) {
+    draw_picture(job, short_pipeline);
+    if (job.pan_mode && (job.result == rc_ok || is_correction(job.result))) {
+        pan_view(job);
+        reset_banks_for(job.mode);
+    }
+}
+
+void fill_line(uint8_t* work, const ScreenHeader& screen, const JobContext& job, int cols) {
+    int depth = screen.bits_per_pixel;
+    int entry = job.back_color >= 256 ? job.back_color - 256 : job.back_color;
+    if (depth == 4) {
+        int stride = (cols + 7) / 8 + 1;
+        for (int plane = 0; plane < 4; ++plane)
+            std::memset(work + plane * stride, (job.back_color >> plane) & 1 ? 0xFF : 0x00, static_cast<std::size_t>(stride));
+        return;
+    }
+    if (depth == 15 || depth == 24) {
+        const uint8_t* rgb = &screen.palette[static_cast<std::size_t>(entry & 0xFF) * 3];
+        auto word = static_cast<uint16_t>((rgb[0] >> 3) << 10 | (rgb[1] >> 3) << 5 | (rgb[2] >> 3));
+        for (int x = 0; x < cols; ++x) {
+            if (depth == 15) {
+                work[2 * x] = static_cast<uint8_t>(word);
+                work[2 * x + 1] = static_cast<uint8_t>(word >> 8);
+            } else {
+                std::memcpy(work + 3 * x, rgb, 3);
+            }
+        }
+        return;
+    }
+    std::memset(work, static_cast<uint8_t>(job.back_color), static_cast<std::size_t>(cols));
+}
+
+// The standard palette in 8 bits, entry 0 showing the background colour and
+// entry 32 black, as the screen shows it after a standard palette load.
+void fill_standard_screen_palette(const JobContext& job, ScreenHeader& screen) {
+    for (int i = 0; i < 256; ++i) {
+        Rgb c = standard_palette_6bit(i);
+        screen.palette[static_cast<std::size_t>(i) * 3] = dac_to_8bit(c.red);
+        screen.palette[static_cast<std::size_t>(i) * 3 + 1] = dac_to_8bit(c.green);
+        screen.palette[static_cast<std::size_t>(i) * 3 + 2] = dac_to_8bit(c.blue);
+    }
+    std::size_t background = static_cast<std::size_t>(background_entry(job.back_color) & 0xFF) * 3;
+    std::copy_n(&screen.palette[background], 3, &screen.palette[0]);
+    std::fill_n(&screen.palette[32 * 3], 3, uint8_t{0});
+}
+
+}  // namespace
+
+int16_t select_reader(JobContext& job, ImageHeader& image) { return select_reader_from(job, image, false); }
+
+void view_job(JobContext& job) { run_view(job, false); }
+
+void view_job_short(JobContext& job) { run_view(job, true); }
+
+void output_line(int16_t row, const ViewWindow& window, const ImageHeader& image, const ScreenHeader&,
+                 const uint8_t* line, int plane_stride, int pitch, const JobContext& job) {
+    int16_t target = image.bottom_up ? static_cast<int16_t>(window.top + window.bottom - row) : row;
+    RowRun run{target, window.left, window.right};
+    int exchange = (job.mode == 19 || (job.mode >= 40 && job.mode <= 43)) ? job.back_color : 0;
+    write_screen_row(job.mode, run, line, plane_stride, pitch, exchange);
+}
+
+void fill_background(const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen, uint8_t* work,
+                     int pitch, JobContext& job) {
+    fill_line(work, screen, job, window.cols);
+    int plane_stride = (window.cols + 7) / 8 + 1;
+    int16_t saved = job.back_color;
+    job.back_color = 0;
+    ImageHeader top_down = image;
+    top_down.bottom_up = 0;
+    for (int16_t row = window.top; row <= window.bottom; ++row)
+        output_line(row, window, top_down, screen, work, plane_stride, pitch, job);
+    job.back_color = saved;
+}
+
+void clear_job(JobContext& job) {
+    auto image = block_new<ImageHeader>();
+    auto screen = block_new<ScreenHeader>();
+    if (!image || !screen) {
+        job.result = rc_memory;
+        return;
+    }
+    if (!set_window(job.file_offset, job.file_length)) {
+        job.result = rc_window;
+        return;
+    }
+    ViewWindow window{};
+    validate_screen(job, window, *screen);
+    if (job.result != rc_ok && job.verify) return;
+    image->clear_for_probe();
+    fill_standard_screen_palette(job, *screen);
+    BlockBuffer work = block_buffer(static_cast<uint32_t>(std::max(3 * window.cols, 4 * ((window.cols + 7) / 8 + 1))));
+    if (!work) {
+        job.result = rc_memory;
+        return;
+    }
+    reset_banks_for(job.mode);
+    fill_background(window, *image, *screen, work.get(), screen->width, job);
+    reset_banks_for(job.mode);
+}
+
+void pan_view(JobContext& job) {
+    int16_t column = 0;
+    int16_t row = 0;
+    int16_t bytes_per_row = static_cast<int16_t>((job.win_right + 1) / 8);
+    int16_t screen_height = job.mode == 16 ? 350 : 480;
+    int16_t right_limit = static_cast<int16_t>(std::max(job.win_right - 640, 0));
+    int16_t bottom_limit = static_cast<int16_t>(std::max(job.win_bottom - screen_height, 0));
+    for (;;) {
+        KeyPress key = read_key();
+        switch (key.scan) {
+            case 71: row = static_cast<int16_t>(std::max(row - 400, 0)); break;
+            case 72: row = static_cast<int16_t>(std::max(row - 20, 0)); break;
+            case 75: column = static_cast<int16_t>(std::max(column - 20, 0)); break;
+            case 77: column = static_cast<int16_t>(std::min(column + 20, int(right_limit))); break;
+            case 79: row = static_cast<int16_t>(std::min(row + 400, int(bottom_limit))); break;
+            case 80: row = static_cast<int16_t>(std::min(row + 20, int(bottom_limit))); break;
+            default:
+                set_logical_page(640, screen_height);
+                job.key_ascii = key.ascii;
+                job.key_scan = key.scan;
+                return;
+        }
+        set_display_start(column, row, bytes_per_row);
+    }
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 #pragma once
-// What the rest of the engine needs from adapter detection.
+// The adapter report of QV_CARD and what the rest of the engine takes from it.
 #include <cstdint>
 #include <string>
 
@@ -12,12 +12,8 @@ int adapter_class_digit();
 // adapters without a mode table, 255 when none.
 int16_t detected_chipset();
 
-}  // namespace engine
-
-namespace engine {
-
-// The nine-character answer of the adapter report: "00", the class digit, the
-// chipset (99 when none with a mode table), the video memory ("1024").
+// The nine-character answer: "00", the class digit, the chipset (99 when none
+// with a mode table), the video memory ("1024").
 std::string adapter_report();
 
 }  // namespace engine

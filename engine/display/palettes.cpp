@@ -33,4 +33,14 @@ int32_t colour_distance(Rgb a, Rgb b) {
            square_of_difference(a.blue - b.blue);
 }
 
+const std::array<int16_t, 511>& square_table() {
+    static const std::array<int16_t, 511> table = [] {
+        std::array<int16_t, 511> squares{};
+        for (int d = -square_table_offset; d <= square_table_offset; ++d)
+            squares[static_cast<std::size_t>(d + square_table_offset)] = static_cast<int16_t>(square_of_difference(d));
+        return squares;
+    }();
+    return table;
+}
+
 }  // namespace engine

@@ -28,4 +28,9 @@ int32_t square_of_difference(int d);
 // Sum of the saturated squares of the component differences.
 int32_t colour_distance(Rgb a, Rgb b);
 
+// The saturated squares as a table, entry d + 255 for d in -255..255, built on
+// first use and kept for the life of the engine.
+constexpr int square_table_offset = 255;
+const std::array<int16_t, 511>& square_table();
+
 }  // namespace engine

@@ -1,13 +1,159 @@
 #include "engine/readers/gif.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/core/blocks.h"
+#include "engine/core/file_io.h"
+#include "engine/readers/gif_headers.h"
+#include "engine/readers/gif_input.h"
+#include "engine/readers/gif_interlace.h"
+#include "engine/readers/gif_lzw.h"
+#include "engine/readers/gif_row_store.h"
+
 namespace engine {
 namespace {
 
-// Not read yet: the probe refuses every file.
-bool probe(std::string_view, ImageHeader&) { return false; }
-bool start(std::string_view) { return false; }
-int read_line(int16_t, uint8_t*) { return 0; }
-void finish() {}
+// Rows are numbered in 16 bits: larger images cannot be delivered.
+constexpr uint16_t largest_side = 32767;
+
+// What the probe needs while it reads the headers.
+struct HeaderReading {
+    GifInput input;
+    GifPicture picture;
+};
+
+// The reader's state from start to finish: one GIF at a time.
+struct Decoding {
+    FileHandle file;
+    GifInput input;
+    GifPicture picture;
+    GifLzwDecoder lzw;
+    BlockBuffer line;   // the row last decoded (image stored in picture order)
+    GifRowStore store;  // the whole picture (interlaced image)
+    int32_t rows_decoded = 0;  // in the order the data holds them
+    int32_t reached = -1;      // the highest row asked for
+
+    bool interlaced() const { return picture.interlaced; }
+    uint16_t width() const { return picture.width; }
+    uint16_t height() const { return picture.height; }
+};
+
+BlockObject<Decoding>& current() {
+    static BlockObject<Decoding> decoding;
+    return decoding;
+}
+
+bool has_extension(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot + 4 >= name.size() && name.find('\\', dot) == std::string_view::npos;
+}
+
+// Opens the file; a name without an extension is tried again with ".gif".
+uint16_t open_gif(std::string_view name) {
+    uint16_t handle = open_read(name);
+    if (handle != 0 || has_extension(name)) return handle;
+    constexpr std::string_view extension = ".gif";
+    std::array<char, 260> with_extension{};
+    if (name.size() + extension.size() > with_extension.size()) return 0;
+    std::copy(name.begin(), name.end(), with_extension.begin());
+    std::copy(extension.begin(), extension.end(), with_extension.begin() + static_cast<std::ptrdiff_t>(name.size()));
+    return open_read(std::string_view(with_extension.data(), name.size() + extension.size()));
+}
+
+void fill_header(const GifPicture& picture, ImageHeader& header) {
+    header.width = static_cast<int16_t>(picture.width);
+    header.height = static_cast<int16_t>(picture.height);
+    header.source_width = static_cast<int16_t>(picture.screen_width);
+    header.source_height = static_cast<int16_t>(picture.screen_height);
+    header.bits_per_pixel = 8;
+    header.planes = 1;
+    header.bottom_up = 0;
+    header.palette = picture.palette;
+    header.format_code = format_gif;
+    header.page_count = 1;
+}
+
+bool probe(std::string_view name, ImageHeader& header) {
+    BlockObject<HeaderReading> reading = block_new<HeaderReading>();
+    if (!reading) return false;
+    FileHandle file(open_gif(name));
+    if (!file) return false;
+    reading->input.attach(file.get());
+    if (!read_gif_headers(reading->input, reading->picture)) return false;
+    fill_header(reading->picture, header);
+    return true;
+}
+
+// The row buffers: one row, or the whole picture when it is interlaced,
+// because its rows come in an order other than the picture's.
+bool obtain_rows(Decoding& decoding) {
+    if (decoding.interlaced()) return decoding.store.allocate(decoding.width(), decoding.height());
+    decoding.line = block_buffer(decoding.width());
+    return decoding.line != nullptr;
+}
+
+void finish() { current().reset(); }
+
+bool start(std::string_view name) {
+    finish();
+    BlockObject<Decoding> decoding = block_new<Decoding>();
+    if (!decoding) return false;
+    decoding->file = FileHandle(open_gif(name));
+    if (!decoding->file) return false;
+    decoding->input.attach(decoding->file.get());
+    if (!read_gif_headers(decoding->input, decoding->picture)) return false;
+    const GifPicture& picture = decoding->picture;
+    if (picture.width == 0 || picture.width > largest_side || picture.height > largest_side) return false;
+
+    uint8_t code_size = 0;
+    if (!decoding->input.read(code_size) || !GifLzwDecoder::accepts_code_size(code_size)) return false;
+    decoding->lzw.begin(code_size);
+    if (!obtain_rows(*decoding)) return false;
+    current() = std::move(decoding);
+    return true;
+}
+
+int32_t stored_index(const Decoding& decoding, int32_t row) {
+    return decoding.interlaced() ? interlaced_stored_index(row, decoding.height()) : row;
+}
+
+uint8_t* destination(const Decoding& decoding, int32_t stored) {
+    if (!decoding.interlaced()) return decoding.line.get();
+    return decoding.store.row(static_cast<uint16_t>(interlaced_picture_row(stored, decoding.height())));
+}
+
+// Decodes rows in the data's order until `stored` is done or no data is left.
+void decode_through(Decoding& decoding, int32_t stored) {
+    while (decoding.rows_decoded <= stored && !decoding.lzw.exhausted()) {
+        decoding.lzw.fill_row(decoding.input, destination(decoding, decoding.rows_decoded), decoding.width());
+        ++decoding.rows_decoded;
+    }
+}
+
+// Hands out the highest row asked for; a row the data never reached is all 0.
+void deliver(const Decoding& decoding, uint8_t* line) {
+    int32_t stored = stored_index(decoding, decoding.reached);
+    if (stored >= decoding.rows_decoded) {
+        std::memset(line, 0, decoding.width());
+        return;
+    }
+    const uint8_t* row = decoding.interlaced() ? decoding.store.row(static_cast<uint16_t>(decoding.reached))
+                                               : decoding.line.get();
+    std::memcpy(line, row, decoding.width());
+}
+
+int read_line(int16_t row, uint8_t* line) {
+    Decoding* decoding = current().get();
+    if (!decoding || !line || row < 0 || row >= decoding->height()) return 0;
+    if (row > decoding->reached) {
+        decoding->reached = row;
+        decode_through(*decoding, stored_index(*decoding, row));
+    }
+    deliver(*decoding, line);
+    return 1;
+}
 
 }  // namespace
 

@@ -1,15 +1,318 @@
 #include "engine/readers/tiff.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "engine/core/blocks.h"
+#include "engine/core/file_io.h"
+#include "engine/readers/ccitt.h"
+#include "engine/readers/pcx_bmp_io.h"
+#include "engine/readers/screen_sizes.h"
+#include "engine/readers/tiff_directory.h"
+#include "engine/readers/tiff_strips.h"
+
 namespace engine {
 namespace {
 
-// Not read yet: the probe refuses every file.
-bool probe(std::string_view, ImageHeader&) { return false; }
-bool start(std::string_view) { return false; }
-int read_line(int16_t, uint8_t*) { return 0; }
-void finish() {}
+// Compressed input is read in blocks of a row, but never in smaller pieces
+// than this, so narrow pictures do not cost a file call every few bytes.
+constexpr uint32_t smallest_input_block = 4096;
+
+bool alternative_bit_order = false;
+
+struct TiffReader {
+    FileHandle file;
+    TiffFile tiff;
+    TiffDirectory directory;
+    uint32_t row_bytes = 0;
+    BlockBuffer decoded;    // the last row decoded, as an uncompressed file stores it
+    BlockBuffer reference;  // the row above, for T.6
+    const BitOrderTable* order = &identity_bit_order();
+    StripInput input;
+    ccitt::BitReader bits;
+    int32_t strip = -1;
+    int32_t last_row = -1;
+    bool last_row_ok = false;
+};
+
+TiffReader state;
+
+// ---- Probe: the header's fields ----
+
+struct SourceSize {
+    uint32_t width;
+    uint32_t height;
+};
+
+SourceSize source_size(const TiffDirectory& directory) {
+    const SourceSize picture{directory.width, directory.height};
+    const TiffRational& x = directory.x_resolution;
+    const TiffRational& y = directory.y_resolution;
+    if ((x.numerator == 0 && y.numerator == 0) || x.denominator == 0 || y.denominator == 0 ||
+        is_screen_size(x.numerator, y.numerator))
+        return picture;
+    uint64_t width = x.numerator / x.denominator;
+    uint64_t height = y.numerator / y.denominator;
+    if (width != height) {
+        width = 4 * uint64_t{x.numerator} / x.denominator;
+        height = 3 * uint64_t{y.numerator} / y.denominator;
+    }
+    // Sizes a header word cannot hold count as zero.
+    constexpr uint64_t largest = 32767;
+    if (width == 0 || height == 0 || width > largest || height > largest) return picture;
+    return SourceSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+}
+
+void grey_ramp(uint32_t depth, ImageHeader& header) {
+    int step = 0;
+    switch (depth) {
+        case 1: step = 255; break;
+        case 2: step = 85; break;
+        case 4: step = 16; break;
+        case 8: step = 1; break;
+        default: return;
+    }
+    const int entries = 1 << depth;
+    for (int i = 0; i < entries; ++i) {
+        const uint8_t level = i == entries - 1 ? 255 : static_cast<uint8_t>(step * i);
+        for (int c = 0; c < 3; ++c) header.palette[static_cast<std::size_t>(i) * 3 + c] = level;
+    }
+}
+
+// Palette entry i: the high bytes of the map's red, green and blue value i.
+bool load_colour_map(const TiffFile& file, const TiffValues& map, ImageHeader& header) {
+    if (map.type != tiff_short) return false;
+    const uint32_t entries = map.count / 3;
+    if (entries == 0) return true;
+    std::array<uint8_t, largest_colour_table * 2> bytes{};
+    const std::span<uint8_t> values = std::span(bytes).first(std::size_t{map.count} * 2);
+    if (!file.read_at(file.u32(map.field.data()), values)) return false;
+    for (uint32_t i = 0; i < entries && i < 256; ++i)
+        for (uint32_t c = 0; c < 3; ++c)
+            header.palette[i * 3 + c] = static_cast<uint8_t>(file.u16(&values[(c * entries + i) * 2]) >> 8);
+    return true;
+}
+
+bool fill_header(const TiffFile& file, const TiffDirectory& directory, ImageHeader& header) {
+    header.width = static_cast<int16_t>(directory.width);
+    header.height = static_cast<int16_t>(directory.height);
+    const SourceSize source = source_size(directory);
+    header.source_width = static_cast<int16_t>(source.width);
+    header.source_height = static_cast<int16_t>(source.height);
+    header.bits_per_pixel = static_cast<int16_t>(directory.depth);
+    header.planes = 1;
+    header.bottom_up = 0;
+    if (directory.photometric == white_is_zero || directory.photometric == black_is_zero)
+        grey_ramp(directory.depth, header);
+    else if (directory.photometric == tiff_palette && directory.colour_map.count != 0 &&
+             !load_colour_map(file, directory.colour_map, header))
+        return false;
+    header.format_code = format_tiff;
+    header.page_count = directory.directory_count;
+    return true;
+}
+
+bool probe(std::string_view name, ImageHeader& header) {
+    FileHandle file = open_picture(name, ".tif");
+    if (!file) return false;
+    TiffFile tiff{file.get()};
+    TiffDirectory directory;
+    return read_tiff_directory(tiff, directory) && fill_header(tiff, directory, header);
+}
+
+// ---- Start ----
+
+// Bits of each byte as stored or reversed: as the fill-order tag says; without
+// one, reversed for T.6 alone, which /FIX turns round. Uncompressed rows
+// follow the tag too, as the writers of reversed files store them so.
+const BitOrderTable& bit_order(const TiffDirectory& directory) {
+    bool reversed = false;
+    if (directory.fill_order != 0)
+        reversed = directory.fill_order != 1;
+    else if (directory.compression != tiff_uncompressed)
+        reversed = (directory.compression == tiff_t6) != alternative_bit_order;
+    return reversed ? reversed_bit_order() : identity_bit_order();
+}
+
+bool obtain_buffers() {
+    const uint64_t row_bytes = (uint64_t{state.directory.depth} * state.directory.width + 7) / 8;
+    if (row_bytes > largest_block) return false;
+    state.row_bytes = static_cast<uint32_t>(row_bytes);
+    state.decoded = block_buffer(state.row_bytes);
+    if (!state.decoded) return false;
+    const uint16_t compression = state.directory.compression;
+    if (compression != tiff_uncompressed) {
+        const uint32_t block = std::max(state.row_bytes, smallest_input_block);
+        if (!state.input.attach(state.file.get(), block, *state.order)) return false;
+    }
+    if (compression == tiff_t6) {
+        state.reference = block_buffer(state.row_bytes);
+        if (!state.reference) return false;
+    }
+    return true;
+}
+
+void finish() { state = TiffReader{}; }
+
+bool start(std::string_view name) {
+    finish();
+    state.file = open_picture(name, ".tif");
+    if (!state.file) return false;
+    state.tiff.handle = state.file.get();
+    if (!read_tiff_directory(state.tiff, state.directory) || state.directory.depth == 0) return false;
+    state.order = &bit_order(state.directory);
+    if (!obtain_buffers()) return false;
+    std::optional<uint32_t> first_strip = tiff_value(state.tiff, state.directory.strip_offsets, 0);
+    return first_strip && state.tiff.seek(*first_strip);
+}
+
+// ---- Rows ----
+
+std::span<uint8_t> row_span(const BlockBuffer& buffer) { return std::span(buffer.get(), state.row_bytes); }
+
+// Positions the file at strip `strip` and starts its byte count.
+bool enter_strip(uint32_t strip) {
+    state.strip = -1;
+    const TiffDirectory& directory = state.directory;
+    // Both values may lie elsewhere in the file: read them before seeking.
+    std::optional<uint32_t> offset = tiff_value(state.tiff, directory.strip_offsets, strip);
+    const bool limited = directory.strip_byte_counts.count != 0;
+    const uint32_t length = limited ? tiff_value(state.tiff, directory.strip_byte_counts, strip).value_or(0) : 0;
+    if (!offset || !state.tiff.seek(*offset)) return false;
+    state.input.begin_strip(length, limited);
+    state.bits.attach(&state.input);
+    if (state.reference) std::memset(state.reference.get(), 0, state.row_bytes);
+    state.strip = static_cast<int32_t>(strip);
+    return true;
+}
+
+bool read_uncompressed_row(int32_t row) {
+    const uint32_t rows_per_strip = state.directory.rows_per_strip;
+    const uint32_t strip = static_cast<uint32_t>(row) / rows_per_strip;
+    bool positioned = static_cast<int32_t>(strip) == state.strip && row == state.last_row + 1;
+    if (!positioned) {
+        std::optional<uint32_t> offset = tiff_value(state.tiff, state.directory.strip_offsets, strip);
+        const uint64_t within = uint64_t{static_cast<uint32_t>(row) % rows_per_strip} * state.row_bytes;
+        positioned = offset && state.tiff.seek(*offset + within);
+        state.strip = positioned ? static_cast<int32_t>(strip) : -1;
+    }
+    uint8_t* decoded = state.decoded.get();
+    const std::size_t got = positioned ? file_read(decoded, 1, state.row_bytes, state.file.get()) : 0;
+    if (state.order != &identity_bit_order())
+        for (std::size_t i = 0; i < got; ++i) decoded[i] = (*state.order)[decoded[i]];
+    std::memset(decoded + got, 0, state.row_bytes - got);
+    return got == state.row_bytes;
+}
+
+// The next row of the current strip into the decoded row. Facsimile codes
+// stand for bits, "white" for 0 and "black" for 1, whatever the photometric
+// interpretation, which the conversion applies afterwards as for stored rows.
+bool decode_next_row() {
+    const TiffDirectory& directory = state.directory;
+    const std::span<uint8_t> decoded = row_span(state.decoded);
+    const int32_t width = static_cast<int32_t>(directory.width);
+    const std::size_t coded = (std::size_t{directory.width} + 7) / 8;
+    bool ok = false;
+    switch (directory.compression) {
+        case tiff_packbits: return unpack_packbits_row(state.input, decoded);
+        case tiff_modified_huffman:
+            // Each row begins on a byte of its own.
+            state.bits.align_to_byte();
+            ok = ccitt::decode_mh_row(state.bits, decoded, width);
+            break;
+        case tiff_t4:
+            ok = state.bits.skip_past_eol();
+            ok = ccitt::decode_mh_row(state.bits, decoded, width) && ok;
+            break;
+        default:
+            ok = ccitt::decode_t6_row(state.bits, row_span(state.reference), decoded, width);
+            std::memcpy(state.reference.get(), decoded.data(), coded);
+            break;
+    }
+    std::memset(decoded.data() + coded, 0, decoded.size() - coded);
+    return ok;
+}
+
+bool decode_compressed_row(int32_t row) {
+    const uint32_t rows_per_strip = state.directory.rows_per_strip;
+    const uint32_t strip = static_cast<uint32_t>(row) / rows_per_strip;
+    int32_t skip = 0;
+    if (static_cast<int32_t>(strip) == state.strip && row > state.last_row) {
+        skip = row - state.last_row - 1;
+    } else {
+        if (!enter_strip(strip)) {
+            std::memset(state.decoded.get(), 0, state.row_bytes);
+            return false;
+        }
+        skip = static_cast<int32_t>(static_cast<uint32_t>(row) % rows_per_strip);
+    }
+    for (int32_t i = 0; i < skip; ++i) decode_next_row();
+    return decode_next_row();
+}
+
+// ---- Conversion to the line formats ----
+
+// Four bit planes: plane k holds bit k of each 4-bit value.
+void write_planes(const uint8_t* packed, int32_t width, uint8_t flip, uint8_t* line) {
+    const std::size_t stride = (static_cast<std::size_t>(width) + 7) / 8 + 1;
+    std::memset(line, 0, 4 * stride);
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t byte = packed[x >> 1];
+        const uint8_t value = static_cast<uint8_t>(((x & 1) ? byte & 0x0F : byte >> 4) ^ flip);
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+        const std::size_t at = static_cast<std::size_t>(x) >> 3;
+        for (std::size_t k = 0; k < 4; ++k)
+            if (value & (1u << k)) line[k * stride + at] |= bit;
+    }
+}
+
+bool convert_row(uint8_t* line) {
+    const TiffDirectory& directory = state.directory;
+    const int32_t width = static_cast<int32_t>(directory.width);
+    const uint32_t depth = directory.depth;
+    const uint8_t* decoded = state.decoded.get();
+    const bool single_sample = directory.first_bits == depth;
+    const bool grey = directory.photometric == white_is_zero || directory.photometric == black_is_zero;
+    // White-is-zero values are turned round: v becomes the largest value - v.
+    const uint8_t flip =
+        directory.photometric == white_is_zero && depth <= 8 ? static_cast<uint8_t>((1u << depth) - 1) : 0;
+    if (depth == 4 && single_sample) {
+        write_planes(decoded, width, flip, line);
+        return true;
+    }
+    if (grey && single_sample && (depth == 1 || depth == 2)) {
+        unpack_pixels(decoded, width, static_cast<int>(depth), line);
+        if (flip)
+            for (int32_t x = 0; x < width; ++x) line[x] ^= flip;
+        return true;
+    }
+    if ((grey || directory.photometric == tiff_palette) && single_sample && depth == 8) {
+        for (int32_t x = 0; x < width; ++x) line[x] = decoded[x] ^ flip;
+        return true;
+    }
+    if (directory.photometric == tiff_rgb && depth == 24 && directory.first_bits == 8) {
+        std::memcpy(line, decoded, static_cast<std::size_t>(width) * 3);
+        return true;
+    }
+    // No line format of ours holds these rows.
+    return false;
+}
+
+int read_line(int16_t row, uint8_t* line) {
+    if (!state.decoded || row < 0 || static_cast<uint32_t>(row) >= state.directory.height) return 0;
+    if (row != state.last_row) {
+        state.last_row_ok = state.directory.compression == tiff_uncompressed ? read_uncompressed_row(row)
+                                                                              : decode_compressed_row(row);
+        state.last_row = row;
+    }
+    const bool converted = convert_row(line);
+    return state.last_row_ok && converted;
+}
 
 }  // namespace
+
+void tiff_set_alternative_bit_order(bool on) { alternative_bit_order = on; }
 
 const Reader& tiff_reader() {
     static const Reader reader{format_tiff, "TIF", probe, start, read_line, finish};

@@ -1,5 +1,6 @@
 #include "tests/support/reader_support.h"
 
+#include <cstdlib>
 #include <sstream>
 
 #include "tests/support/test_support.h"
@@ -86,9 +87,18 @@ std::optional<RgbPicture> decode_with_imagemagick(const std::filesystem::path& f
                                  "-alpha", "off", "ppm:-"});
     if (run.status != 0) return std::nullopt;
     std::istringstream in(run.out);
-    std::string magic;
-    int width = 0, height = 0, maxval = 0;
-    in >> magic >> width >> height >> maxval;
+    // Header fields, skipping "#" comment lines (ImageMagick writes the picture's comment there).
+    auto field = [&in]() {
+        std::string token;
+        while (in >> token) {
+            if (token[0] != '#') return token;
+            std::string rest;
+            std::getline(in, rest);
+        }
+        return std::string();
+    };
+    std::string magic = field();
+    int width = std::atoi(field().c_str()), height = std::atoi(field().c_str()), maxval = std::atoi(field().c_str());
     if (magic != "P6" || maxval != 255 || width <= 0 || height <= 0) return std::nullopt;
     in.get();
     RgbPicture picture{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 3)};

@@ -36,7 +36,9 @@ using Settings = std::map<std::string, std::string>;
 // device routed into that folder unless set, virtual time, installed as pc().
 class TestMachine {
 public:
-    explicit TestMachine(Settings settings = {});
+    TestMachine() : TestMachine(Settings{}) {}
+    explicit TestMachine(Settings settings);
+    TestMachine(std::initializer_list<Settings::value_type> settings) : TestMachine(Settings(settings)) {}
     ~TestMachine();
     machine::Machine& machine() { return *machine_; }
     machine::Machine* operator->() { return machine_.get(); }

@@ -1,0 +1,32 @@
+#pragma once
+// The VGA register files and the few single ports the engine writes, reached
+// through the machine's port space.
+#include <cstdint>
+
+namespace engine::hw {
+
+constexpr uint16_t attribute_port = 0x3C0;
+constexpr uint16_t misc_output_write = 0x3C2;
+constexpr uint16_t sequencer_port = 0x3C4;
+constexpr uint16_t misc_output_read = 0x3CC;
+constexpr uint16_t graphics_port = 0x3CE;
+constexpr uint16_t crtc_colour_port = 0x3D4;
+
+// Sequencer registers.
+constexpr uint8_t seq_map_mask = 0x02;
+// Graphics controller registers.
+constexpr uint8_t gfx_read_map_select = 0x04;
+constexpr uint8_t gfx_bit_mask = 0x08;
+
+uint8_t in_port(uint16_t port);
+void out_port(uint16_t port, uint8_t value);
+
+// An index/data pair: the index goes to `port`, the value to `port` + 1.
+uint8_t read_indexed(uint16_t port, uint8_t index);
+void write_indexed(uint16_t port, uint8_t index, uint8_t value);
+
+// Bit 5 of the miscellaneous output register (the "page" bit some chipsets
+// use as a bank bit).
+void set_misc_output_bit5(bool on);
+
+}  // namespace engine::hw

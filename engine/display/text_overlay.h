@@ -1,0 +1,15 @@
+#pragma once
+// The copy of the 80 x 25 text screen that a text overlay redraws in graphics.
+#include "engine/core/blocks.h"
+#include "engine/core/job_context.h"
+
+namespace engine {
+
+constexpr uint32_t saved_text_screen_size = 4096;
+constexpr uint32_t text_screen_bytes = 4000;
+
+// 4000 bytes of character and attribute pairs from B800:0000 (B000:0000 in
+// mode 99) in a 4096-byte block; null when no block was obtained.
+BlockBuffer save_text_screen(const JobContext& job);
+
+}  // namespace engine

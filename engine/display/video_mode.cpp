@@ -1,0 +1,50 @@
+#include "engine/display/video_mode.h"
+
+#include "engine/core/engine_state.h"
+#include "engine/display/colour_match.h"
+#include "engine/display/display_state.h"
+#include "engine/display/hw/hercules.h"
+#include "engine/display/hw/video_bios.h"
+#include "engine/display/mode_table.h"
+
+namespace engine {
+namespace {
+
+constexpr uint16_t vesa_success = 0x004F;
+// Modes above this number are VESA modes.
+constexpr int16_t last_chipset_mode = 59;
+
+int switch_mode(int16_t adapter, int16_t mode) {
+    if (adapter == hercules_adapter) {
+        hw::hercules_graphics_on();
+        return 1;
+    }
+    if (mode > last_chipset_mode && adapter != vesa_adapter) return 0;
+    // A row without a mode of its own would only set some other mode.
+    if (!row_names_mode(adapter, mode)) return 0;
+    const ModeRow& row = *mode_row(adapter, mode);
+    const uint16_t ax = hw::bios_set_mode(static_cast<uint8_t>(row.bios_function), static_cast<uint8_t>(row.bios_mode),
+                                          static_cast<uint16_t>(row.bx));
+    if (adapter == vesa_adapter && row.bios_function == 0x4F && ax != vesa_success) return 0;
+    return 1;
+}
+
+}  // namespace
+
+int set_video_mode(int16_t adapter, int16_t mode) {
+    engine_state().current_mode = mode;
+    const int set = switch_mode(adapter, mode);
+    // A mode switch puts the adapter back to bank 0 behind the cache's back.
+    display_state().banks.current = -1;
+    invalidate_colour_match_table();
+    return set;
+}
+
+void describe_screen(const JobContext& job, ScreenHeader& screen) {
+    const ScreenSize size = mode_screen(job.adapter, job.mode);
+    screen.width = size.width;
+    screen.height = size.height;
+    screen.bits_per_pixel = size.depth;
+}
+
+}  // namespace engine

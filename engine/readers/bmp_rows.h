@@ -1,0 +1,27 @@
+#pragma once
+// Stored BMP rows turned into the engine's line formats: a byte a pixel for 1
+// and 8 bits, four bit planes for 4 bits, red, green, blue for 16 to 32 bits.
+#include <array>
+#include <cstdint>
+
+#include "engine/readers/bmp_header.h"
+
+namespace engine {
+
+// One colour of a 16- or 32-bit pixel: its bits, and their value widened to
+// 0 to 255 by repeating the bits (5-bit 31 gives 255).
+struct ColourChannel {
+    uint32_t mask;
+    uint8_t shift;  // to the mask's lowest bit
+    uint8_t drop;   // low bits beyond the eight kept
+    std::array<uint8_t, 256> widen;
+};
+using ColourMasks = std::array<ColourChannel, 3>;  // red, green, blue
+
+void prepare_colour_masks(const std::array<uint32_t, 3>& masks, ColourMasks& channels);
+
+// `stored` holds the row's `row_length` bytes; `channels` serves 16 and 32
+// bits. The 4-bit planes are (width + 7) / 8 bytes, each followed by a 0.
+void deliver_bmp_row(const BmpLayout& layout, const uint8_t* stored, const ColourMasks* channels, uint8_t* line);
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// The GIF code stream turned into pixels a row at a time. The codes come
+// least significant bit first from the image data's sub-blocks; a string that
+// runs past the end of a row is kept and begins the next row. Once the data
+// ends (an end code, the empty sub-block, or the end of the file) every
+// further pixel is 0, so rows are always completed the same way.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/readers/gif_input.h"
+
+namespace engine {
+
+class GifLzwDecoder {
+public:
+    static constexpr uint8_t smallest_code_size = 2;
+    static constexpr uint8_t largest_code_size = 9;
+    static bool accepts_code_size(uint8_t code_size) {
+        return code_size >= smallest_code_size && code_size <= largest_code_size;
+    }
+
+    // Prepares for a stream of `code_size` (one that accepts_code_size allows).
+    void begin(uint8_t code_size);
+    // Writes exactly `width` pixels.
+    void fill_row(GifInput& in, uint8_t* row, std::size_t width);
+    // No pixel of the picture is left: the rest is all 0.
+    bool exhausted() const { return data_ended_ && pending_count_ == 0; }
+
+private:
+    static constexpr std::size_t table_size = 4096;
+    static constexpr uint8_t widest_code = 12;
+
+    void reset_table();
+    bool next_code(GifInput& in, uint16_t& code);
+    bool next_data_byte(GifInput& in, uint8_t& byte);
+    std::size_t decode(GifInput& in, uint8_t* out, std::size_t room);
+    std::size_t first_string(uint16_t code, uint8_t* out);
+    uint8_t write_string(uint16_t code, uint8_t* out, std::size_t length) const;
+
+    // The code table: each entry is its prefix's string plus one pixel.
+    std::array<uint16_t, table_size> prefix_{};
+    std::array<uint8_t, table_size> suffix_{};
+    std::array<uint16_t, table_size> length_{};
+    // A string that did not fit into its row, handed out from `pending_at_`.
+    std::array<uint8_t, table_size> pending_{};
+    std::size_t pending_at_ = 0;
+    std::size_t pending_count_ = 0;
+
+    uint16_t clear_code_ = 0;
+    uint16_t end_code_ = 0;
+    uint16_t next_free_ = 0;
+    uint16_t slot_limit_ = 0;
+    uint8_t code_size_ = 0;
+    uint8_t code_width_ = 0;
+    bool has_previous_ = false;  // false at the start and after a clear code
+    uint16_t previous_ = 0;
+
+    uint32_t bits_ = 0;
+    uint8_t bit_count_ = 0;
+    uint8_t block_left_ = 0;
+    bool data_ended_ = false;
+};
+
+}  // namespace engine

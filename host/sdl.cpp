@@ -1,0 +1,285 @@
+#include "host/sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "host/letterbox.h"
+#include "host/sdl_keys.h"
+#include "host/square_wave.h"
+#include "host/typed_char.h"
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto present_interval = std::chrono::milliseconds(16);
+// Waits are cut to this, so that a picture drawn meanwhile is still shown.
+constexpr auto longest_wait = std::chrono::milliseconds(100);
+constexpr int sample_rate = 44100;
+constexpr int16_t tone_amplitude = 6000;
+constexpr machine::Key esc_key{0x1B, 0x01};
+// Drivers that show nothing and take no keys, for machines without a display.
+constexpr std::string_view headless_drivers[] = {"offscreen", "dummy"};
+
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+bool driver_available(std::string_view name) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+        if (name == SDL_GetVideoDriver(i)) return true;
+    return false;
+}
+
+bool is_headless_driver(std::string_view name) {
+    for (std::string_view driver : headless_drivers)
+        if (driver == name) return true;
+    return false;
+}
+
+// SDL itself, started with the first video driver that works.
+class SdlLibrary {
+public:
+    SdlLibrary() = default;
+    SdlLibrary(const SdlLibrary&) = delete;
+    SdlLibrary& operator=(const SdlLibrary&) = delete;
+    ~SdlLibrary() {
+        if (started_) SDL_Quit();
+    }
+
+    bool start(std::string* error) {
+        // A driver the user chose is left alone; without a display the
+        // default drivers would all fail, so a headless one is taken.
+        if (!is_set("SDL_VIDEODRIVER") && !display_present()) use_headless_driver();
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return started_ = true;
+        if (error) *error = std::string("cannot start SDL: ") + SDL_GetError();
+        return false;
+    }
+
+private:
+    static void use_headless_driver() {
+        for (std::string_view driver : headless_drivers) {
+            if (!driver_available(driver)) continue;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.data());
+            return;
+        }
+    }
+
+    bool started_ = false;
+};
+
+struct WindowDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+struct RendererDeleter {
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct TextureDeleter {
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+
+// The sound output, when the machine has one; tones are skipped otherwise.
+class AudioOut {
+public:
+    AudioOut() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SDL_AudioSpec wanted{};
+        wanted.freq = sample_rate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 1;
+        wanted.samples = 1024;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+    }
+    AudioOut(const AudioOut&) = delete;
+    AudioOut& operator=(const AudioOut&) = delete;
+    ~AudioOut() {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+    }
+
+    void play(const machine::Tone& tone) {
+        if (device_ == 0) return;
+        // A new tone cuts off what is left of the last one, as the speaker does.
+        SDL_ClearQueuedAudio(device_);
+        std::vector<int16_t> wave = square_wave(tone, sample_rate, tone_amplitude);
+        if (!wave.empty())
+            SDL_QueueAudio(device_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+    }
+
+private:
+    SDL_AudioDeviceID device_ = 0;
+};
+
+}  // namespace
+
+bool display_present() { return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"); }
+
+// Members are released in reverse order: SDL itself last.
+struct SdlHost::Parts {
+    SdlLibrary library;
+    std::unique_ptr<SDL_Window, WindowDeleter> window;
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture;
+    std::unique_ptr<AudioOut> audio;
+    ScriptedKeys script;
+    machine::RgbImage shown;
+    bool must_present = true;
+    bool closed = false;
+    bool can_type = true;
+    Clock::time_point next_present{};
+
+    void pump_events(machine::Machine& machine);
+    void handle(const SDL_Event& event, machine::Machine& machine);
+    void close(machine::Machine& machine);
+    void present(machine::Machine& machine, bool due_now);
+    bool fit_to(const machine::RgbImage& picture);
+};
+
+void SdlHost::Parts::pump_events(machine::Machine& machine) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event, machine);
+}
+
+void SdlHost::Parts::handle(const SDL_Event& event, machine::Machine& machine) {
+    switch (event.type) {
+        case SDL_QUIT:
+            close(machine);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                close(machine);
+            else
+                must_present = true;
+            break;
+        case SDL_KEYDOWN:
+            if (auto key = sdl_key_to_bios(event.key.keysym.sym, event.key.keysym.mod)) machine.keyboard.put(*key);
+            break;
+        case SDL_TEXTINPUT:
+            if (!sdl_takes_text(static_cast<uint16_t>(SDL_GetModState()))) break;
+            for (char32_t c : decode_utf8(event.text.text))
+                if (auto key = typed_char_key(c)) machine.keyboard.put(*key);
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlHost::Parts::close(machine::Machine& machine) {
+    if (closed) return;
+    closed = true;
+    SDL_HideWindow(window.get());
+    machine.keyboard.put(esc_key);
+}
+
+// A new picture size: a texture of that size, and the window at the largest
+// whole scale that fits the screen.
+bool SdlHost::Parts::fit_to(const machine::RgbImage& picture) {
+    texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                    picture.width, picture.height));
+    if (!texture) return false;
+    SDL_Rect usable{0, 0, picture.width, picture.height};
+    int display = SDL_GetWindowDisplayIndex(window.get());
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, picture.width, picture.height};
+    // Leave room for the window's frame.
+    int scale = whole_scale(picture.width, picture.height, usable.w * 9 / 10, usable.h * 9 / 10);
+    SDL_SetWindowSize(window.get(), picture.width * scale, picture.height * scale);
+    return true;
+}
+
+void SdlHost::Parts::present(machine::Machine& machine, bool due_now) {
+    if (closed) return;
+    auto now = Clock::now();
+    if (!due_now && now < next_present) return;
+    machine::RgbImage picture = machine.render();
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgb.size() != std::size_t(picture.width) * std::size_t(picture.height) * 3)
+        return;
+    bool same_size = picture.width == shown.width && picture.height == shown.height;
+    if (same_size && !must_present && picture.rgb == shown.rgb) return;
+    next_present = now + present_interval;
+    if ((!same_size || !texture) && !fit_to(picture)) return;
+    SDL_UpdateTexture(texture.get(), nullptr, picture.rgb.data(), picture.width * 3);
+    int output_width = 0;
+    int output_height = 0;
+    SDL_GetRendererOutputSize(renderer.get(), &output_width, &output_height);
+    Rect place = letterbox(picture.width, picture.height, output_width, output_height);
+    SDL_Rect target{place.x, place.y, place.width, place.height};
+    SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer.get());
+    SDL_RenderCopy(renderer.get(), texture.get(), nullptr, &target);
+    SDL_RenderPresent(renderer.get());
+    shown = std::move(picture);
+    must_present = false;
+}
+
+std::unique_ptr<SdlHost> SdlHost::open(const std::string& title, std::vector<machine::Key> script,
+                                       std::string* error) {
+    auto parts = std::make_unique<Parts>();
+    if (!parts->library.start(error)) return nullptr;
+    parts->can_type = !is_headless_driver(SDL_GetCurrentVideoDriver());
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    parts->window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 720, 400,
+                                         SDL_WINDOW_RESIZABLE));
+    if (!parts->window) {
+        if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    // A window nobody sees needs no graphics driver behind it.
+    if (parts->can_type) parts->renderer.reset(SDL_CreateRenderer(parts->window.get(), -1, 0));
+    if (!parts->renderer) parts->renderer.reset(SDL_CreateRenderer(parts->window.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!parts->renderer) {
+        if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    parts->audio = std::make_unique<AudioOut>();
+    parts->script = ScriptedKeys(std::move(script));
+    SDL_StartTextInput();
+    return std::unique_ptr<SdlHost>(new SdlHost(std::move(parts)));
+}
+
+SdlHost::SdlHost(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+SdlHost::~SdlHost() = default;
+
+void SdlHost::type_ahead(machine::Machine& machine) { parts_->script.type_ahead(machine); }
+
+void SdlHost::refresh(machine::Machine& machine) {
+    parts_->pump_events(machine);
+    parts_->present(machine, false);
+}
+
+void SdlHost::wait_for_input(machine::Machine& machine, std::chrono::milliseconds timeout) {
+    parts_->pump_events(machine);
+    if (machine.keyboard.empty()) parts_->script.type_one(machine);
+    // The last picture drawn before a wait is always shown.
+    parts_->present(machine, true);
+    if (!machine.keyboard.empty() || timeout.count() <= 0) return;
+    SDL_Event event;
+    auto wait = std::min<std::chrono::milliseconds::rep>(timeout.count(), longest_wait.count());
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(wait))) {
+        parts_->handle(event, machine);
+        parts_->pump_events(machine);
+    }
+}
+
+void SdlHost::key_starved(machine::Machine& machine) {
+    if (parts_->script.type_one(machine)) return;
+    // Nobody can type into a closed window or one that is never shown.
+    if (parts_->closed || !parts_->can_type) machine.keyboard.put(esc_key);
+}
+
+void SdlHost::play_tone(const machine::Tone& tone) { parts_->audio->play(tone); }
+
+std::string SdlHost::driver() const {
+    const char* name = SDL_GetCurrentVideoDriver();
+    return name ? name : "";
+}
+
+bool SdlHost::closed() const { return parts_->closed; }
+
+}  // namespace host

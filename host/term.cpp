@@ -1,0 +1,313 @@
+#include "host/term.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "host/cp437.h"
+#include "host/scripted_keys.h"
+#include "host/term_keys.h"
+#include "host/term_picture.h"
+#include "host/terminal_signals.h"
+#include "host/text_colours.h"
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto text_interval = std::chrono::milliseconds(16);
+// A picture is heavy to send; while it is drawn it is sent this often.
+constexpr auto picture_interval = std::chrono::milliseconds(200);
+constexpr auto query_limit = std::chrono::milliseconds(300);
+// How long the rest of an escape sequence may take to arrive.
+constexpr int escape_delay_ms = 25;
+constexpr int longest_wait_ms = 100;
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool is_utf8_locale() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+// The characters of the text page need Unicode output; the program's own
+// setting comes back when the host ends.
+class Utf8Locale {
+public:
+    Utf8Locale() {
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        if (current) previous_ = current;
+        std::setlocale(LC_CTYPE, "");
+        if (!is_utf8_locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    ~Utf8Locale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+private:
+    std::string previous_ = "C";
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+struct ScreenEnd {
+    void operator()(SCREEN* screen) const {
+        set_term(screen);
+        endwin();
+        delscreen(screen);
+    }
+};
+
+// A terminal description string, empty when the terminal has none.
+std::string capability(const char* name) {
+    char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    return value;
+}
+
+TermColours picture_colours() {
+    const char* colour_term = std::getenv("COLORTERM");
+    if (colour_term && (std::strstr(colour_term, "truecolor") || std::strstr(colour_term, "24bit")))
+        return TermColours::truecolor;
+    if (!has_colors()) return TermColours::indexed_8;
+    if (COLORS >= 256) return TermColours::indexed_256;
+    if (COLORS >= 16) return TermColours::indexed_16;
+    return TermColours::indexed_8;
+}
+
+bool same_cell(const machine::Cell& a, const machine::Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
+
+}  // namespace
+
+// Members end in reverse order: the screen first, the locale last.
+struct TermHost::Parts {
+    Utf8Locale locale;
+    std::unique_ptr<std::FILE, FileCloser> tty;
+    int fd = -1;
+    std::optional<TerminalSignalGuard> guard;
+    std::unique_ptr<SCREEN, ScreenEnd> screen;
+
+    ColourSupport colours = ColourSupport::none;
+    TermGraphics graphics = TermGraphics::symbols;
+    TermColours picture_colours = TermColours::indexed_8;
+    TermKeyDecoder decoder;
+    ScriptedKeys script;
+
+    enum class Showing { nothing, text, picture };
+    Showing showing = Showing::nothing;
+    machine::TextPage shown_text;
+    machine::RgbImage shown_picture;
+    bool must_redraw = true;
+    Clock::time_point next_text{};
+    Clock::time_point next_picture{};
+
+    void start_colours();
+    void read_input(machine::Machine& machine, int wait_ms);
+    void show(machine::Machine& machine, bool due_now);
+    void draw_text(const machine::TextPage& page);
+    void draw_picture(const machine::RgbImage& picture);
+    TermSpace space() const;
+};
+
+void TermHost::Parts::start_colours() {
+    if (!has_colors() || start_color() == ERR) return;
+    colours = colour_support(COLORS, COLOR_PAIRS);
+    if (colours == ColourSupport::none) return;
+    // Pair 0 cannot be set like the others: it is black on black here.
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    for (int pair = 1; pair < pair_count(colours); ++pair) {
+        PairColours colour = pair_colours(pair, colours);
+        init_pair(static_cast<short>(pair), colour.foreground, colour.background);
+    }
+}
+
+void TermHost::Parts::read_input(machine::Machine& machine, int wait_ms) {
+    wtimeout(stdscr, wait_ms);
+    bool waited_for_rest = false;
+    for (;;) {
+        wint_t ch = 0;
+        int got = wget_wch(stdscr, &ch);
+        if (got == ERR) {
+            if (!decoder.pending() || waited_for_rest) break;
+            waited_for_rest = true;
+            wtimeout(stdscr, escape_delay_ms);
+            continue;
+        }
+        // The rest of a burst is read without waiting.
+        wtimeout(stdscr, 0);
+        if (got == KEY_CODE_YES) {
+            if (ch == KEY_RESIZE) {
+                must_redraw = true;
+                continue;
+            }
+            const char* name = keyname(static_cast<int>(ch));
+            decoder.key_code(static_cast<int>(ch), name ? name : "");
+        } else {
+            decoder.character(static_cast<char32_t>(ch));
+        }
+    }
+    decoder.flush();
+    for (machine::Key key : decoder.take_keys()) machine.keyboard.put(key);
+}
+
+TermSpace TermHost::Parts::space() const {
+    TermSpace space;
+    space.columns = std::max(1, getmaxx(stdscr));
+    // The bottom row stays free: an image reaching it would scroll the screen.
+    space.rows = std::max(1, getmaxy(stdscr) - 1);
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        space.cell_width = size.ws_xpixel / size.ws_col;
+        space.cell_height = size.ws_ypixel / size.ws_row;
+    }
+    return space;
+}
+
+void TermHost::Parts::draw_text(const machine::TextPage& page) {
+    if (showing != Showing::text) {
+        // A picture was written past ncurses: everything is drawn anew.
+        clearok(curscr, TRUE);
+        must_redraw = true;
+    }
+    int rows = std::min(machine::TextPage::rows, getmaxy(stdscr));
+    int columns = std::min(machine::TextPage::columns, getmaxx(stdscr));
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < columns; ++col) {
+            const machine::Cell& cell = page.at(row, col);
+            if (!must_redraw && same_cell(cell, shown_text.at(row, col))) continue;
+            TextStyle style = text_style(cell.attr, colours);
+            attr_t attributes = (style.bold ? A_BOLD : A_NORMAL) | (style.reverse ? A_REVERSE : A_NORMAL);
+            wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
+            cchar_t shaped;
+            setcchar(&shaped, text, attributes, style.pair, nullptr);
+            // The bottom-right cell cannot be written without scrolling in
+            // some terminals; ncurses reports that, and the cell is drawn.
+            mvwadd_wch(stdscr, row, col, &shaped);
+        }
+    }
+    bool cursor_shown = page.cursor_visible && page.cursor_row >= 0 && page.cursor_row < rows &&
+                        page.cursor_col >= 0 && page.cursor_col < columns;
+    if (cursor_shown) wmove(stdscr, page.cursor_row, page.cursor_col);
+    curs_set(cursor_shown ? 1 : 0);
+    wrefresh(stdscr);
+    shown_text = page;
+    showing = Showing::text;
+    must_redraw = false;
+}
+
+void TermHost::Parts::draw_picture(const machine::RgbImage& picture) {
+    if (showing != Showing::picture || must_redraw) {
+        curs_set(0);
+        werase(stdscr);
+        wrefresh(stdscr);
+    }
+    write_all(fd, term_picture(picture, graphics, picture_colours, space()));
+    shown_picture = picture;
+    showing = Showing::picture;
+    must_redraw = false;
+}
+
+void TermHost::Parts::show(machine::Machine& machine, bool due_now) {
+    auto now = Clock::now();
+    if (machine.shows_text()) {
+        if (!due_now && now < next_text) return;
+        next_text = now + text_interval;
+        bool changed = must_redraw || showing != Showing::text || machine.text.cursor_row != shown_text.cursor_row ||
+                       machine.text.cursor_col != shown_text.cursor_col ||
+                       machine.text.cursor_visible != shown_text.cursor_visible;
+        for (int row = 0; row < machine::TextPage::rows && !changed; ++row)
+            for (int col = 0; col < machine::TextPage::columns && !changed; ++col)
+                changed = !same_cell(machine.text.at(row, col), shown_text.at(row, col));
+        if (changed) draw_text(machine.text);
+        return;
+    }
+    if (!due_now && now < next_picture) return;
+    next_picture = now + picture_interval;
+    machine::RgbImage picture = machine.render();
+    bool same = showing == Showing::picture && !must_redraw && picture.width == shown_picture.width &&
+                picture.height == shown_picture.height && picture.rgb == shown_picture.rgb;
+    if (!same) draw_picture(picture);
+}
+
+std::unique_ptr<TermHost> TermHost::open(std::vector<machine::Key> script, std::string* error) {
+    auto fail = [error](std::string message) -> std::unique_ptr<TermHost> {
+        if (error) *error = std::move(message);
+        return nullptr;
+    };
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) return fail("the term backend needs $TERM to name the terminal");
+    auto parts = std::make_unique<Parts>();
+    parts->tty.reset(std::fopen("/dev/tty", "r+"));
+    if (!parts->tty) return fail("the term backend needs a terminal: " + std::string(std::strerror(errno)));
+    parts->fd = fileno(parts->tty.get());
+    termios saved{};
+    if (::tcgetattr(parts->fd, &saved) != 0) return fail("the term backend needs a terminal");
+    parts->guard.emplace(parts->fd, saved);
+    parts->screen.reset(newterm(term, parts->tty.get(), parts->tty.get()));
+    if (!parts->screen) return fail("cannot use the terminal '" + std::string(term) + "'");
+    set_term(parts->screen.get());
+    parts->guard->set_restore_bytes(capability("rmkx") + capability("sgr0") + capability("cnorm") +
+                                    capability("rmcup"));
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    set_escdelay(escape_delay_ms);
+    parts->start_colours();
+    parts->picture_colours = picture_colours();
+    wrefresh(stdscr);
+    parts->graphics = query_terminal_graphics(parts->fd, query_limit);
+    parts->script = ScriptedKeys(std::move(script));
+    return std::unique_ptr<TermHost>(new TermHost(std::move(parts)));
+}
+
+TermHost::TermHost(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+TermHost::~TermHost() = default;
+
+void TermHost::type_ahead(machine::Machine& machine) { parts_->script.type_ahead(machine); }
+
+void TermHost::refresh(machine::Machine& machine) {
+    parts_->read_input(machine, 0);
+    parts_->show(machine, false);
+}
+
+void TermHost::wait_for_input(machine::Machine& machine, std::chrono::milliseconds timeout) {
+    if (machine.keyboard.empty()) parts_->script.type_one(machine);
+    // The last picture drawn before a wait is always shown.
+    parts_->show(machine, true);
+    if (!machine.keyboard.empty()) {
+        parts_->read_input(machine, 0);
+        return;
+    }
+    auto wait = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, longest_wait_ms);
+    parts_->read_input(machine, static_cast<int>(wait));
+}
+
+void TermHost::key_starved(machine::Machine& machine) { parts_->script.type_one(machine); }
+
+void TermHost::play_tone(const machine::Tone&) {}
+
+TermGraphics TermHost::graphics() const { return parts_->graphics; }
+
+}  // namespace host

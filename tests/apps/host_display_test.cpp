@@ -1,0 +1,469 @@
+// Pictures the hosts show: PNG files written by qv, and the SDL window in a
+// real X server (Xvfb), captured with xwd and decoded by netpbm.
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "engine/core/entries.h"
+#include "host/letterbox.h"
+#include "host/png_writer.h"
+#include "host/sdl.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::run_program;
+using testing_support::ScratchDir;
+using testing_support::TestMachine;
+
+// A binary PPM (P6) as netpbm writes it, samples of one byte or two
+// (maxval 65535, which xwdtopnm writes) brought to 8 bits.
+std::optional<machine::RgbImage> parse_ppm(const std::string& bytes) {
+    std::size_t at = 2;
+    auto number = [&]() -> int {
+        while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+        int value = -1;
+        while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])) && value < 100000)
+            value = (value < 0 ? 0 : value * 10) + (bytes[at++] - '0');
+        return value;
+    };
+    if (bytes.compare(0, 2, "P6") != 0) return std::nullopt;
+    machine::RgbImage image;
+    image.width = number();
+    image.height = number();
+    int maxval = number();
+    if (image.width <= 0 || image.height <= 0 || (maxval != 255 && maxval != 65535) || at >= bytes.size())
+        return std::nullopt;
+    ++at;
+    std::size_t samples = std::size_t(image.width) * std::size_t(image.height) * 3;
+    std::size_t sample_size = maxval == 255 ? 1 : 2;
+    if (bytes.size() - at < samples * sample_size) return std::nullopt;
+    image.rgb.resize(samples);
+    for (std::size_t i = 0; i < samples; ++i) {
+        const auto* sample = reinterpret_cast<const uint8_t*>(bytes.data() + at + i * sample_size);
+        unsigned value = sample_size == 1 ? sample[0] : (sample[0] << 8 | sample[1]);
+        image.rgb[i] = static_cast<uint8_t>(sample_size == 1 ? value : (value * 255 + 32767) / 65535);
+    }
+    return image;
+}
+
+std::optional<machine::RgbImage> decode_png(const fs::path& path) {
+    auto run = run_program({"/usr/bin/pngtopam", path.string()});
+    if (run.status != 0) return std::nullopt;
+    return parse_ppm(run.out);
+}
+
+// Where `picture` should appear in an output of this size: scaled by whole
+// numbers, centred, black around it.
+machine::RgbImage letterboxed(const machine::RgbImage& picture, int width, int height) {
+    machine::RgbImage out{width, height, std::vector<uint8_t>(std::size_t(width) * height * 3, 0)};
+    host::Rect place = host::letterbox(picture.width, picture.height, width, height);
+    for (int y = 0; y < place.height; ++y) {
+        int source_y = y * picture.height / place.height;
+        for (int x = 0; x < place.width; ++x) {
+            int source_x = x * picture.width / place.width;
+            const uint8_t* from = &picture.rgb[(std::size_t(source_y) * picture.width + source_x) * 3];
+            uint8_t* to = &out.rgb[(std::size_t(place.y + y) * width + place.x + x) * 3];
+            std::copy(from, from + 3, to);
+        }
+    }
+    return out;
+}
+
+std::size_t differing_pixels(const machine::RgbImage& a, const machine::RgbImage& b) {
+    if (a.width != b.width || a.height != b.height) return std::size_t(-1);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+        count += !std::equal(a.rgb.begin() + i, a.rgb.begin() + i + 3, b.rgb.begin() + i);
+    return count;
+}
+
+// A program running beside the test, ended (SIGKILL) if the test leaves it.
+class Child {
+public:
+    // Standard output and error go to files.
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env, const fs::path& out,
+          const fs::path& err) {
+        // The extra settings replace those of the same name.
+        std::vector<std::string> env = extra_env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('=') + 1);
+            bool replaced = std::any_of(extra_env.begin(), extra_env.end(),
+                                        [&](const std::string& extra) { return extra.rfind(name, 0) == 0; });
+            if (!replaced) env.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (auto& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args = argv;
+        std::vector<char*> argp;
+        for (auto& s : args) argp.push_back(s.data());
+        argp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+        status_ = status;
+        pid_ = -1;
+        return false;
+    }
+    void signal(int number) const {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
+    // The exit status once it ends within `limit`; nothing otherwise.
+    std::optional<int> wait(std::chrono::milliseconds limit) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (pid_ > 0 || !status_) return std::nullopt;
+        return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// An X server of our own on a display number nobody uses.
+class Xvfb {
+public:
+    Xvfb() {
+        std::random_device random;
+        for (int attempt = 0; attempt < 20 && display_.empty(); ++attempt) {
+            int number = 100 + static_cast<int>(random() % 400);
+            std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+            auto server = std::make_unique<Child>(
+                std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(number), "-screen", "0",
+                                         "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                std::vector<std::string>{}, "/dev/null", "/dev/null");
+            for (int wait = 0; wait < 200 && server->running() && !fs::exists(socket); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (server->running() && fs::exists(socket)) {
+                display_ = ":" + std::to_string(number);
+                server_ = std::move(server);
+            }
+        }
+    }
+    ~Xvfb() {
+        if (server_) {
+            server_->signal(SIGTERM);
+            server_->wait(std::chrono::seconds(5));
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    std::unique_ptr<Child> server_;
+    std::string display_;
+};
+
+// Where a window lies on the screen, from the header of its xwd dump
+// (32-bit big-endian fields; 20 to 23 are its width, height, x and y).
+struct WindowPlace {
+    int x, y, width, height;
+};
+std::optional<WindowPlace> window_place(const std::string& dump) {
+    auto field = [&](std::size_t index) {
+        const auto* at = reinterpret_cast<const uint8_t*>(dump.data() + index * 4);
+        return int(uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3]);
+    };
+    if (dump.size() < 25 * 4) return std::nullopt;
+    return WindowPlace{field(22), field(23), field(20), field(21)};
+}
+
+// What the screen shows where the window named `name` lies: the whole
+// screen as xwd dumps it (through xwdtopnm), cut to the window.
+std::optional<machine::RgbImage> capture_window(const std::string& display, const std::string& name,
+                                                const ScratchDir& dir) {
+    fs::path window_dump = dir.path() / "window.xwd";
+    fs::path root_dump = dir.path() / "root.xwd";
+    if (run_program({"/usr/bin/xwd", "-silent", "-display", display, "-name", name, "-out", window_dump.string()})
+            .status != 0)
+        return std::nullopt;
+    auto place = window_place(testing_support::read_file(window_dump));
+    if (!place || place->width <= 0 || place->height <= 0) return std::nullopt;
+    if (run_program({"/usr/bin/xwd", "-silent", "-display", display, "-root", "-out", root_dump.string()}).status != 0)
+        return std::nullopt;
+    auto pnm = run_program({"/usr/bin/xwdtopnm", root_dump.string()});
+    auto screen = parse_ppm(pnm.out);
+    if (pnm.status != 0 || !screen || place->x < 0 || place->y < 0 || place->x + place->width > screen->width ||
+        place->y + place->height > screen->height)
+        return std::nullopt;
+    machine::RgbImage window{place->width, place->height, {}};
+    for (int y = 0; y < place->height; ++y) {
+        auto row = screen->rgb.begin() + (std::ptrdiff_t(place->y + y) * screen->width + place->x) * 3;
+        window.rgb.insert(window.rgb.end(), row, row + place->width * 3);
+    }
+    return window;
+}
+
+// Captures until the window shows `expected` letterboxed into it, for at most
+// ten seconds; the last capture's difference otherwise.
+::testing::AssertionResult window_shows(const std::string& display, const std::string& name,
+                                        const machine::RgbImage& expected, const ScratchDir& dir,
+                                        const std::function<void()>& between = [] {}) {
+    std::string last = "no window named " + name;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        between();
+        if (auto shot = capture_window(display, name, dir)) {
+            std::size_t differ = differing_pixels(*shot, letterboxed(expected, shot->width, shot->height));
+            if (differ == 0) return ::testing::AssertionSuccess();
+            last = std::to_string(differ) + " pixels differ in a " + std::to_string(shot->width) + "x" +
+                   std::to_string(shot->height) + " window";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ::testing::AssertionFailure() << last;
+}
+
+// Sets an environment variable for the test's life.
+class EnvironmentSetting {
+public:
+    EnvironmentSetting(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentSetting() {
+        if (previous_)
+            ::setenv(name_, previous_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+// The system's SDL, X and D-Bus libraries keep allocations to the end of the
+// process; under the leak checker they are not ours to answer for. Children
+// run without it, and allocations in this process are not counted while an
+// object of this class lives.
+const std::pair<std::string, std::string> child_leaks_unchecked{"ASAN_OPTIONS", "detect_leaks=0"};
+class LibraryLeaksUnchecked {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    LibraryLeaksUnchecked() { __lsan_disable(); }
+    ~LibraryLeaksUnchecked() { __lsan_enable(); }
+#else
+    LibraryLeaksUnchecked() = default;
+#endif
+    LibraryLeaksUnchecked(const LibraryLeaksUnchecked&) = delete;
+    LibraryLeaksUnchecked& operator=(const LibraryLeaksUnchecked&) = delete;
+};
+
+// A text page with every attribute's colours and characters across the
+// code page, the way the front end's screens look.
+void write_sample_text(machine::Machine& pc) {
+    for (int row = 0; row < machine::TextPage::rows; ++row) {
+        for (int col = 0; col < machine::TextPage::columns; ++col) {
+            machine::Cell& cell = pc.text.at(row, col);
+            cell.ch = static_cast<uint8_t>(row * 80 + col);
+            cell.attr = static_cast<uint8_t>((row * 7 + col) & 0x7F);
+        }
+    }
+    const std::string title = "PIXMATE";
+    for (std::size_t i = 0; i < title.size(); ++i) pc.text.at(0, static_cast<int>(i)) = {uint8_t(title[i]), 0x1E};
+    pc.text.cursor_visible = false;
+}
+
+machine::RgbImage render_after(const std::vector<std::pair<std::string, std::string>>& calls) {
+    TestMachine pc;
+    for (const auto& [name, arg] : calls) engine::find_entry(name)->call(arg);
+    return pc->render();
+}
+
+TEST(PngWriter, NetpbmDecodesExactlyThePixelsWritten) {
+    ScratchDir dir;
+    std::mt19937 random(7);
+    for (auto [width, height] : {std::pair{1, 1}, {7, 3}, {720, 400}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        machine::RgbImage picture{width, height, std::vector<uint8_t>(std::size_t(width) * height * 3)};
+        for (uint8_t& byte : picture.rgb) byte = static_cast<uint8_t>(random());
+        fs::path path = dir.path() / "picture.png";
+        std::string error;
+        ASSERT_TRUE(host::write_png(path.string(), picture, &error)) << error;
+        auto decoded = decode_png(path);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width, width);
+        EXPECT_EQ(decoded->height, height);
+        EXPECT_TRUE(decoded->rgb == picture.rgb);
+    }
+}
+
+TEST(PngWriter, ReportsWhatCannotBeWritten) {
+    ScratchDir dir;
+    machine::RgbImage picture{64, 64, std::vector<uint8_t>(64 * 64 * 3, 0x55)};
+    std::string error;
+    EXPECT_FALSE(host::write_png((dir.path() / "no/such/folder/x.png").string(), picture, &error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_FALSE(host::write_png("/dev/full", picture, &error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_FALSE(host::write_png((dir.path() / "x.png").string(), machine::RgbImage{}, &error));
+    machine::RgbImage short_of_pixels{4, 4, std::vector<uint8_t>(10)};
+    EXPECT_FALSE(host::write_png((dir.path() / "x.png").string(), short_of_pixels, &error));
+}
+
+TEST(QvScreenshot, WritesWhatTheMonitorShows) {
+    ScratchDir dir;
+    auto run = run_program({PIXMATE_QV_BINARY, "--screenshot", "shot.png", "QV_TEXT", ""}, {}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "00\n");
+    auto shot = decode_png(dir.path() / "shot.png");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, 720);
+    EXPECT_EQ(shot->height, 400);
+    EXPECT_EQ(differing_pixels(*shot, render_after({{"QV_TEXT", ""}})), 0u);
+
+    auto unwritable = run_program({PIXMATE_QV_BINARY, "--screenshot", "no/such/dir/shot.png", "CARD", ""}, {},
+                                  dir.path());
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("qv: --screenshot: cannot write"), std::string::npos) << unwritable.err;
+}
+
+TEST(SdlHost, WithoutADisplayRunsUnseenAndEnds) {
+    ScratchDir dir;
+    auto run = run_program({PIXMATE_QV_BINARY, "--backend", "sdl", "--wait", "CARD", ""},
+                           {{"DISPLAY", ""},
+                            {"WAYLAND_DISPLAY", ""},
+                            {"SDL_VIDEODRIVER", ""},
+                            {"SDL_AUDIODRIVER", "dummy"},
+                            child_leaks_unchecked},
+                           dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.size(), 10u) << run.out;
+}
+
+class SdlInXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xwd") || !fs::exists("/usr/bin/xwdtopnm"))
+            GTEST_SKIP() << "Xvfb, xwd or xwdtopnm is not installed";
+        server_ = std::make_unique<Xvfb>();
+        ASSERT_FALSE(server_->display().empty()) << "no X server could be started";
+    }
+    const std::string& display() const { return server_->display(); }
+
+    ScratchDir dir_;
+
+private:
+    std::unique_ptr<Xvfb> server_;
+};
+
+TEST_F(SdlInXvfb, TheWindowShowsTheRenderedTextPage) {
+    EnvironmentSetting x_display("DISPLAY", display());
+    EnvironmentSetting no_wayland("WAYLAND_DISPLAY", "");
+    EnvironmentSetting driver("SDL_VIDEODRIVER", "");
+    EnvironmentSetting silent("SDL_AUDIODRIVER", "dummy");
+    TestMachine pc;
+    write_sample_text(pc.machine());
+    LibraryLeaksUnchecked unchecked;
+    std::string error;
+    auto sdl = host::SdlHost::open("pixmate-test", {}, &error);
+    ASSERT_TRUE(sdl) << error;
+    EXPECT_EQ(sdl->driver(), "x11");
+    pc->attach_host(sdl.get());
+    machine::RgbImage expected = pc->render();
+    EXPECT_TRUE(window_shows(display(), "pixmate-test", expected, dir_,
+                             [&] { sdl->wait_for_input(pc.machine(), std::chrono::milliseconds(20)); }));
+    pc->attach_host(nullptr);
+}
+
+TEST_F(SdlInXvfb, KeysAndTheWindowClosing) {
+    EnvironmentSetting x_display("DISPLAY", display());
+    EnvironmentSetting driver("SDL_VIDEODRIVER", "");
+    EnvironmentSetting silent("SDL_AUDIODRIVER", "dummy");
+    TestMachine pc;
+    LibraryLeaksUnchecked unchecked;
+    std::string error;
+    auto sdl = host::SdlHost::open("pixmate-keys", {{'s', 0x1F}}, &error);
+    ASSERT_TRUE(sdl) << error;
+    sdl->type_ahead(pc.machine());
+
+    SDL_Event press{};
+    press.type = SDL_KEYDOWN;
+    press.key.keysym.sym = SDLK_F5;
+    press.key.keysym.mod = KMOD_NONE;
+    SDL_PushEvent(&press);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "a\xC3\xA9");
+    SDL_PushEvent(&text);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    sdl->refresh(pc.machine());
+
+    std::vector<machine::Key> expected = {{'s', 0x1F}, {0x00, 0x3F}, {'a', 0x1E}, {0x82, 0x00}, {0x1B, 0x01}};
+    for (machine::Key key : expected) {
+        auto got = pc->keyboard.take();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->ascii, key.ascii);
+        EXPECT_EQ(got->scan, key.scan);
+    }
+    EXPECT_TRUE(pc->keyboard.empty());
+    EXPECT_TRUE(sdl->closed());
+    // Once closed, every wait for a key gets Esc.
+    sdl->key_starved(pc.machine());
+    EXPECT_EQ(pc->keyboard.take().value_or(machine::Key{}).scan, 0x01);
+}
+
+TEST_F(SdlInXvfb, QvShowsItsScreenAndEndsOnSigterm) {
+    Child qv({PIXMATE_QV_BINARY, "--backend", "sdl", "--wait", "QV_TEXT", ""},
+             {"DISPLAY=" + display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
+              child_leaks_unchecked.first + "=" + child_leaks_unchecked.second},
+             dir_.path() / "out.txt", dir_.path() / "err.txt");
+    ASSERT_TRUE(qv.started());
+    EXPECT_TRUE(window_shows(display(), "qv", render_after({{"QV_TEXT", ""}}), dir_)) << dir_.read("err.txt");
+    EXPECT_TRUE(qv.running()) << "qv did not wait for a key\n" << dir_.read("err.txt");
+    // SDL takes SIGTERM as the window's closing: Esc ends the wait.
+    qv.signal(SIGTERM);
+    EXPECT_EQ(qv.wait(std::chrono::seconds(10)), std::optional<int>(0));
+    EXPECT_EQ(dir_.read("out.txt"), "00\n");
+}
+
+}  // namespace
