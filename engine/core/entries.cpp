@@ -46,7 +46,7 @@ bool too_long(std::string_view arg) { return arg.size() > max_command_length; }
 
 // Narrows the job's file window to one page when the file is a DCX container.
 void find_dcx_page(JobContext& job) {
-    DcxPage page;
+    DcxPage page{job.file_offset, job.file_length, 0};
     if (!dcx_find_page(job.file_name.view(), job.page_number, &page)) return;
     job.is_dcx = 1;
     job.file_offset = page.start;
@@ -118,8 +118,9 @@ EntryResult identify_entry(std::string_view arg, IdentifyKind kind) {
     std::string_view name = job->file_name.view();
     header->clear_for_probe();
 
-    DcxPage page;
-    bool is_dcx = dcx_find_page(name, job->page_number, &page);
+    // QV_PCXID reads a PCX file only; the other two look for a container first.
+    DcxPage page{job->file_offset, job->file_length, 0};
+    bool is_dcx = kind != IdentifyKind::pcx && dcx_find_page(name, job->page_number, &page);
     if (kind == IdentifyKind::dcx && !is_dcx) return code_only(rc_not_found);
     if (is_dcx && !set_window(page.start, page.length)) return code_only(rc_window);
 

@@ -24,8 +24,6 @@ bool is_banked_mode(int16_t mode) {
     return mode == 31 || (mode >= 40 && mode <= 43) || (mode >= 51 && mode <= 53) || (mode >= 71 && mode <= 73);
 }
 
-bool is_planar_mode(int16_t mode) { return mode == 14 || mode == 16 || mode == 18 || mode == 30 || mode == 31; }
-
 void reset_banks_for(int16_t mode) {
     if (is_banked_mode(mode)) reset_bank_selection();
 }
@@ -180,6 +178,9 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     }
     RunningReader started(reader);
 
+    // The window as asked for: /CLS clears all of it, not only the part the
+    // scaled picture will cover (which the picture then overdraws anyway).
+    const ViewWindow asked_window = window;
     OutputSize size{};
     ConversionScope conversion;
     if (!prepare_conversion(job, window, size, *image, *screen)) {
@@ -187,7 +188,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         return;
     }
     BlockBuffer line = block_buffer(line_buffer_size(*image));
-    uint32_t work_size = work_buffer_size(*image, window);
+    uint32_t work_size = std::max(work_buffer_size(*image, window), work_buffer_size(*image, asked_window));
     BlockBuffer work1 = block_buffer(work_size);
     BlockBuffer work2 = block_buffer(work_size);
     if (!line || !work1 || !work2) {
@@ -204,7 +205,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     }
 
     reset_banks_for(job.mode);
-    if (job.clear_window) fill_background(window, *image, *screen, work1.get(), pitch, job);
+    if (job.clear_window) fill_background(asked_window, *image, *screen, work1.get(), pitch, job);
 
     std::span<const int16_t> row_map = conversion_row_map();
     for (int16_t row = window.top; row <= window.bottom; ++row) {

@@ -32,6 +32,14 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Allocations the system's SDL, X and D-Bus libraries keep (on any thread)
+// are not this program's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libSDL2\nleak:libX11\nleak:libxcb\nleak:libdbus-1\n";
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -282,7 +290,8 @@ private:
 // The system's SDL, X and D-Bus libraries keep allocations to the end of the
 // process; under the leak checker they are not ours to answer for. Children
 // run without it, and allocations in this process are not counted while an
-// object of this class lives.
+// object of this class lives. (The tests draw with SDL's software renderer:
+// an OpenGL driver's threads outlive the window and trip the leak checker.)
 const std::pair<std::string, std::string> child_leaks_unchecked{"ASAN_OPTIONS", "detect_leaks=0"};
 class LibraryLeaksUnchecked {
 public:
@@ -399,6 +408,7 @@ TEST_F(SdlInXvfb, TheWindowShowsTheRenderedTextPage) {
     EnvironmentSetting no_wayland("WAYLAND_DISPLAY", "");
     EnvironmentSetting driver("SDL_VIDEODRIVER", "");
     EnvironmentSetting silent("SDL_AUDIODRIVER", "dummy");
+    EnvironmentSetting drawn_here("SDL_RENDER_DRIVER", "software");
     TestMachine pc;
     write_sample_text(pc.machine());
     LibraryLeaksUnchecked unchecked;
@@ -417,6 +427,7 @@ TEST_F(SdlInXvfb, KeysAndTheWindowClosing) {
     EnvironmentSetting x_display("DISPLAY", display());
     EnvironmentSetting driver("SDL_VIDEODRIVER", "");
     EnvironmentSetting silent("SDL_AUDIODRIVER", "dummy");
+    EnvironmentSetting drawn_here("SDL_RENDER_DRIVER", "software");
     TestMachine pc;
     LibraryLeaksUnchecked unchecked;
     std::string error;
@@ -455,6 +466,7 @@ TEST_F(SdlInXvfb, KeysAndTheWindowClosing) {
 TEST_F(SdlInXvfb, QvShowsItsScreenAndEndsOnSigterm) {
     Child qv({PIXMATE_QV_BINARY, "--backend", "sdl", "--wait", "QV_TEXT", ""},
              {"DISPLAY=" + display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
+              "SDL_RENDER_DRIVER=software",
               child_leaks_unchecked.first + "=" + child_leaks_unchecked.second},
              dir_.path() / "out.txt", dir_.path() / "err.txt");
     ASSERT_TRUE(qv.started());
