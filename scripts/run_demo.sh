@@ -1,6 +1,46 @@
 #!/bin/sh
-# Shows the engine at work on the demo folder.
+# Prepares the demo folder demo/ inside the build folder (build/release/demo)
+# and starts pixmate in it. The folder is drive C:; it holds the logo
+# PIXMATE.GIF and C:\PIX-MATE\ with sample pictures in every format the
+# program reads, all drawn here by ImageMagick from generated patterns
+# (nothing is downloaded). The tables SYSTEM.DBF and
+# DATABASE.DBF are made by pixmate itself on its first run.
+#   sh scripts/run_demo.sh [BUILD_DIR] [pixmate options...]
 set -eu
 BUILD=${1:-build/release}
-cd demo
-"../$BUILD/apps/qv" CARD x ANYID "/NSUNSET.GIF" ANY "/NSUNSET.GIF /PF /SB"
+[ $# -gt 0 ] && shift
+ROOT=$(pwd)
+case $BUILD in
+/*) BUILD_PATH=$BUILD ;;
+*) BUILD_PATH=$ROOT/$BUILD ;;
+esac
+DEMO="$BUILD_PATH/demo"
+PICTURES="$DEMO/PIX-MATE"
+CONVERT=/usr/bin/convert
+
+mkdir -p "$PICTURES"
+
+# draw FILE convert-arguments...: draws FILE once; later runs keep it.
+draw() {
+    target=$1
+    shift
+    [ -s "$target" ] || "$CONVERT" "$@" "$target"
+}
+
+draw "$DEMO/PIXMATE.GIF" -size 640x480 -seed 7 plasma:navy-purple -blur 0x4 \
+    -fill yellow -stroke black -strokewidth 2 -pointsize 96 -gravity center \
+    -annotate +0-40 'PIX-MATE' -pointsize 48 -annotate +0+60 'II PLUS' -colors 64
+draw "$PICTURES/SUNSET.GIF" -size 320x200 gradient:orange-midnightblue \
+    -fill gold -draw 'circle 160,150 160,110' -colors 128
+draw "$PICTURES/PLASMA.PCX" -size 640x480 -seed 11 plasma:fractal -colors 256 -type Palette
+draw "$PICTURES/PAGES.DCX" -size 320x240 pattern:checkerboard -size 320x240 pattern:hexagons \
+    -type Palette
+draw "$PICTURES/ROSE.BMP" -size 400x300 radial-gradient:red-darkgreen -swirl 180 \
+    -define bmp:format=bmp3
+draw "$PICTURES/TILES.TGA" -size 512x384 -seed 3 plasma:green-blue -compress None
+draw "$PICTURES/LINES.TIF" -size 600x400 pattern:verticalsaw -scale 600x400! -threshold 50% \
+    -depth 1 -compress None
+draw "$PICTURES/MOON.TIF" -size 300x300 radial-gradient:white-black -depth 8 -compress RLE
+
+cd "$DEMO"
+exec "$BUILD_PATH/apps/pixmate" "$@"

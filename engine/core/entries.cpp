@@ -15,6 +15,8 @@
 #include "engine/display/adapter_report.h"
 #include "engine/display/video_mode.h"
 #include "engine/print/page_end.h"
+#include "engine/print/ps_text.h"
+#include "engine/print/print_job.h"
 #include "engine/readers/dcx.h"
 
 namespace engine {
@@ -185,8 +187,7 @@ EntryResult QV_MOUSE(std::string_view arg) {
     return code_only(rc_no_pointer);
 }
 
-// No reader accepts a picture yet, so no print job finds its picture.
-EntryResult QV_PRANY(std::string_view) { return code_only(rc_not_found); }
+EntryResult QV_PRANY(std::string_view arg) { return code_only(print_any(print_command(arg))); }
 
 EntryResult QV_PREJECT(std::string_view arg) {
     std::string_view command = print_command(arg);
@@ -213,8 +214,7 @@ EntryResult QV_PRFLUSH(std::string_view) {
 
 EntryResult QV_PSTEXT(std::string_view arg) {
     if (too_long(arg)) return code_only(rc_switch);
-    // Text pages are not written yet.
-    return code_only(rc_switch);
+    return code_only(print_text_page(arg));
 }
 
 std::span<const Entry> entry_table() {

@@ -16,6 +16,7 @@
 #include "engine/display/palettes.h"
 #include "engine/display/screen_palette.h"
 #include "engine/display/screen_setup.h"
+#include "engine/readers/tiff.h"
 
 namespace engine {
 namespace {
@@ -171,6 +172,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     }
 
     const Reader* reader = reader_for_format(format);
+    tiff_set_alternative_bit_order(job.tiff_fix != 0);
     if (!reader || !reader->start(job.file_name.view())) {
         if (reader) reader->finish();
         job.result = rc_reader_start;

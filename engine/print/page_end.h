@@ -1,12 +1,21 @@
 #pragma once
-// Ends of a printed page, shared by the print job and QV_PREJECT.
+// Pieces of printer output shared by the drivers and the page-end entries:
+// numbers as printer languages write them, and the ends of a printed page.
 #include <cstdint>
 
 namespace engine {
 
+// A decimal number, '-' first when negative, no leading zeros.
+void output_decimal(int32_t value);
+// A decimal number left-padded with zeros to `width` digits; longer numbers
+// are written with as many digits as they need.
+void output_padded(int32_t value, int width);
+
 // LaserJet page end: a form feed, then "ESC&l1X" when the copy count last
 // sent is not 1 (which it then becomes).
 void laserjet_page_end();
+// PCL colour page end: a form feed.
+void pcl_colour_page_end();
 // PostScript page end: "showpage" and CR LF.
 void postscript_page_end();
 // The LaserJet copy count last sent to the printer; lives as long as the program.

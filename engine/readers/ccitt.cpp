@@ -271,6 +271,7 @@ void BitReader::fill() {
 }
 
 bool BitReader::skip_past_eol() {
+    constexpr int eol_zeros = 11;
     int zeros = 0;
     for (;;) {
         if (count_ == 0) fill();
@@ -279,23 +280,18 @@ bool BitReader::skip_past_eol() {
             return false;
         }
         if (bits_ == 0) {
-            // Only zeros are buffered: take them all at once.
-            zeros += count_;
+            // Only zeros are buffered (the bits below them are always 0);
+            // more than an end of line needs are not counted.
+            zeros = std::min(zeros + count_, eol_zeros);
             count_ = 0;
             continue;
         }
         const int leading = std::countl_zero(bits_);
-        if (leading >= count_) {
-            zeros += count_;
-            bits_ = 0;
-            count_ = 0;
-            continue;
-        }
-        zeros += leading;
+        zeros = std::min(zeros + leading, eol_zeros);
         bits_ <<= leading;  // two steps: 64 places at once would be undefined
         bits_ <<= 1;
         count_ -= leading + 1;
-        if (zeros >= 11) return true;
+        if (zeros == eol_zeros) return true;
         zeros = 0;
     }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "engine/core/blocks.h"
 #include "engine/core/file_io.h"

@@ -16,7 +16,8 @@ uint8_t memory_step(uint32_t kb) { return kb >= 1024 ? 2 : kb >= 512 ? 1 : 0; }
 
 Chipset::Chipset(uint16_t code, uint32_t memory_kb) : code_(code), memory_kb_(memory_kb) {
     if (code_ == oak) own_index_ = 0x11;  // the BIOS leaves the bank register selected
-    if (code_ == tseng3000 || code_ == sequencer_bank) segment_select_ = 0x40;
+    // Both start at bank 0 with the 64 KiB segment configuration bit set.
+    if (code_ == tseng3000) segment_select_ = 0x40;
     if (code_ == sequencer_bank) sequencer_[0x06] = 0x40;
 }
 
@@ -229,26 +230,35 @@ bool Chipset::write_port(uint16_t port, uint8_t value) {
             segment_select_ = value;
             return true;
         case ati:
-            if (port == 0x1CE) own_index_ = value;
-            else if (port == 0x1CF) own_[own_index_] = value;
-            else return false;
+        case oak: {
+            uint16_t index_port = code_ == ati ? 0x1CE : 0x3DE;
+            if (port == index_port) {
+                own_index_ = value;
+                return true;
+            }
+            if (port != index_port + 1) return false;
+            own_[own_index_] = value;
             return true;
+        }
         case chips:
-            // 46E8h bit 4 opens set-up, where 103h bit 7 turns the extensions on.
-            if (port == 0x46E8) setup_mode_ = value & 0x10;
-            else if (port == 0x103) { if (setup_mode_) extensions_on_ = value & 0x80; }
-            else if (port == 0x3D6) { if (extensions_on_) own_index_ = value; }
-            else if (port == 0x3D7) { if (extensions_on_) own_[own_index_] = value; }
-            else return false;
-            return true;
+            // 46E8h bit 4 opens set-up, where 103h bit 7 turns the extensions
+            // on; only then do 3D6h and 3D7h reach the extended registers.
+            switch (port) {
+                case 0x46E8: setup_mode_ = value & 0x10; return true;
+                case 0x103:
+                    if (setup_mode_) extensions_on_ = value & 0x80;
+                    return true;
+                case 0x3D6:
+                    if (extensions_on_) own_index_ = value;
+                    return true;
+                case 0x3D7:
+                    if (extensions_on_) own_[own_index_] = value;
+                    return true;
+                default: return false;
+            }
         case ahead_a:
             if (port != 0x3D0) return false;
             segment_select_ = value;
-            return true;
-        case oak:
-            if (port == 0x3DE) own_index_ = value;
-            else if (port == 0x3DF) own_[own_index_] = value;
-            else return false;
             return true;
         default: return false;
     }

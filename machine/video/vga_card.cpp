@@ -190,28 +190,42 @@ RgbImage VgaCard::render(const uint8_t* font16) const {
     }
 }
 
+namespace {
+
+void put(RgbImage& image, std::size_t pixel, const Rgb& c) {
+    image.rgb[pixel * 3] = c.red;
+    image.rgb[pixel * 3 + 1] = c.green;
+    image.rgb[pixel * 3 + 2] = c.blue;
+}
+
+}  // namespace
+
 RgbImage VgaCard::render_planar() const {
     const int width = format_.width, height = format_.height;
     RgbImage image{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 3)};
     std::array<Rgb, 16> colours = colours16();
+    const uint8_t* bytes = memory_.data();
     uint32_t plane_size = memory_.plane_size();
-    if (plane_size == 0) return image;
+    if (!bytes || plane_size == 0) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) put(image, i, colours[0]);
+        return image;
+    }
     uint32_t pitch = crtc.offset() * 2;
-    uint32_t pan = attributes.pixel_panning() & 7;
-    std::size_t i = 0;
+    int pan = attributes.pixel_panning() & 7;
+    int row_bytes = (width + pan + 7) / 8;
     for (int y = 0; y < height; ++y) {
         uint32_t row = crtc.start_address() + static_cast<uint32_t>(y) * pitch;
-        for (int x = 0; x < width; ++x, i += 3) {
-            uint32_t column = static_cast<uint32_t>(x) + pan;
-            uint32_t offset = (row + column / 8) % plane_size;
-            int bit = 7 - static_cast<int>(column & 7);
-            uint8_t colour = 0;
-            for (int plane = 0; plane < 4; ++plane)
-                colour |= static_cast<uint8_t>(((memory_.plane_byte(plane, offset) >> bit) & 1) << plane);
-            const Rgb& c = colours[colour];
-            image.rgb[i] = c.red;
-            image.rgb[i + 1] = c.green;
-            image.rgb[i + 2] = c.blue;
+        std::size_t line = static_cast<std::size_t>(y) * width;
+        for (int column_byte = 0; column_byte < row_bytes; ++column_byte) {
+            // The four planes of one byte lie side by side.
+            const uint8_t* planes = bytes + ((row + static_cast<uint32_t>(column_byte)) % plane_size) * 4;
+            for (int bit = 7; bit >= 0; --bit) {
+                int x = column_byte * 8 + (7 - bit) - pan;
+                if (x < 0 || x >= width) continue;
+                int colour = ((planes[0] >> bit) & 1) | ((planes[1] >> bit) & 1) << 1 |
+                             ((planes[2] >> bit) & 1) << 2 | ((planes[3] >> bit) & 1) << 3;
+                put(image, line + static_cast<std::size_t>(x), colours[colour]);
+            }
         }
     }
     return image;
@@ -220,19 +234,22 @@ RgbImage VgaCard::render_planar() const {
 RgbImage VgaCard::render_packed() const {
     const int width = format_.width, height = format_.height;
     RgbImage image{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    const uint8_t* bytes = memory_.data();
     uint32_t size = memory_.size();
     if (size == 0) return image;
-    // Chained addressing counts the start address and offset in doublewords
-    // and quadwords of bytes.
+    // Chained addressing counts the start address in doublewords and the
+    // offset in quadwords of bytes.
     uint32_t pitch = crtc.offset() * 8;
     uint32_t start = crtc.start_address() * 4;
     uint32_t step = static_cast<uint32_t>(bytes_per_pixel(format_.kind));
-    auto byte = [&](uint32_t a) { return memory_.read_packed(a % size); };
-    std::size_t i = 0;
+    auto byte = [&](uint32_t a) -> uint8_t {
+        if (a >= size) a -= size;
+        return bytes ? bytes[a] : 0;
+    };
     for (int y = 0; y < height; ++y) {
-        uint32_t row = start + static_cast<uint32_t>(y) * pitch;
-        for (int x = 0; x < width; ++x, i += 3) {
-            uint32_t a = row + static_cast<uint32_t>(x) * step;
+        uint32_t a = (start + static_cast<uint32_t>(y) * pitch) % size;
+        std::size_t line = static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
             Rgb c;
             switch (format_.kind) {
                 case DisplayKind::direct15: {
@@ -248,9 +265,9 @@ RgbImage VgaCard::render_packed() const {
                 case DisplayKind::direct24: c = Rgb{byte(a + 2), byte(a + 1), byte(a)}; break;
                 default: c = dac.colour(byte(a)); break;
             }
-            image.rgb[i] = c.red;
-            image.rgb[i + 1] = c.green;
-            image.rgb[i + 2] = c.blue;
+            put(image, line + static_cast<std::size_t>(x), c);
+            a += step;
+            if (a >= size) a -= size;
         }
     }
     return image;

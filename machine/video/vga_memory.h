@@ -38,6 +38,8 @@ public:
     }
     void set_plane_byte(int plane, uint32_t offset, uint8_t value);
 
+    // The bytes, or nullptr while nothing has been written (all zero).
+    const uint8_t* data() const { return bytes_.get(); }
     const std::array<uint8_t, 4>& latches() const { return latches_; }
     void clear() { bytes_.reset(); }
 

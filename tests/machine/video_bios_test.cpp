@@ -273,3 +273,39 @@ TEST(VideoBios, ChipsetBiosFunctionsAnswerOnlyOnTheirChipset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VideoBios, NonsenseCallsAndPortWritesAreHarmless) {
+    for (const char* video : {"none", "mda", "herc", "cga", "ega", "mcga", "vga", "svga:0:256", "svga:9:1024",
+                              "svga:14:4096"}) {
+        SCOPED_TRACE(video);
+        TestMachine pc({{"PIXMATE_VIDEO", video}});
+        Machine& m = pc.machine();
+        for (uint32_t port = 0; port <= 0xFFFF; ++port) {
+            m.out8(static_cast<uint16_t>(port), static_cast<uint8_t>(port * 37));
+            m.in8(static_cast<uint16_t>(port));
+        }
+        for (int ah = 0; ah < 256; ++ah)
+            for (uint16_t al : {0x00, 0x02, 0x05, 0x12, 0x17, 0x30, 0xFF}) {
+                Regs r;
+                r.ax = static_cast<uint16_t>(ah << 8 | al);
+                r.bx = r.cx = r.dx = r.bp = r.di = 0xFFFF;
+                r.es = 0xFFFF;
+                m.interrupt(0x10, r);
+            }
+        machine::RgbImage image = m.render();
+        EXPECT_EQ(image.rgb.size(), static_cast<std::size_t>(image.width) * image.height * 3);
+        std::vector<uint8_t> block(0x30000, 0x5A);
+        m.write_block(0x9FFF0, block.data(), block.size());
+        m.read_block(0x9FFF0, block.data(), block.size());
+    }
+    // Interrupts nobody answers leave the registers alone.
+    TestMachine pc;
+    Regs r;
+    r.ax = 0x1234;
+    pc->interrupt(0x99, r);
+    EXPECT_EQ(r.ax, 0x1234);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// pixmate: the menu shell, run in the folder that holds its tables, its logo
+// PIXMATE.GIF and (as drive C:) its picture folders.
+//   pixmate [--backend sdl|term|headless] [--keys "KEYS"] [--text-dump FILE]
+//           [--screenshot FILE.png] [--video CONFIG]
+// --text-dump writes the text page as it stood when the headless key script
+// ran out (at the end with the other hosts).
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/pixmate/script_end_capture.h"
+#include "frontend/main_procedure.h"
+#include "host/headless.h"
+#include "host/key_script.h"
+#include "host/make_host.h"
+#include "host/png_writer.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr int usage_error = 2;
+
+struct Options {
+    std::string backend{host::default_host_name()};
+    std::vector<machine::Key> keys;
+    std::optional<std::string> text_dump;
+    std::optional<std::string> screenshot;
+    std::optional<std::string> video;
+};
+
+const char* usage_text =
+    "usage: pixmate [--backend sdl|term|headless] [--keys \"KEYS\"] [--text-dump FILE]\n"
+    "               [--screenshot FILE.png] [--video CONFIG]\n";
+
+// Fills `options` from the command line; an error message when it is wrong,
+// an empty one for --help.
+std::optional<std::string> parse_arguments(int argc, char** argv, Options& options) {
+    for (int at = 1; at < argc; ++at) {
+        std::string_view option = argv[at];
+        if (option == "--help") {
+            std::fputs(usage_text, stdout);
+            return std::string();
+        }
+        if (option != "--backend" && option != "--keys" && option != "--text-dump" && option != "--screenshot" &&
+            option != "--video")
+            return "unknown option " + std::string(option);
+        if (at + 1 >= argc) return std::string(option) + " needs a value";
+        std::string value = argv[++at];
+        if (option == "--backend") {
+            if (value != "headless" && value != "sdl" && value != "term")
+                return std::string("--backend must be headless, sdl or term");
+            options.backend = value;
+        } else if (option == "--keys") {
+            std::string error;
+            auto keys = host::parse_key_script(value, &error);
+            if (!keys) return error;
+            options.keys = std::move(*keys);
+        } else if (option == "--text-dump") {
+            options.text_dump = value;
+        } else if (option == "--screenshot") {
+            options.screenshot = value;
+        } else {
+            options.video = value;
+        }
+    }
+    return std::nullopt;
+}
+
+int usage(const std::string& message) {
+    std::fputs(usage_text, stderr);
+    std::fprintf(stderr, "pixmate: %s\n", message.c_str());
+    return usage_error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (auto error = parse_arguments(argc, argv, options)) {
+        if (error->empty()) return 0;
+        return usage(*error);
+    }
+
+    std::string error;
+    auto config = machine::MachineConfig::from_environment(&error);
+    if (!config) return usage(error);
+    if (options.video) {
+        auto video = machine::VideoConfig::parse(*options.video, &error);
+        if (!video) return usage(error);
+        config->video = *video;
+    }
+    // A scripted run does the same thing every time in virtual time.
+    config->virtual_time = options.backend == "headless";
+
+    machine::Machine pc(std::move(*config));
+    machine::UseMachine use(pc);
+    std::unique_ptr<machine::HostLink> host;
+    pixmate_app::ScriptEndCapture* capture = nullptr;
+    if (options.backend == "headless") {
+        auto headless = std::make_unique<pixmate_app::ScriptEndCapture>(options.keys);
+        headless->type_ahead(pc);
+        capture = headless.get();
+        host = std::move(headless);
+    } else {
+        host = host::make_host(options.backend, pc, host::HostSettings{"PIX-MATE II PLUS", options.keys}, &error);
+    }
+    if (!host) {
+        std::fprintf(stderr, "pixmate: %s\n", error.c_str());
+        return 1;
+    }
+    pc.attach_host(host.get());
+
+    frontend::main_procedure();
+
+    int status = 0;
+    if (options.text_dump) {
+        std::ofstream out(*options.text_dump, std::ios::binary);
+        out << (capture && capture->captured() ? *capture->captured() : host::text_page_utf8(pc.text));
+        if (!out) {
+            std::fprintf(stderr, "pixmate: cannot write %s\n", options.text_dump->c_str());
+            status = 1;
+        }
+    }
+    if (options.screenshot && !host::write_png(*options.screenshot, pc.render(), &error)) {
+        std::fprintf(stderr, "pixmate: --screenshot: %s\n", error.c_str());
+        status = 1;
+    }
+    // The host gives the terminal back before anything more is said.
+    pc.attach_host(nullptr);
+    host.reset();
+    return status;
+}

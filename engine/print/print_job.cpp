@@ -1,0 +1,287 @@
+// QV_PRANY: one picture, from a file or from the screen, to the printer.
+#include "engine/print/print_job.h"
+
+#include <algorithm>
+
+#include "engine/core/blocks.h"
+#include "engine/core/file_io.h"
+#include "engine/core/readers.h"
+#include "engine/core/result_codes.h"
+#include "engine/display/screen_capture.h"
+#include "engine/readers/tiff.h"
+#include "engine/print/page_geometry.h"
+#include "engine/print/print_options.h"
+#include "engine/print/raster.h"
+#include "engine/readers/dcx.h"
+
+namespace engine {
+namespace {
+
+// Identification order of the print side.
+constexpr int16_t print_probe_order[] = {format_tiff, format_gif, format_bmp, format_pcx, format_tga};
+
+const PrintDriver* driver_override = nullptr;
+
+const PrintDriver& job_driver(int16_t driver) { return driver_override ? *driver_override : driver_for(driver); }
+
+bool is_postscript(int16_t driver) { return driver == 1 || driver == 2; }
+bool is_colour_ink_jet(int16_t driver) { return driver >= 3 && driver <= 5; }
+
+// Where the rows of a job come from: a started reader or the screen.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual bool read(int16_t row, uint8_t* line) = 0;
+};
+
+class FileRows final : public RowSource {
+public:
+    explicit FileRows(const Reader* reader) : reader_(reader) {}
+    ~FileRows() override {
+        if (reader_) reader_->finish();
+    }
+    FileRows(const FileRows&) = delete;
+    FileRows& operator=(const FileRows&) = delete;
+    bool read(int16_t row, uint8_t* line) override { return reader_->read_line(row, line) != 0; }
+
+private:
+    const Reader* reader_;
+};
+
+class ScreenRows final : public RowSource {
+public:
+    explicit ScreenRows(std::size_t width) : width_(width) {}
+    bool read(int16_t row, uint8_t* line) override { return read_screen_row(row, std::span<uint8_t>(line, width_)); }
+
+private:
+    std::size_t width_;
+};
+
+// The maps of Part of the raster preparation live until the job ends.
+struct MapsScope {
+    MapsScope() = default;
+    ~MapsScope() { free_maps(); }
+    MapsScope(const MapsScope&) = delete;
+    MapsScope& operator=(const MapsScope&) = delete;
+};
+
+// The output device stays open from its opening to the job's end.
+struct OutputScope {
+    OutputScope() = default;
+    ~OutputScope() { output_reset(); }
+    OutputScope(const OutputScope&) = delete;
+    OutputScope& operator=(const OutputScope&) = delete;
+};
+
+// The records of one job besides the PrintJob itself.
+struct JobRecords {
+    BlockObject<ImageHeader> picture = block_new<ImageHeader>();
+    BlockObject<PageHeader> page = block_new<PageHeader>();
+    BlockObject<PrintRect> placement = block_new<PrintRect>();
+    BlockObject<PrintRect> scaled = block_new<PrintRect>();
+    BlockObject<PrintRect> kept = block_new<PrintRect>();
+    bool complete() const { return picture && page && placement && scaled && kept; }
+};
+
+bool stop_for_verify(const PrintJob& job) { return job.result != rc_ok && job.verify; }
+
+int16_t identify(const PrintJob& job, ImageHeader& picture) {
+    for (int16_t code : print_probe_order) {
+        const Reader* reader = reader_for_format(code);
+        picture.clear_for_probe();
+        if (reader && reader->probe(job.file_name.view(), picture)) return code;
+    }
+    return format_none;
+}
+
+// Steps shared by the file and the screen job from the maps to the page end.
+class PrintRun {
+public:
+    PrintRun(PrintJob& job, JobRecords& records) : job_(job), r_(records) {}
+
+    // Builds the maps and shrinks the placement to the scaled picture.
+    bool prepare() {
+        PrintRect& placement = *r_.placement;
+        if (!prepare_maps(job_, placement, *r_.scaled, *r_.picture, *r_.page)) return fail(rc_memory);
+        placement.right = static_cast<int16_t>(placement.left + r_.scaled->cols - 1);
+        placement.bottom = static_cast<int16_t>(placement.top + r_.scaled->rows - 1);
+        placement.rows = r_.scaled->rows;
+        placement.cols = r_.scaled->cols;
+        *r_.kept = placement;
+        samples_ = placement;
+        if (is_postscript(job_.driver) && !job_.dpi_given) {
+            // One printer dot per source pixel; the PostScript header scales.
+            samples_ = job_.crop;
+            PrintJob same_size = job_;
+            same_size.scale_mode = 2;
+            if (!prepare_maps(same_size, samples_, *r_.scaled, *r_.picture, *r_.page)) return fail(rc_memory);
+            samples_.rows = job_.crop.rows;
+            samples_.cols = job_.crop.cols;
+            own_resolution_ = true;
+        }
+        return true;
+    }
+
+    // Opens the output, sends the header, the rows and the page's end.
+    void print(RowSource& rows, bool reverse_rows, bool bottom_up) {
+        if (!output_open(job_.output_name.view())) {
+            fail(rc_output);
+            return;
+        }
+        OutputScope output;
+        output_raw(true);
+        const PrintDriver& driver = job_driver(job_.driver);
+        driver.driver_header(job_, *r_.kept, samples_, *r_.picture);
+
+        const int32_t cols = std::max<int32_t>(samples_.cols, 0);
+        const uint32_t source_bytes = 3u * static_cast<uint32_t>(std::max<int16_t>(r_.picture->width, 1));
+        const uint32_t printer_bytes = static_cast<uint32_t>((job_.output_bits + 7) / 8 * std::max<int32_t>(cols, 1));
+        BlockBuffer source = block_buffer(source_bytes);
+        BlockBuffer printer = block_buffer(printer_bytes);
+        BlockBuffer hex;
+        uint32_t hex_bytes = 0;
+        if (is_postscript(job_.driver)) {
+            hex_bytes = static_cast<uint32_t>(cols) * 2 + 4;
+            hex = block_buffer(hex_bytes);
+        }
+        if (!source || !printer || (is_postscript(job_.driver) && !hex)) {
+            fail(rc_memory);
+            return;
+        }
+        const std::span<uint8_t> source_row_bytes(source.get(), source_bytes);
+        const std::span<uint8_t> printer_row(printer.get(), printer_bytes);
+        const std::span<uint8_t> hex_line(hex.get(), hex_bytes);
+
+        const int32_t total = own_resolution_ ? job_.crop.rows : r_.kept->rows;
+        int32_t first = 0;
+        if (!own_resolution_ && !bottom_up) {
+            first = int32_t{job_.dpi} * job_.top_margin / 100 - r_.kept->top;
+            if (first < 0) first = 0;
+        }
+        const PrintRect& convert_placement = own_resolution_ ? samples_ : *r_.kept;
+        for (int32_t n = first; n < total; ++n) {
+            const int32_t r = reverse_rows ? total - 1 - (n - first) : n;
+            if (esc_pressed()) {
+                if (job_.verify) job_.result = rc_user_abort;
+                break;
+            }
+            std::fill(printer_row.begin(), printer_row.end(), uint8_t{0});
+            if (!rows.read(source_row(r), source_row_bytes.data())) {
+                fail(rc_not_found);
+                return;
+            }
+            convert_row(source_row_bytes, printer_row, *r_.picture, convert_placement, job_);
+            driver.driver_row(job_, printer_row, hex_line);
+        }
+        driver.driver_trailer(job_);
+        if (job_.eject) driver.driver_page_end(job_);
+        if (job_.flush_network) output_flush_network();
+        if (driver.driver_closing) driver.driver_closing(job_);
+    }
+
+private:
+    bool fail(int16_t code) {
+        job_.result = code;
+        return false;
+    }
+
+    PrintJob& job_;
+    JobRecords& r_;
+    PrintRect samples_{};
+    bool own_resolution_ = false;
+};
+
+void file_job(PrintJob& job) {
+    JobRecords records;
+    if (!records.complete()) {
+        job.result = rc_memory;
+        return;
+    }
+    if (!set_window(job.file_offset, job.file_length)) {
+        job.result = rc_window;
+        return;
+    }
+    ImageHeader& picture = *records.picture;
+    const int16_t format = identify(job, picture);
+    if (format == format_none) {
+        if (!eps_probe(job.file_name.view())) {
+            job.result = rc_not_found;
+            return;
+        }
+        page_geometry(job, *records.placement, *records.page);
+        if (stop_for_verify(job)) return;
+        eps_copy(job, *records.placement);
+        return;
+    }
+    if (job.is_dcx) picture.source_width = picture.source_height = 200;
+    clip_crop(picture, job);
+    page_geometry(job, *records.placement, *records.page);
+    if (stop_for_verify(job)) return;
+
+    MapsScope maps;
+    PrintRun run(job, records);
+    if (!run.prepare()) return;
+
+    const Reader* reader = reader_for_format(format);
+    tiff_set_alternative_bit_order(job.tiff_fix != 0);
+    if (!reader || !reader->start(job.file_name.view())) {
+        if (reader) reader->finish();
+        job.result = rc_reader_start;
+        return;
+    }
+    FileRows rows(reader);
+    const bool bottom_up = picture.bottom_up != 0;
+    run.print(rows, is_colour_ink_jet(job.driver) && bottom_up, bottom_up);
+}
+
+void screen_job(PrintJob& job) {
+    JobRecords records;
+    if (!records.complete()) {
+        job.result = rc_memory;
+        return;
+    }
+    page_geometry(job, *records.placement, *records.page);
+    ImageHeader& picture = *records.picture;
+    if (!describe_current_screen(job.screen_mode, job.adapter, picture)) {
+        job.result = rc_reader_start;
+        return;
+    }
+    // Screen rows arrive one pixel per byte, also in 16-colour modes.
+    if (picture.bits_per_pixel == 4) picture.bits_per_pixel = 8;
+    clip_crop(picture, job);
+    if (stop_for_verify(job)) return;
+
+    MapsScope maps;
+    PrintRun run(job, records);
+    if (!run.prepare()) return;
+    ScreenRows rows(3u * static_cast<std::size_t>(std::max<int16_t>(picture.width, 1)));
+    run.print(rows, false, false);
+}
+
+}  // namespace
+
+void override_print_driver(const PrintDriver* driver) { driver_override = driver; }
+
+int16_t print_any(std::string_view command) {
+    BlockObject<PrintJob> job = block_new<PrintJob>();
+    if (!job) return rc_memory;
+    parse_print_switches(*job, command);
+    if (job->driver < 0 || job->driver > 5) return rc_switch;
+    if (stop_for_verify(*job)) return job->result;
+
+    if (job->print_screen) {
+        screen_job(*job);
+        return job->result;
+    }
+    if (!set_window(job->file_offset, job->file_length)) return rc_window;
+    DcxPage page{job->file_offset, job->file_length, 0};
+    if (dcx_find_page(job->file_name.view(), job->page_number, &page)) {
+        job->is_dcx = 1;
+        job->file_offset = page.start;
+        job->file_length = page.length;
+    }
+    file_job(*job);
+    return job->result;
+}
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+// The print command string: switches into a PrintJob, the paper table and the
+// window turned into a rotated page's frame.
+#include <cstdint>
+#include <string_view>
+
+#include "engine/print/print_job.h"
+
+namespace engine {
+
+// Print command strings are scanned only below this position.
+constexpr std::size_t print_scan_limit = 128;
+
+// Sets the output's current name back to "prn", resets every field of `job`
+// to its default, reads the switches, applies the driver defaults, sets the
+// paper and rotates the window. Problems go to job.result; a driver outside
+// 0..5 sets 71 and ends the parse before the defaults.
+void parse_print_switches(PrintJob& job, std::string_view text);
+
+// Paper table lookup (an unknown code sets 19 and takes letter size), then
+// the landscape or rotation swap.
+void set_paper(int16_t paper_code, PrintJob& job);
+
+// The four window fields in the frame of the page turned by job.rotation.
+void rotate_window(PrintJob& job);
+
+// Hundredths of an inch from "1.5", "-0.65", "2": at most three decimals.
+int32_t read_inches_long(std::string_view text);
+// The same cut to 16 bits, as the print switches hold it.
+int16_t read_inches(std::string_view text);
+
+// Bits per printer dot of a driver 0..5.
+int16_t output_bits_for(int16_t driver);
+
+}  // namespace engine

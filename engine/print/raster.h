@@ -1,0 +1,34 @@
+#pragma once
+// Printer rows from source rows: the scaling maps, built once per job, and the
+// conversion of one row into the driver's pixel form. One job at a time.
+#include <cstdint>
+#include <span>
+
+#include "engine/core/image_header.h"
+#include "engine/print/print_job.h"
+
+namespace engine {
+
+// Frees the previous maps, fills `scaled` (rows and cols of the picture in
+// dots), builds the column and row maps by job.scale_mode, moves `placement`
+// for a rotated best fit, builds the colour cube for drivers 3 to 5 and the
+// zeroed error rows. 0 when memory runs out (nothing stays allocated).
+int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, const ImageHeader& picture,
+                 const PageHeader& page);
+
+// The source row that feeds output row `r`.
+int16_t source_row(int32_t r);
+
+// One source row, as the reader delivered it (a 4-bit row's planes are
+// turned into indices in place), into one printer row of the driver's form.
+// Dots beyond either buffer or the maps are not touched.
+void convert_row(std::span<uint8_t> source, std::span<uint8_t> printer, const ImageHeader& picture,
+                 const PrintRect& placement, const PrintJob& job);
+
+// Releases the maps, the colour cube and the error rows; safe at any time.
+void free_maps();
+
+// The column map of the current job (empty when none); for tests.
+std::span<const int16_t> column_map();
+
+}  // namespace engine

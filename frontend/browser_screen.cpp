@@ -1,0 +1,93 @@
+#include "frontend/browser_screen.h"
+
+#include <array>
+#include <ctime>
+#include <string_view>
+
+#include "frontend/message_box.h"
+#include "frontend/settings_panel.h"
+#include "frontend/toolkit/screen.h"
+
+namespace frontend {
+
+namespace tk = toolkit;
+
+namespace {
+
+// The keys the browser offers, as written on rows 22 and 24.
+struct KeyLabel {
+    int row;
+    int name_column;
+    std::string_view name;
+    int label_column;
+    std::string_view label;
+};
+
+constexpr std::array<KeyLabel, 8> key_labels{{
+    {22, 2, "F2", 4, "Preferences"},
+    {22, 18, "F3", 20, "Mark All"},
+    {22, 31, "F4", 33, "Unmark All"},
+    {24, 49, "Ctrl+F8", 56, "View & Print Screen"},
+    {24, 2, "Ctrl+F5", 9, "Delete File"},
+    {24, 23, "Ctrl+F6", 30, "Change Drive\\Dir"},
+    {22, 46, "F8", 48, "Print Image/s"},
+    {22, 64, "F10", 67, "View Image/s"},
+}};
+
+// The three boxes share frame, colour and the closing line.
+void browser_box(TextAt title, TextAt first, TextAt second) {
+    const BoxFrame frame{10, 23, 16, 64};
+    draw_shadowed_box(frame, "w/r+", title);
+    tk::write_text(first.row, first.column, first.text);
+    tk::write_text(second.row, second.column, second.text);
+    tk::write_text(16, 30, press_any_key);
+    tk::set_colour("W/R+");
+    tk::show_cursor(false);
+}
+
+}  // namespace
+
+std::string title_date() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%m/%d/%y", &local);
+    return text;
+}
+
+void draw_browser_screen() {
+    tk::set_colour("w/rb+");
+    tk::clear_screen();
+    tk::draw_box(1, 2, 21, 40, tk::BoxLines::single);
+    tk::set_colour("G+/RB+");
+    draw_panel_frames();
+    tk::write_text(2, 43, " VIEW AND PRINT SETTINGS");
+    tk::set_colour("rg+/rb+");
+    tk::write_text(0, 32, " PIX-MATE II PLUS ");
+    tk::set_colour("w/rb+");
+    tk::write_text(0, 70, title_date());
+    for (const KeyLabel& key : key_labels) {
+        tk::set_colour("G+/RB+");
+        tk::write_text(key.row, key.name_column, key.name);
+        tk::set_colour("w+/rb+");
+        tk::write_text(key.row, key.label_column, key.label);
+    }
+}
+
+void BOX3DDD() {
+    browser_box({10, 33, " FILE SELECTION ERROR "}, {12, 31, "YOU ARE AT THE BEGINNING OF"},
+                {13, 31, "THE FILE SELECTION."});
+}
+
+void BOX3CC() {
+    browser_box({10, 33, " FILE SELECTION ERROR "}, {12, 31, "YOU ARE AT THE END OF THE"},
+                {13, 31, "FILE SELECTION."});
+}
+
+void BOX3EEE() {
+    browser_box({10, 38, " FILE ERROR "}, {12, 26, "THERE ARE NO FILES IN THIS DIRECTORY, "},
+                {13, 26, "OR THE DIRECTORY DOES NOT EXIST."});
+}
+
+}  // namespace frontend

@@ -1,0 +1,86 @@
+#include "frontend/directory_prompt.h"
+
+#include "frontend/file_table.h"
+#include "frontend/toolkit/field_editor.h"
+#include "frontend/toolkit/keys.h"
+#include "frontend/toolkit/listing.h"
+#include "frontend/toolkit/screen.h"
+#include "frontend/toolkit/table.h"
+
+namespace frontend {
+
+namespace tk = toolkit;
+
+namespace {
+
+constexpr int drive_width = 15;
+
+// The frame and the lines both prompts share; `first_line` goes above them.
+void draw_prompt(std::string_view first_line, int first_row) {
+    tk::set_colour("W+/B");
+    tk::blank_rect(10, 10, 16, 70);
+    tk::draw_box(10, 10, 16, 70, tk::BoxLines::double_line);
+    tk::show_cursor(true);
+    if (!first_line.empty()) tk::write_text(11, 14, first_line);
+    tk::write_text(first_row, 14, "ENTER IN FULL DRIVE AND DIRECTORY PATH - [C:\\MYDIRECT  ]");
+    tk::write_text(first_row + 1, 14, "OR LEAVE BLANK FOR CURRENT DIRECTORY, ROOT DIR - C:");
+    tk::write_text(15, 14, "[               ]");
+}
+
+// Edits DRIVE at (15, 15); true when the edit ended with Esc.
+bool edit_drive(Globals& globals, std::string_view mask) {
+    const bool escaped = tk::edit_text(15, 15, globals.DRIVE, mask) == tk::EditEnd::escaped;
+    tk::show_cursor(false);
+    return escaped;
+}
+
+void prepare_prompt(Globals& globals) {
+    tk::set_colour("");
+    tk::clear_screen();
+    globals.DRIVE = std::string(drive_width, ' ');
+}
+
+}  // namespace
+
+std::string normalise_drive(std::string_view typed) {
+    const auto first = typed.find_first_not_of(' ');
+    if (first == std::string_view::npos) return "C:\\PIX-MATE\\";
+    const auto last = typed.find_last_not_of(' ');
+    return std::string(typed.substr(first, last - first + 1)) + "\\";
+}
+
+void write_directory_listing(const Globals& globals) {
+    const std::string drive1 = globals.DRIVE + "*.*";
+    tk::write_listing(drive1, listing_name);
+    tk::clear_screen();
+    tk::close_table();
+}
+
+void DIRECT(Globals& globals) {
+    globals.INDEX = 0;
+    prepare_prompt(globals);
+    draw_prompt("", 12);
+    edit_drive(globals, "!:!!!!!!!!!!!!!");
+    globals.DRIVE = normalise_drive(globals.DRIVE);
+    write_directory_listing(globals);
+}
+
+void DIRECT1(Globals& globals) {
+    globals.INDEX = 2;
+    while (globals.INDEX == 2) {
+        prepare_prompt(globals);
+        draw_prompt("DRIVE\\DIRECTORY IS INVALID OR IS EMPTY, OR ESC TO QUIT", 13);
+        if (edit_drive(globals, "!:!!!!!!!!!!!!")) {
+            globals.CONTINUE = 0;
+            return;
+        }
+        globals.DRIVE = normalise_drive(globals.DRIVE);
+        write_directory_listing(globals);
+        if (load_file_table() == 0) continue;
+        globals.INDEX = 1;
+        globals.CONTINUE = 1;
+        tk::put_key(tk::key::none);
+    }
+}
+
+}  // namespace frontend

@@ -1,0 +1,101 @@
+#include "frontend/file_table.h"
+
+#include <array>
+#include <vector>
+
+#include "frontend/toolkit/files.h"
+#include "frontend/toolkit/screen.h"
+#include "frontend/toolkit/table.h"
+
+namespace frontend {
+
+namespace tk = toolkit;
+
+namespace {
+
+// The fields and the listing columns they are cut from.
+constexpr std::array<tk::ColumnCut, 4> listing_columns{{
+    {"FILES", 1, 8},
+    {"EXT", 10, 3},
+    {"MARKED", 13, 1},
+    {"DEL", 14, 1},
+}};
+
+std::string trim_right(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Blank lines and header or summary lines have no name in the first column;
+// "<" stands where a listing names a directory.
+bool describes_no_file(const tk::Table& table) {
+    const std::string files = table.text("FILES");
+    return files.empty() || files.front() == ' ' || table.text("DEL") == "<";
+}
+
+}  // namespace
+
+bool create_file_table() {
+    std::vector<tk::FieldSpec> specs;
+    for (const tk::ColumnCut& cut : listing_columns)
+        specs.push_back({cut.field, tk::FieldType::character, cut.width, 0});
+    return tk::create_table(file_table_name, specs);
+}
+
+bool is_file_table_sound() {
+    const tk::Table& table = tk::table();
+    if (!table.is_open()) return false;
+    const std::vector<tk::FieldSpec> present = table.fields();
+    for (const tk::ColumnCut& cut : listing_columns) {
+        bool found = false;
+        for (const tk::FieldSpec& field : present)
+            if (field.name == cut.field && field.type == tk::FieldType::character) found = true;
+        if (!found) return false;
+    }
+    return true;
+}
+
+int load_file_table() {
+    tk::open_table(file_table_name);
+    tk::Table& table = tk::table();
+    table.zap();
+    table.append_from_text(listing_name, listing_columns);
+    for (int record = 1; record <= table.record_count(); ++record) {
+        table.go_to(record);
+        if (describes_no_file(table)) table.mark_deleted();
+    }
+    table.pack();
+    table.go_top();
+    return int(table.visible_records().size());
+}
+
+void set_all_marks(bool marked) {
+    tk::Table& table = tk::table();
+    const int record = table.record_number();
+    table.replace_all("MARKED", marked ? "*" : " ");
+    table.go_to(record);
+}
+
+void toggle_mark() {
+    tk::Table& table = tk::table();
+    if (table.at_end()) return;
+    table.replace("MARKED", table.text("MARKED") == "*" ? " " : "*");
+}
+
+std::string current_file_name(const Globals& globals) {
+    const tk::Table& table = tk::table();
+    // A file without extension is named without the blanks of its empty EXT.
+    return trim_right(globals.DRIVE) + trim_right(table.text("FILES")) + "." + trim_right(table.text("EXT"));
+}
+
+void delete_current_file(const Globals& globals) {
+    tk::Table& table = tk::table();
+    if (table.at_end()) return;  // an empty table names no file
+    const std::string file1 = current_file_name(globals);
+    table.mark_deleted();
+    tk::blank_rect(23, 1, 23, 78);
+    tk::write_text(14, 43, "DELETING FILE - " + file1);
+    tk::delete_file(file1);
+}
+
+}  // namespace frontend

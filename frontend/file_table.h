@@ -1,0 +1,32 @@
+#pragma once
+// The file table DATABASE: its fields, the load from the listing "RGH.TXT",
+// the marks and the deletion of the current file.
+#include <string>
+
+#include "frontend/globals.h"
+
+namespace frontend {
+
+inline constexpr const char* file_table_name = "DATABASE";
+inline constexpr const char* listing_name = "RGH.TXT";
+
+// Creates DATABASE with its fields and no rows.
+bool create_file_table();
+// True when the open table has DATABASE's fields.
+bool is_file_table_sound();
+
+// Opens DATABASE, empties it and loads the listing, keeping only the rows
+// that describe files. Returns the number of rows left; DATABASE stays open.
+int load_file_table();
+
+// Sets MARKED in every visible row; the current row stays where it was.
+void set_all_marks(bool marked);
+// Flips MARKED of the current row.
+void toggle_mark();
+
+// The full DOS name of the current row's file in the chosen directory.
+std::string current_file_name(const Globals& globals);
+// Hides the current row, says which file goes and deletes it, reporting nothing.
+void delete_current_file(const Globals& globals);
+
+}  // namespace frontend

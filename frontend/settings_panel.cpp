@@ -1,0 +1,54 @@
+#include "frontend/settings_panel.h"
+
+#include <string>
+
+#include "frontend/preference_rules.h"
+#include "frontend/toolkit/screen.h"
+
+namespace frontend {
+
+namespace tk = toolkit;
+
+namespace {
+
+constexpr int panel_column = 43;
+
+std::string scale_name(const std::string& scale) {
+    if (scale == " /SO") return "SIZE TO SIZE         ";
+    if (scale == " /SB") return "BEST FIT-PROPORTIONAL";
+    if (scale == " /SS") return "STRETCH TO FIT       ";
+    return "";
+}
+
+std::string brightness_value(const std::string& br1) {
+    const std::string prefix = " /BR";
+    return br1.compare(0, prefix.size(), prefix) == 0 ? br1.substr(prefix.size()) : br1;
+}
+
+}  // namespace
+
+void draw_panel_frames() {
+    tk::draw_box(1, 42, 3, 79, tk::BoxLines::single);
+    tk::draw_box(4, 42, 21, 79, tk::BoxLines::single);
+    tk::write_char(13, 42, 195);
+    tk::write_text(13, 43, std::string(36, char(196)));
+    tk::write_char(13, 79, 180);
+}
+
+void CURR(const Globals& g) {
+    tk::set_colour(g.COL);
+    tk::write_text(5, panel_column, "PRINTER TYPE - " + g.PRINTER);
+    tk::write_text(6, panel_column,
+                   "WINDOW SIZE - " + g.WINDOW + " - " + switch_digits(g.WINDR, 4) + " x " +
+                       switch_digits(g.WINDB, 3) + " ");
+    tk::write_text(7, panel_column, "PIXEL SCALE - " + scale_name(g.SCALE));
+    tk::write_text(8, panel_column, "VIDEO CARD - " + g.VIDEO + " - " + g.RES);
+    tk::write_text(9, panel_column, "VIDEO MODE - " + g.VIDEO2);
+    tk::blank_rect(10, panel_column, 10, 78);
+    tk::write_text(10, panel_column, "BRIGHTNESS - " + brightness_value(g.BR1));
+    tk::write_text(11, panel_column, viewing_time_line(g.TESTIME));
+    tk::set_colour("W+/RB+");
+    tk::write_text(12, panel_column, "DRIVE\\DIRECTORY - " + g.DRIVE);
+}
+
+}  // namespace frontend

@@ -1,0 +1,102 @@
+#include "frontend/system_table.h"
+
+#include <array>
+#include <vector>
+
+#include "frontend/toolkit/table.h"
+
+namespace frontend {
+
+namespace tk = toolkit;
+
+namespace {
+
+constexpr std::string_view table_name = "SYSTEM";
+
+// One character field and the variable it holds, with the first-run value.
+struct TextBinding {
+    const char* field;
+    int width;
+    std::string Globals::*variable;
+    const char* first_run;
+};
+
+constexpr std::array<TextBinding, 11> text_fields{{
+    {"PRINTER1", 20, &Globals::PRINTER, "HP LASERJET II/III "},
+    {"PDRV1", 5, &Globals::PDRV, " /OD0"},
+    // Nine wide, so that the card line ends inside the panel.
+    {"VIDEO1", 9, &Globals::VIDEO, "SUPER VGA"},
+    {"MODE1", 5, &Globals::MODE, " /M41"},
+    {"RES1", 10, &Globals::RES, "640 x 480 "},
+    {"SCALE1", 4, &Globals::SCALE, " /SB"},
+    {"WINDR1", 8, &Globals::WINDR, " /WR639"},
+    {"WINDB1", 7, &Globals::WINDB, " /WB479"},
+    {"VIDEO20", 4, &Globals::VIDEO2, "SVGA"},
+    {"WINDOW1", 8, &Globals::WINDOW, "FULL    "},
+    {"BR2", 8, &Globals::BR1, " /BR0"},
+}};
+
+constexpr const char* testime_field = "TESTIME1";
+constexpr int testime_width = 7;
+constexpr long first_run_testime = 33000;  // three seconds
+
+std::vector<tk::FieldSpec> field_specs() {
+    std::vector<tk::FieldSpec> specs;
+    for (const TextBinding& binding : text_fields)
+        specs.push_back({binding.field, tk::FieldType::character, binding.width, 0});
+    specs.push_back({testime_field, tk::FieldType::numeric, testime_width, 0});
+    return specs;
+}
+
+bool open_system_row() {
+    if (!tk::open_table(table_name)) return false;
+    tk::table().go_to(1);
+    return true;
+}
+
+}  // namespace
+
+void load_system(Globals& globals) {
+    open_system_row();
+    const tk::Table& table = tk::table();
+    for (const TextBinding& binding : text_fields) globals.*binding.variable = table.text(binding.field);
+    globals.TESTIME = long(table.number(testime_field));
+}
+
+void write_system(const Globals& globals, std::initializer_list<std::string_view> fields) {
+    if (!open_system_row()) return;
+    tk::Table& table = tk::table();
+    for (std::string_view field : fields) {
+        if (field == testime_field) {
+            table.replace(field, double(globals.TESTIME));
+            continue;
+        }
+        for (const TextBinding& binding : text_fields)
+            if (field == binding.field) table.replace(field, globals.*binding.variable);
+    }
+}
+
+bool create_system_table() {
+    const std::vector<tk::FieldSpec> specs = field_specs();
+    if (!tk::create_table(table_name, specs)) return false;
+    tk::Table& table = tk::table();
+    table.append_blank();
+    for (const TextBinding& binding : text_fields) table.replace(binding.field, binding.first_run);
+    table.replace(testime_field, double(first_run_testime));
+    return true;
+}
+
+bool is_system_table_sound() {
+    const tk::Table& table = tk::table();
+    if (!table.is_open() || table.record_count() < 1) return false;
+    const std::vector<tk::FieldSpec> present = table.fields();
+    for (const tk::FieldSpec& wanted : field_specs()) {
+        bool found = false;
+        for (const tk::FieldSpec& field : present)
+            if (field.name == wanted.name && field.type == wanted.type) found = true;
+        if (!found) return false;
+    }
+    return true;
+}
+
+}  // namespace frontend

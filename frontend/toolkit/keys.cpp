@@ -1,0 +1,52 @@
+#include "frontend/toolkit/keys.h"
+
+#include "machine/machine.h"
+
+namespace frontend::toolkit {
+
+int key_code(machine::Key key) {
+    // 0xE0 with a scan code is the grey-key prefix of enhanced keyboards.
+    if (key.ascii != 0 && !(key.ascii == 0xE0 && key.scan != 0)) return key.ascii;
+    if (key.scan != 0) return key::extended + key.scan;
+    return key::none;
+}
+
+machine::Key bios_pair(int code) {
+    if (code <= 0 || code >= 2 * key::extended) return {};
+    if (code >= key::extended) return {0, static_cast<uint8_t>(code - key::extended)};
+    auto ascii = static_cast<uint8_t>(code);
+    switch (code) {
+        case key::backspace: return {ascii, 0x0E};
+        case key::tab: return {ascii, 0x0F};
+        case key::enter: return {ascii, 0x1C};
+        case key::esc: return {ascii, 0x01};
+        default: break;
+    }
+    uint8_t scan = code >= 32 && code <= 126 ? machine::scan_code_for(static_cast<char>(code)) : 0;
+    return {ascii, scan};
+}
+
+int wait_key() { return key_code(machine::pc().read_key()); }
+
+int wait_key_for(uint32_t ticks) {
+    machine::Machine& pc = machine::pc();
+    if (!pc.wait_ticks_or_key(ticks)) return key::none;
+    auto key = pc.keyboard.take();
+    return key ? key_code(*key) : key::none;
+}
+
+int last_key() { return key_code(machine::pc().keyboard.last_key()); }
+
+bool put_key(int code) { return machine::pc().keyboard.put(bios_pair(code)); }
+
+void clear_keys() { machine::pc().keyboard.flush(); }
+
+void tone(uint32_t frequency, uint32_t ticks) { machine::pc().tone(frequency, ticks); }
+
+void delay_ticks(uint32_t ticks) {
+    machine::Machine& pc = machine::pc();
+    uint32_t start = pc.timer.ticks();
+    while (pc.timer.ticks() - start < ticks) pc.idle();
+}
+
+}  // namespace frontend::toolkit

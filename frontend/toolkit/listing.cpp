@@ -1,0 +1,134 @@
+#include "frontend/toolkit/listing.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "frontend/toolkit/files.h"
+#include "machine/machine.h"
+
+namespace frontend::toolkit {
+namespace {
+
+constexpr std::size_t base_width = 8;
+constexpr std::size_t extension_width = 3;
+constexpr std::size_t line_width = 39;
+constexpr uint64_t largest_size = 99999999;  // what columns 14-21 hold
+constexpr char end_of_file = 26;
+
+struct NameParts {
+    std::string_view base;
+    std::string_view extension;
+};
+
+NameParts split_name(std::string_view name) {
+    std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// One part of a name or pattern in its fixed width: "*" becomes "?" to the
+// end, a short part is blank-padded.
+std::string fixed_width(std::string_view part, std::size_t width, bool is_pattern) {
+    std::string out;
+    for (char c : part) {
+        if (out.size() == width) break;
+        if (is_pattern && c == '*') {
+            out.resize(width, '?');
+            break;
+        }
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    out.resize(width, ' ');
+    return out;
+}
+
+std::string fixed_name(std::string_view name, bool is_pattern) {
+    NameParts parts = split_name(name);
+    return fixed_width(parts.base, base_width, is_pattern) + fixed_width(parts.extension, extension_width, is_pattern);
+}
+
+std::string date_text(std::time_t modified) {
+    std::tm local{};
+    if (!localtime_r(&modified, &local)) return "00-00-00";
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
+                  ((local.tm_year % 100) + 100) % 100);
+    return text;
+}
+
+// The folder part of a pattern as a DOS name to resolve ("C:\PICS\", "C:.").
+struct PatternParts {
+    std::string folder;
+    std::string name;
+};
+
+PatternParts split_pattern(std::string_view pattern) {
+    std::size_t split = pattern.find_last_of("\\/:");
+    if (split == std::string_view::npos) return {".", std::string(pattern)};
+    std::string folder(pattern.substr(0, split + 1));
+    if (folder.back() == ':') folder += '.';
+    return {folder, std::string(pattern.substr(split + 1))};
+}
+
+bool is_ordinary_file(const std::string& host_folder, const machine::dos::DirEntry& entry) {
+    if (entry.is_directory || entry.host_name.empty() || entry.host_name.front() == '.') return false;
+    struct stat info {};
+    std::string path = (std::filesystem::path(host_folder) / entry.host_name).string();
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The entries the pattern names, in DOS name order.
+std::vector<machine::dos::DirEntry> matching_files(std::string_view pattern) {
+    PatternParts parts = split_pattern(pattern);
+    machine::dos::DosError error{};
+    auto folder = machine::dos::resolve(machine::pc().dos.drives(), parts.folder, &error);
+    std::vector<machine::dos::DirEntry> files;
+    if (!folder || !folder->exists || !folder->is_directory) return files;
+    for (auto& entry : machine::dos::list_host_folder(folder->host_path)) {
+        if (is_ordinary_file(folder->host_path, entry) && matches_pattern(entry.dos_name, parts.name)) {
+            files.push_back(std::move(entry));
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.dos_name < b.dos_name; });
+    return files;
+}
+
+}  // namespace
+
+bool matches_pattern(std::string_view dos_name, std::string_view pattern) {
+    std::string name = fixed_name(dos_name, false);
+    std::string mask = fixed_name(pattern, true);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (mask[i] != '?' && mask[i] != name[i]) return false;
+    }
+    return true;
+}
+
+std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t modified) {
+    NameParts parts = split_name(dos_name);
+    char size_text[16];
+    std::snprintf(size_text, sizeof size_text, "%8llu",
+                  static_cast<unsigned long long>(std::min(size, largest_size)));
+    std::string line = fixed_width(parts.base, base_width, false) + " " +
+                       fixed_width(parts.extension, extension_width, false) + " " + size_text + "  " +
+                       date_text(modified);
+    line.resize(line_width, ' ');
+    return line;
+}
+
+int write_listing(std::string_view pattern, std::string_view listing_name) {
+    std::vector<machine::dos::DirEntry> files = matching_files(pattern);
+    std::string text;
+    for (const auto& file : files) text += "\r\n" + listing_line(file.dos_name, file.size, file.modified);
+    text += "\r\n";
+    text += end_of_file;
+    if (!write_whole_file(listing_name, text)) return -1;
+    return static_cast<int>(files.size());
+}
+
+}  // namespace frontend::toolkit

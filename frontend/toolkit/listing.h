@@ -1,0 +1,32 @@
+#pragma once
+// The directory listing "RGH.TXT": for every ordinary file (no directories,
+// no hidden files, i.e. host names beginning with ".") whose DOS name matches
+// the pattern, in DOS name order, CR LF and a 39-character line:
+//
+//   columns 1-8 name, 10-12 extension (both blank-padded), 14-21 size
+//   right-aligned, 24-31 date "MM-DD-YY", blanks to column 39
+//
+// then one more CR LF and the end-of-file character 26. Names are the 8.3
+// names of the DOS layer (aliases for host names that are no 8.3 names). No
+// shell is involved and nothing is written to the screen.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace frontend::toolkit {
+
+// DOS wildcard match of an 8.3 name: "*" fills the rest of the name or of the
+// extension, "?" takes any one character or none at the end.
+bool matches_pattern(std::string_view dos_name, std::string_view pattern);
+
+// One line of the listing, without its line break.
+std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t modified);
+
+// Lists the files that `pattern` names ("C:\PICS\*.*"; a folder part that
+// is missing or no folder lists nothing) into the DOS file `listing_name`,
+// created anew. Returns the number of files listed, -1 when the listing file
+// could not be written.
+int write_listing(std::string_view pattern, std::string_view listing_name);
+
+}  // namespace frontend::toolkit

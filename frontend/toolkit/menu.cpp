@@ -1,0 +1,56 @@
+#include "frontend/toolkit/menu.h"
+
+#include "frontend/toolkit/keys.h"
+#include "frontend/toolkit/screen.h"
+
+namespace frontend::toolkit {
+namespace {
+
+bool wrap_bar = false;
+
+void draw(const MenuPrompt& prompt, uint8_t attribute) {
+    write_text_in(prompt.row, prompt.column, prompt.text, attribute);
+    set_cursor(prompt.row, prompt.column);
+}
+
+// Where the bar goes from `current` (0-based) on `key`; -1 for no move.
+int next_position(int current, int count, int key) {
+    int next = -1;
+    switch (key) {
+        case key::up: case key::left: next = current - 1; break;
+        case key::down: case key::right: next = current + 1; break;
+        case key::home: case key::page_up: return 0;
+        case key::end: case key::page_down: return count - 1;
+        default: return -1;
+    }
+    if (next < 0) return wrap_bar ? count - 1 : 0;
+    if (next >= count) return wrap_bar ? 0 : count - 1;
+    return next;
+}
+
+}  // namespace
+
+void set_menu_wrap(bool wrap) { wrap_bar = wrap; }
+
+bool menu_wraps() { return wrap_bar; }
+
+int menu_choose(std::span<const MenuPrompt> prompts, int initial) {
+    if (prompts.empty()) return 0;
+    const ColourPair colour = current_colour();
+    const int count = static_cast<int>(prompts.size());
+    int current = initial >= 1 && initial <= count ? initial - 1 : 0;
+    for (const MenuPrompt& prompt : prompts) draw(prompt, colour.standard);
+    draw(prompts[current], colour.highlight);
+    for (;;) {
+        int key = wait_key();
+        if (key == key::enter) return current + 1;
+        if (key == key::esc) return 0;
+        int next = next_position(current, count, key);
+        if (next < 0 || next == current) continue;
+        draw(prompts[current], colour.standard);
+        current = next;
+        draw(prompts[current], colour.highlight);
+    }
+}
+
+}  // namespace frontend::toolkit

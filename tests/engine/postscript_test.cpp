@@ -1,0 +1,476 @@
+// PostScript output: the image drivers byte for byte and rendered by
+// Ghostscript against ImageMagick's scaling of the picture, the EPS
+// pass-through, and the QV_PSTEXT text page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/blocks.h"
+#include "engine/core/entries.h"
+#include "engine/core/file_io.h"
+#include "engine/print/print_job.h"
+#include "engine/print/ps_text.h"
+#include "tests/support/pcl_reader.h"
+#include "tests/support/reader_support.h"
+#include "tests/support/test_support.h"
+
+namespace engine {
+namespace {
+
+using testing_support::rect;
+using testing_support::RgbPicture;
+using testing_support::TestMachine;
+
+PrintJob postscript_job(int16_t driver) {
+    PrintJob job;
+    job.driver = driver;
+    job.output_bits = driver == 1 ? 24 : 8;
+    job.left_margin = job.top_margin = 0;
+    return job;
+}
+
+class PostScript : public ::testing::Test {
+protected:
+    PostScript() { reset_file_io(); }
+
+    std::string run(const PrintJob& job, const PrintRect& placement, const PrintRect& samples,
+                    const std::vector<std::string>& rows, bool bottom_up = false) {
+        ImageHeader picture{};
+        picture.bottom_up = bottom_up ? 1 : 0;
+        return testing_support::run_driver(pc, job, placement, samples, picture, rows);
+    }
+
+    // Ghostscript's rendering of every page of a file on C:, or nothing when it reports an error.
+    std::vector<RgbPicture> render_pages(const std::string& name, const std::string& device, int dpi) {
+        const auto run = testing_support::run_program(
+            {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sPAPERSIZE=letter", "-sDEVICE=" + device,
+             "-r" + std::to_string(dpi), "-sOutputFile=" + (pc.dir().path() / "RENDER%d.PNG").string(),
+             (pc.dir().path() / name).string()});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        std::vector<RgbPicture> pages;
+        if (run.status != 0) return pages;
+        for (int n = 1;; ++n) {
+            const auto file = pc.dir().path() / ("RENDER" + std::to_string(n) + ".PNG");
+            if (!std::filesystem::exists(file)) break;
+            auto page = testing_support::decode_with_imagemagick(file);
+            if (!page) break;
+            pages.push_back(std::move(*page));
+            std::filesystem::remove(file);
+        }
+        return pages;
+    }
+    std::optional<RgbPicture> render(const std::string& name, const std::string& device, int dpi) {
+        auto pages = render_pages(name, device, dpi);
+        if (pages.size() != 1) return std::nullopt;
+        return pages[0];
+    }
+
+    TestMachine pc;
+};
+
+TEST_F(PostScript, GreyTwoByOneJobByteForByte) {
+    const PrintJob job = postscript_job(2);
+    EXPECT_EQ(run(job, rect(0, 0, 1, 2), rect(0, 0, 1, 2), {"\x12\xAB"}),
+              "%!PS-Adobe 2.0 EPSF-3.0\r\n"
+              "%%BoundingBox: 0 0 612 792\r\n"
+              "gsave\r\n"
+              "/#copies 1 def\r\n"
+              "/rlen 2 string def\r\n"
+              "/glen 2 string def\r\n"
+              "/blen 2 string def\r\n"
+              "0 792 translate\r\n"
+              "0 0 scale\r\n"
+              "2 1 8 [2 0 0 -1 0 0]\r\n"
+              "{ currentfile rlen readhexstring pop }\r\n"
+              "image\r\n"
+              "12AB\r\n"
+              "grestore\r\n"
+              "showpage\r\n");
+}
+
+TEST_F(PostScript, ColourSendsThreeLinesPerRow) {
+    PrintJob job = postscript_job(1);
+    job.copies = 3;
+    job.eject = 0;
+    const std::string out = run(job, rect(150, 300, 2, 600), rect(0, 0, 2, 2), {"\x01\x02\x03\xFD\xFE\xFF", "\x10\x20\x30\x40\x50\x60"});
+    const std::string tail =
+        "/#copies 3 def\r\n/rlen 2 string def\r\n/glen 2 string def\r\n/blen 2 string def\r\n"
+        "72 756 translate\r\n144 0 scale\r\n2 2 8 [2 0 0 -2 0 0]\r\n"
+        "{ currentfile rlen readhexstring pop }\r\n{ currentfile glen readhexstring pop }\r\n"
+        "{ currentfile blen readhexstring pop }\r\ntrue 3 colorimage\r\n"
+        "01FD\r\n02FE\r\n03FF\r\n1040\r\n2050\r\n3060\r\ngrestore\r\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+}
+
+struct PlacingCase {
+    const char* what;
+    int16_t rotation;
+    int16_t paper_width, paper_height;  // as set_paper leaves them
+    int16_t paper_code;
+    PrintRect placement;
+    bool bottom_up;
+    std::string lines;  // from the bounding box to the image matrix
+};
+
+TEST_F(PostScript, PlacingByRotationAndRowOrder) {
+    const PlacingCase cases[] = {
+        {"bottom-up: the matrix climbs and ty is lowered by the picture's height", 0, 85, 110, 2,
+         rect(0, 0, 100, 300), true, "0 0 612 792|0 768 translate|72 24 scale|300 100 8 [300 0 0 100 0 0]"},
+        {"rotation 90: the portrait sheet's box, then -90 rotate after the scale", 90, 110, 85, 2,
+         rect(0, 0, 300, 600), false, "0 0 612 792|612 792 translate|72 144 scale|-90 rotate|300 100 8 [300 0 0 -100 0 0]"},
+        {"rotation 180", 180, 85, 110, 2, rect(300, 150, 300, 600), false,
+         "0 0 612 792|576 72 translate|144 72 scale|-180 rotate|300 100 8 [300 0 0 -100 0 0]"},
+        {"rotation 270, bottom-up", 270, 110, 85, 2, rect(150, 300, 300, 600), true,
+         "0 0 612 792|108 72 translate|72 144 scale|-270 rotate|300 100 8 [300 0 0 100 0 0]"},
+        {"rotation 90 on paper code 100: H from the placement's right edge", 90, 1050, 1050, 100,
+         rect(0, 0, 300, 600), false, "0 0 7560 144|7560 144 translate|72 144 scale|-90 rotate|300 100 8 [300 0 0 -100 0 0]"},
+    };
+    for (const PlacingCase& c : cases) {
+        PrintJob job = postscript_job(2);
+        job.rotation = c.rotation;
+        job.paper_width = c.paper_width;
+        job.paper_height = c.paper_height;
+        job.paper_code = c.paper_code;
+        job.eject = 0;
+        std::string out = run(job, c.placement, rect(0, 0, 100, 300), {}, c.bottom_up);
+        std::string lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            line.pop_back();  // CR
+            if (line.rfind("%%BoundingBox: ", 0) == 0) lines = line.substr(15);
+            if (line.find("translate") != std::string::npos || line.find("scale") != std::string::npos ||
+                line.find("rotate") != std::string::npos || line.find(" 8 [") != std::string::npos)
+                lines += "|" + line;
+        }
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(out.substr(out.size() - 10), "grestore\r\n") << c.what << ": /ES leaves out showpage";
+    }
+}
+
+// ---- Whole jobs through QV_PRANY, rendered by Ghostscript ----
+
+// Flat blocks of eight greys or colours, 96 x 48 pixels, with a gradient band.
+std::string block_ppm(int width, int height) {
+    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int block = (y * 2 / height) * 4 + x * 4 / width;
+            if (y >= height / 2 - 4 && y < height / 2 + 4) {
+                for (int i = 0; i < 3; ++i) bytes += static_cast<char>(x * 255 / (width - 1));
+            } else {
+                bytes += static_cast<char>(block & 4 ? 230 : 30 + block * 10);
+                bytes += static_cast<char>(block & 2 ? 200 : 60);
+                bytes += static_cast<char>(block & 1 ? 250 : 90 + block * 5);
+            }
+        }
+    return bytes;
+}
+
+// The numbers of the first line that ends with `word`.
+std::vector<int> numbers_before(const std::string& ps, const std::string& word) {
+    std::istringstream in(ps);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" " + word + "\r") == std::string::npos) continue;
+        std::istringstream numbers(line);
+        std::vector<int> values;
+        for (int v; numbers >> v;) values.push_back(v);
+        return values;
+    }
+    return {};
+}
+
+TEST_F(PostScript, RenderedPagesMatchImageMagicksScalingOfThePicture) {
+    const int width = 96, height = 48;
+    pc.dir().write("PIC.PPM", block_ppm(width, height));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), "-type", "TrueColor",
+                                              "BMP3:" + (pc.dir().path() / "PIC.BMP").string()}));
+    const int dpi = 144;  // two device pixels per point
+    for (const auto& [driver, device] : {std::pair{2, "pnggray"}, std::pair{1, "png16m"}}) {
+        const std::string command = "/NC:\\PIC.BMP /OD" + std::to_string(driver) + " /WL1 /WT1 /WR4 /WB3 /PRC:\\OUT.PS";
+        ASSERT_EQ(QV_PRANY(command), "00") << command;
+        const std::string ps = pc.dir().read("OUT.PS");
+        const auto page = render("OUT.PS", device, dpi);
+        ASSERT_TRUE(page) << command;
+        ASSERT_EQ(page->width, 612 * 2);
+        // The picture's box on the page, from the header (the BMP is stored bottom-up).
+        const auto at = numbers_before(ps, "translate");
+        const auto size = numbers_before(ps, "scale");
+        ASSERT_EQ(at.size(), 2u);
+        ASSERT_EQ(size.size(), 2u);
+        const int left = at[0] * 2, top = (792 - at[1] - size[1]) * 2, w = size[0] * 2, h = size[1] * 2;
+        ASSERT_GT(w, width);
+        ASSERT_LE(left + w, page->width);
+        ASSERT_LE(top + h, page->height);
+        const std::string scaled = (pc.dir().path() / "SCALED.PPM").string();
+        ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), "-scale",
+                                                  std::to_string(w) + "x" + std::to_string(h) + "!", scaled}));
+        const auto want = testing_support::decode_with_imagemagick(scaled);
+        ASSERT_TRUE(want);
+        // Tolerance: at most 2% of the pixels (those on the edges of the blocks,
+        // where the two samplings may pick the neighbour) more than 12 levels off.
+        int off = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const auto& in = page->rgb[static_cast<std::size_t>(((top + y) * page->width + left + x) * 3 + c)];
+                    const auto& p = want->rgb[static_cast<std::size_t>((y * w + x) * 3)];
+                    const int expected = driver == 2 ? ((&p)[0] * 30 + (&p)[1] * 59 + (&p)[2] * 11) / 100 : (&p)[c];
+                    if (std::abs(in - expected) > 12) {
+                        ++off;
+                        break;
+                    }
+                }
+        EXPECT_LE(off, w * h / 50) << command;
+        // Outside the picture the page stays white.
+        EXPECT_EQ(page->rgb[0], 255);
+        EXPECT_EQ(page->rgb[page->rgb.size() - 1], 255);
+    }
+}
+
+// Where the grey band along a picture's top edge lands, by rotation
+// (clockwise): a page turned by 90 degrees has the picture's top at its right.
+TEST_F(PostScript, RotatedPicturesTurnClockwise) {
+    std::string ppm = "P6\n40 20\n255\n";
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) ppm += std::string(3, static_cast<char>(y < 4 ? 128 : (x < 20 ? 0 : 255)));
+    pc.dir().write("BAND.PPM", ppm);
+    const std::pair<int, const char*> sides[] = {{0, "top"}, {90, "right"}, {180, "bottom"}, {270, "left"}};
+    const char* const files[] = {"BAND.GIF", "BAND.BMP"};  // stored top first and bottom first
+    std::string pages;  // every job as one page of one file, for a single rendering
+    std::vector<std::string> commands;
+    for (const char* file : files) {
+        ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "BAND.PPM").string(), "-type", "TrueColor",
+                                                  std::string(file) == "BAND.BMP" ? "BMP3:" + (pc.dir().path() / file).string()
+                                                                                   : (pc.dir().path() / file).string()}));
+        for (const auto& [rotation, side] : sides) {
+            commands.push_back(std::string("/NC:\\") + file + " /OD2 /WL1 /WT1 /WR3 /WB2 /ROT" + std::to_string(rotation) +
+                               " /PRC:\\OUT.PS");
+            ASSERT_EQ(QV_PRANY(commands.back()), "00") << commands.back();
+            pages += pc.dir().read("OUT.PS");
+        }
+    }
+    pc.dir().write("PAGES.PS", pages);
+    const auto rendered = render_pages("PAGES.PS", "pnggray", 36);
+    ASSERT_EQ(rendered.size(), commands.size());
+    for (std::size_t n = 0; n < rendered.size(); ++n) {
+        const RgbPicture& page = rendered[n];
+        const std::string& command = commands[n];
+        // The box of the grey band and the box of everything printed.
+        int band[4] = {page.height, -1, page.width, -1}, ink[4] = {page.height, -1, page.width, -1};
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x) {
+                const int v = page.rgb[static_cast<std::size_t>((y * page.width + x) * 3)];
+                for (int* box : {ink, band}) {
+                    if (box == band ? std::abs(v - 128) > 8 : v > 200) continue;
+                    box[0] = std::min(box[0], y), box[1] = std::max(box[1], y);
+                    box[2] = std::min(box[2], x), box[3] = std::max(box[3], x);
+                }
+            }
+        ASSERT_GE(band[1], 0) << command;
+        const std::string found = band[0] == ink[0] && band[1] < ink[1] && band[2] == ink[2] && band[3] == ink[3] ? "top"
+                                  : band[1] == ink[1] && band[0] > ink[0] && band[2] == ink[2] && band[3] == ink[3] ? "bottom"
+                                  : band[2] == ink[2] && band[3] < ink[3] && band[0] == ink[0] && band[1] == ink[1] ? "left"
+                                  : band[3] == ink[3] && band[2] > ink[2] && band[0] == ink[0] && band[1] == ink[1] ? "right"
+                                                                                                                 : "nowhere";
+        EXPECT_EQ(found, sides[n % 4].second) << command;
+    }
+}
+
+// The samples of the hex lines that follow the image operator.
+std::vector<std::string> hex_lines(const std::string& ps, const std::string& after) {
+    std::vector<std::string> lines;
+    const std::size_t start = ps.find(after);
+    if (start == std::string::npos) return lines;
+    std::istringstream in(ps.substr(start + after.size()));
+    for (std::string line; std::getline(in, line) && line != "grestore\r";) lines.push_back(line.substr(0, line.size() - 1));
+    return lines;
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t b : bytes) text += {digits[b >> 4], digits[b & 15]};
+    return text;
+}
+
+TEST_F(PostScript, OwnResolutionCarriesExactlyTheCropsPixels) {
+    // A GIF (stored top first) of 216 distinct colours.
+    std::string ppm = "P6\n36 12\n255\n";
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 36; ++x) {
+            const int i = (y * 36 + x) % 216;
+            ppm += std::string{static_cast<char>(i / 36 * 51), static_cast<char>(i / 6 % 6 * 51), static_cast<char>(i % 6 * 51)};
+        }
+    pc.dir().write("PIC.PPM", ppm);
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), (pc.dir().path() / "PIC.GIF").string()}));
+    const auto picture = testing_support::decode_with_imagemagick(pc.dir().path() / "PIC.GIF");
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(QV_PRANY("/NC:\\PIC.GIF /OD1 /IT2 /IB9 /IL5 /IR30 /PRC:\\OUT.PS"), "00");
+    const std::string ps = pc.dir().read("OUT.PS");
+    EXPECT_NE(ps.find("26 8 8 [26 0 0 -8 0 0]\r\n"), std::string::npos);
+    const auto lines = hex_lines(ps, "true 3 colorimage\r\n");
+    ASSERT_EQ(lines.size(), 8u * 3);
+    for (int row = 0; row < 8; ++row)
+        for (int channel = 0; channel < 3; ++channel) {
+            std::vector<uint8_t> want;
+            for (int x = 5; x <= 30; ++x) want.push_back(picture->rgb[static_cast<std::size_t>(((row + 2) * 36 + x) * 3 + channel)]);
+            EXPECT_EQ(lines[static_cast<std::size_t>(row * 3 + channel)], hex(want)) << "row " << row << " channel " << channel;
+        }
+}
+
+// ---- Encapsulated PostScript pass-through ----
+
+TEST_F(PostScript, EpsFilesPassThroughUnchanged) {
+    std::string body = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n";
+    while (body.size() < 2048) body += "0 0 moveto 100 100 lineto stroke\n";
+    body.resize(2048);  // a whole number of copy blocks
+    for (std::size_t size : {std::size_t{2048}, std::size_t{2500}, std::size_t{30}}) {
+        std::string file = body.substr(0, std::min(size, body.size()));
+        file.resize(size, '%');
+        pc.dir().write("DRAWING.EPS", file);
+        // Named without its extension, through the LaserJet driver: the signature decides.
+        ASSERT_EQ(QV_PRANY("/NC:\\DRAWING /OD0 /WL1 /WT2 /PRC:\\OUT.PS"), "00") << size;
+        EXPECT_EQ(pc.dir().read("OUT.PS"), "%!PS-Adobe 2.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n72 648 translate\r\n" +
+                                               file + "\r\nshowpage\r\n")
+            << size;
+    }
+    // /ES: the file is the last thing sent.
+    ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /OD2 /ES /PRC:\\OUT.PS"), "00");
+    const std::string out = pc.dir().read("OUT.PS");
+    const std::string file = pc.dir().read("DRAWING.EPS");
+    ASSERT_GE(out.size(), file.size());
+    EXPECT_EQ(out.substr(out.size() - file.size()), file);
+}
+
+TEST_F(PostScript, OnlyThePostScriptSignatureIsPassedThrough) {
+    const std::pair<const char*, bool> cases[] = {
+        {"%!PS", true}, {"%!P", true}, {"%!", false}, {"%X!PS", false}, {"%%!P", false}, {"", false}};
+    for (const auto& [content, accepted] : cases) {
+        pc.dir().write("FILE.EPS", content);
+        EXPECT_EQ(eps_probe("C:\\FILE.EPS"), accepted) << content;
+        EXPECT_EQ(QV_PRANY("/NC:\\FILE.EPS /PRC:\\OUT.PS"), accepted ? "00" : "13") << content;
+    }
+    // ".eps" is tried only for a name without an extension.
+    pc.dir().write("PLAIN.EPS", "%!PS");
+    EXPECT_TRUE(eps_probe("C:\\PLAIN"));
+    EXPECT_FALSE(eps_probe("C:\\PLAIN.X"));
+    EXPECT_FALSE(eps_probe("C:\\NONE"));
+}
+
+TEST_F(PostScript, EpsOutputThatCannotBeOpenedIs60) {
+    pc.dir().write("FILE.EPS", "%!PS\n");
+    EXPECT_EQ(QV_PRANY("/NC:\\FILE.EPS /PRC:\\NOFOLDER\\OUT.PS"), "60");
+}
+
+// ---- QV_PSTEXT ----
+
+struct ColourCase {
+    const char* command;
+    TextRgb rgb;
+    const char* line;
+};
+
+TEST_F(PostScript, TextColours) {
+    const ColourCase cases[] = {
+        {"/T15", {255, 255, 255}, ".99 .99 .99"},
+        {"/T0", {0, 0, 0}, ".00 .00 .00"},
+        {"/T9", {87, 87, 255}, ".33 .33 .99"},
+        {"/T12", {255, 87, 87}, ".99 .33 .33"},
+        {"/T7", {168, 168, 168}, ".65 .65 .65"},
+        {"/T224", {255, 0, 0}, ".99 .00 .00"},  // RRRGGGBB: the bits repeated
+        {"/T74", {73, 73, 170}, ".28 .28 .66"},
+        {"/T26", {0, 219, 170}, ".00 .85 .66"},
+        {"/HSV120:1:1", {0, 255, 0}, ".00 .99 .00"},
+        {"/HSV0:0:0.5", {127, 127, 127}, ".49 .49 .49"},
+        {"/HSV30:1:1", {255, 127, 0}, ".99 .49 .00"},
+        {"/HSV240:0.5:0.8", {102, 102, 204}, ".39 .39 .79"},
+        {"/HSV300:1:1", {255, 0, 255}, ".99 .00 .99"},
+        {"/HSV360:1:1", {255, 0, 0}, ".99 .00 .00"},
+        {"/HSV480:1:1", {0, 255, 0}, ".00 .99 .00"},   // beyond a turn: modulo 360
+        {"/HSV-240:1:1", {0, 255, 0}, ".00 .99 .00"},  // below none: modulo 360
+        {"/HSV120", {0, 0, 0}, ".00 .00 .00"},         // saturation and value not reached stay 0
+        {"/HSV0:0:2", {255, 255, 255}, ".99 .99 .99"},  // a value above 1 is full strength
+    };
+    for (const ColourCase& c : cases) {
+        TextJob job;
+        parse_text_switches(job, std::string(c.command) + " /Sx");
+        const TextRgb rgb = text_rgb(job);
+        EXPECT_EQ(rgb.red, c.rgb.red) << c.command;
+        EXPECT_EQ(rgb.green, c.rgb.green) << c.command;
+        EXPECT_EQ(rgb.blue, c.rgb.blue) << c.command;
+        ASSERT_EQ(QV_PSTEXT(std::string(c.command) + " /PRC:\\TEXT.PS /Sx"), "00") << c.command;
+        EXPECT_NE(pc.dir().read("TEXT.PS").find("gsave\r\n" + std::string(c.line) + " setrgbcolor\r\n"), std::string::npos)
+            << c.command;
+    }
+}
+
+TEST_F(PostScript, TextPageByteForByte) {
+    ASSERT_EQ(QV_PSTEXT("/WL1 /WB2.5 /fpt20 /FNTimes-Roman /ROT45 /T12 /PRC:\\TEXT.PS /STextA(B)"), "00");
+    EXPECT_EQ(pc.dir().read("TEXT.PS"),
+              "%!PS-Adobe 2.0 EPSF-3.0\r\n"
+              "gsave\r\n"
+              ".99 .33 .33 setrgbcolor\r\n"
+              "/Times-Roman findfont\r\n"
+              "20 scalefont setfont\r\n"
+              "72 612 moveto\r\n"
+              "-45 rotate\r\n"
+              "(TextA\\(B\\)) show\r\n"
+              "grestore\r\n"
+              "showpage\r\n");
+    // The text takes every remaining character, and /ES, legal paper and the defaults.
+    ASSERT_EQ(QV_PSTEXT("/PS3 /ES /PRC:\\TEXT.PS /S a/b, c\\d /T3"), "00");
+    EXPECT_EQ(pc.dir().read("TEXT.PS"),
+              "%!PS-Adobe 2.0 EPSF-3.0\r\ngsave\r\n.00 .00 .00 setrgbcolor\r\n/Helvetica findfont\r\n"
+              "12 scalefont setfont\r\n0 1008 moveto\r\n( a/b\\, c\\\\d /T3) show\r\ngrestore\r\n");
+}
+
+struct TextResultCase {
+    std::string command;
+    const char* result;
+    bool written;
+};
+
+TEST_F(PostScript, TextPageResults) {
+    const TextResultCase cases[] = {
+        {"/T1", "71", false},                 // no /S
+        {"/PS7 /Sx", "19", true},             // unknown paper: letter size
+        {"/WL-1 /Sx", "71", true},            // negative position: 0
+        {"/Q /Sx", "71", true},               // unknown switch: the page is still written
+        {"/EX /Sx", "71", true},
+        {"/HX /Sx", "71", true},
+        {"/WX /Sx", "71", true},
+        {"/PX /Sx", "71", true},
+        {"/FX /RX /FPX /V /Sx", "00", true},  // ignored and accepted switches
+        {"/S" + std::string(300, 'a'), "71", false},  // longer than 255 characters
+    };
+    for (const TextResultCase& c : cases) {
+        pc.dir().write("TEXT.PS", "");
+        EXPECT_EQ(QV_PSTEXT("/PRC:\\TEXT.PS " + c.command), c.result) << c.command;
+        EXPECT_EQ(!pc.dir().read("TEXT.PS").empty(), c.written) << c.command;
+    }
+    EXPECT_EQ(QV_PSTEXT("/PRC:\\NOFOLDER\\T.PS /Sx"), "60");
+    TextJob job;
+    parse_text_switches(job, "/WL-1 /S" + std::string(200, 'z'));
+    EXPECT_EQ(job.text_length, 125);
+}
+
+TEST_F(PostScript, TextPageRendersInGhostscript) {
+    ASSERT_EQ(QV_PSTEXT("/WL1 /WB2 /FPT40 /HSV200:0.8:0.9 /PRC:\\TEXT.PS /SPrinted (text), \\ and all"), "00");
+    const auto page = render("TEXT.PS", "png16m", 72);
+    ASSERT_TRUE(page);
+    // Ink below the baseline's left end and nowhere near the page's bottom.
+    int inked = 0;
+    for (int y = 100; y < 150; ++y)
+        for (int x = 72; x < 400; ++x) inked += page->rgb[static_cast<std::size_t>((y * page->width + x) * 3)] < 200;
+    EXPECT_GT(inked, 200);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,43 @@
+// The pixmate program itself, run as a user would run it in a folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::run_program;
+
+// pixmate is built beside qv.
+std::string pixmate_binary() { return (fs::path(PIXMATE_QV_BINARY).parent_path() / "pixmate").string(); }
+
+TEST(PixmateProgram, ScriptedRunDumpsTheBrowser) {
+    ASSERT_TRUE(fs::exists(pixmate_binary())) << pixmate_binary();
+    testing_support::ScratchDir dir;
+    dir.write("PIX-MATE/SUNSET.GIF", "x");
+    const auto dump = dir.path() / "screen.txt";
+    const auto result = run_program(
+        {pixmate_binary(), "--backend", "headless", "--keys", "ENTER SPACE DOWN", "--text-dump", dump.string()},
+        {{"PIXMATE_DRIVES", "C=" + dir.str()}}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string screen = testing_support::read_file(dump);
+    EXPECT_NE(screen.find(" PIX-MATE II PLUS "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("SUNSET"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("DRIVE\\DIRECTORY - C:\\PIX-MATE\\"), std::string::npos) << screen;
+    EXPECT_TRUE(fs::exists(dir.path() / "SYSTEM.DBF"));
+    EXPECT_TRUE(fs::exists(dir.path() / "DATABASE.DBF"));
+    EXPECT_TRUE(fs::exists(dir.path() / "RGH.TXT"));
+}
+
+TEST(PixmateProgram, UsageErrors) {
+    const char* wrong[][2] = {{"--backend", "vt100"}, {"--keys", "NOSUCHKEY"}, {"--frobnicate", "1"}, {"--video", "tv"}};
+    for (const auto& args : wrong) {
+        const auto result = run_program({pixmate_binary(), args[0], args[1]});
+        EXPECT_EQ(result.status, 2) << args[0] << " " << args[1];
+        EXPECT_NE(result.err.find("usage: pixmate"), std::string::npos) << result.err;
+    }
+}
+
+}  // namespace

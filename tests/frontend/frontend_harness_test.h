@@ -1,0 +1,143 @@
+#pragma once
+// Runs the whole front end on a fresh machine whose drive C: is a scratch
+// folder, with keys from a script. A "|" in the script keeps the text page as
+// it stands when the program next waits for a key; when the script runs out
+// every wait gets Esc, so a run always ends.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/main_procedure.h"
+#include "frontend/toolkit/colour.h"
+#include "frontend/toolkit/menu.h"
+#include "frontend/toolkit/screen.h"
+#include "frontend/toolkit/table.h"
+#include "host/headless.h"
+#include "host/key_script.h"
+#include "machine/host_link.h"
+#include "machine/speaker.h"
+#include "tests/support/test_support.h"
+
+namespace frontend_test {
+
+// One captured screen: the cells, and the page as UTF-8 for failure messages.
+struct Screen {
+    machine::TextPage page;
+
+    // `length` characters (code page 437) from (row, column).
+    std::string at(int row, int column, std::size_t length) const {
+        std::string text;
+        for (std::size_t i = 0; i < length && column + int(i) < machine::TextPage::columns; ++i)
+            text += char(page.at(row, column + int(i)).ch);
+        return text;
+    }
+    uint8_t ch(int row, int column) const { return page.at(row, column).ch; }
+    uint8_t attr(int row, int column) const { return page.at(row, column).attr; }
+    std::string dump() const { return host::text_page_utf8(page); }
+};
+
+class ScriptHost : public machine::HostLink {
+public:
+    explicit ScriptHost(const std::string& script) {
+        std::istringstream words(script);
+        std::string word;
+        while (words >> word) {
+            if (word == "|") {
+                steps_.push_back(std::nullopt);
+                continue;
+            }
+            std::string error;
+            auto keys = host::parse_key_script(word, &error);
+            EXPECT_TRUE(keys) << error;
+            if (keys)
+                for (machine::Key key : *keys) steps_.push_back(key);
+        }
+    }
+
+    void refresh(machine::Machine&) override {}
+    void wait_for_input(machine::Machine&, std::chrono::milliseconds) override {}
+    void key_starved(machine::Machine& machine) override {
+        while (!steps_.empty()) {
+            auto step = steps_.front();
+            steps_.pop_front();
+            if (!step) {
+                screens.push_back(Screen{machine.text});
+                continue;
+            }
+            machine.keyboard.put(*step);
+            return;
+        }
+        // A run that never ends would wait here for ever: give up after many Esc.
+        if (++esc_given_ > 200) ADD_FAILURE() << "the program does not end on Esc";
+        machine.keyboard.put(machine::Key{0x1B, 0x01});
+    }
+    void play_tone(const machine::Tone& tone) override { tones.push_back(tone); }
+
+    std::vector<Screen> screens;
+    std::vector<machine::Tone> tones;
+
+private:
+    std::deque<std::optional<machine::Key>> steps_;
+    int esc_given_ = 0;
+};
+
+class FrontEnd {
+public:
+    explicit FrontEnd(testing_support::Settings settings = {}) : machine_(std::move(settings)) { reset_toolkit(); }
+    ~FrontEnd() {
+        machine_->attach_host(nullptr);
+        reset_toolkit();
+    }
+
+    const testing_support::ScratchDir& dir() const { return machine_.dir(); }
+    machine::Machine& machine() { return machine_.machine(); }
+
+    // Empty files as pictures in a folder of drive C:.
+    void add_files(const std::string& folder, const std::vector<std::string>& names) const {
+        for (const std::string& name : names) dir().write(folder + "/" + name, "x");
+    }
+
+    // Runs the program with the script; the screens the "|" marks kept.
+    const std::vector<Screen>& run(const std::string& script) {
+        host_.emplace(script);
+        machine_->attach_host(&*host_);
+        frontend::main_procedure();
+        machine_->attach_host(nullptr);
+        return host_->screens;
+    }
+    const std::vector<machine::Tone>& tones() const { return host_->tones; }
+
+    // The one row of SYSTEM (or any table), read back after the run.
+    std::string field(const char* table, const char* name, int record = 1) {
+        auto opened = frontend::toolkit::Table::open(table);
+        if (!opened) return "<no table>";
+        opened->go_to(record);
+        return opened->text(name);
+    }
+    double number(const char* table, const char* name, int record = 1) {
+        auto opened = frontend::toolkit::Table::open(table);
+        if (!opened) return -1;
+        opened->go_to(record);
+        return opened->number(name);
+    }
+
+private:
+    static void reset_toolkit() {
+        frontend::toolkit::close_table();
+        frontend::toolkit::hide_deleted_rows(false);
+        frontend::toolkit::set_menu_wrap(false);
+        frontend::toolkit::set_colour("");
+    }
+
+    testing_support::TestMachine machine_;
+    std::optional<ScriptHost> host_;
+};
+
+// The attribute a colour string names.
+inline uint8_t attribute(const char* colour) { return frontend::toolkit::colour_attribute(colour); }
+
+}  // namespace frontend_test
