@@ -14,7 +14,7 @@ namespace tk = toolkit;
 namespace {
 
 // The fields and the listing columns they are cut from.
-constexpr std::array<tk::ColumnCut, 4> listing_columns{{
+const std::array<tk::ColumnCut, 4> listing_columns{{
     {"FILES", 1, 8},
     {"EXT", 10, 3},
     {"MARKED", 13, 1},
