@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake ninja-build pkg-config clang libclang-rt-dev
+build-essential make cmake ninja-build pkg-config clang libclang-rt-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 libsdl2-dev libpng-dev zlib1g-dev libshp-dev libncurses-dev libchafa-dev console-data
 imagemagick netpbm ghostscript giflib-tools libtiff-tools
