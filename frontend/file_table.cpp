@@ -36,19 +36,19 @@ bool describes_no_file(const tk::Table& table) {
 }  // namespace
 
 bool create_file_table() {
-    std::vector<tk::FieldSpec> specs;
+    std::vector<tk::FieldDefinition> definitions;
     for (const tk::ColumnCut& cut : listing_columns)
-        specs.push_back({cut.field, tk::FieldType::character, cut.width, 0});
-    return tk::create_table(file_table_name, specs);
+        definitions.push_back({cut.field, tk::FieldType::character, cut.width, 0});
+    return tk::create_table(file_table_name, definitions);
 }
 
 bool is_file_table_sound() {
     const tk::Table& table = tk::table();
     if (!table.is_open()) return false;
-    const std::vector<tk::FieldSpec> present = table.fields();
+    const std::vector<tk::FieldDefinition> present = table.fields();
     for (const tk::ColumnCut& cut : listing_columns) {
         bool found = false;
-        for (const tk::FieldSpec& field : present)
+        for (const tk::FieldDefinition& field : present)
             if (field.name == cut.field && field.type == tk::FieldType::character) found = true;
         if (!found) return false;
     }

@@ -40,12 +40,12 @@ constexpr const char* testime_field = "TESTIME1";
 constexpr int testime_width = 7;
 constexpr long first_run_testime = 33000;  // three seconds
 
-std::vector<tk::FieldSpec> field_specs() {
-    std::vector<tk::FieldSpec> specs;
+std::vector<tk::FieldDefinition> field_definitions() {
+    std::vector<tk::FieldDefinition> definitions;
     for (const TextBinding& binding : text_fields)
-        specs.push_back({binding.field, tk::FieldType::character, binding.width, 0});
-    specs.push_back({testime_field, tk::FieldType::numeric, testime_width, 0});
-    return specs;
+        definitions.push_back({binding.field, tk::FieldType::character, binding.width, 0});
+    definitions.push_back({testime_field, tk::FieldType::numeric, testime_width, 0});
+    return definitions;
 }
 
 bool open_system_row() {
@@ -77,8 +77,8 @@ void write_system(const Globals& globals, std::initializer_list<std::string_view
 }
 
 bool create_system_table() {
-    const std::vector<tk::FieldSpec> specs = field_specs();
-    if (!tk::create_table(table_name, specs)) return false;
+    const std::vector<tk::FieldDefinition> definitions = field_definitions();
+    if (!tk::create_table(table_name, definitions)) return false;
     tk::Table& table = tk::table();
     table.append_blank();
     for (const TextBinding& binding : text_fields) table.replace(binding.field, binding.first_run);
@@ -89,10 +89,10 @@ bool create_system_table() {
 bool is_system_table_sound() {
     const tk::Table& table = tk::table();
     if (!table.is_open() || table.record_count() < 1) return false;
-    const std::vector<tk::FieldSpec> present = table.fields();
-    for (const tk::FieldSpec& wanted : field_specs()) {
+    const std::vector<tk::FieldDefinition> present = table.fields();
+    for (const tk::FieldDefinition& wanted : field_definitions()) {
         bool found = false;
-        for (const tk::FieldSpec& field : present)
+        for (const tk::FieldDefinition& field : present)
             if (field.name == wanted.name && field.type == wanted.type) found = true;
         if (!found) return false;
     }

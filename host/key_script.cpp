@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "machine/ascii.h"
+
 namespace host {
 namespace {
 
@@ -21,27 +23,20 @@ constexpr std::array<std::pair<std::string_view, NamedKey>, 26> key_names{{
     {"F11", NamedKey::f11},   {"F12", NamedKey::f12},
 }};
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::optional<machine::Key> token_key(std::string_view token) {
     Shift shift = Shift::none;
     // A prefix needs something after it: "+" alone or "CTRL++" still name keys.
     constexpr std::array<std::pair<std::string_view, Shift>, 3> prefixes{{
         {"CTRL+", Shift::ctrl}, {"ALT+", Shift::alt}, {"SHIFT+", Shift::shift}}};
     for (auto [prefix, kind] : prefixes) {
-        if (token.size() > prefix.size() && upper(token.substr(0, prefix.size())) == prefix) {
+        if (token.size() > prefix.size() && machine::ascii_upper(token.substr(0, prefix.size())) == prefix) {
             shift = kind;
             token.remove_prefix(prefix.size());
             break;
         }
     }
     if (token.size() == 1) return machine::bios_key(token[0], shift);
-    std::string name = upper(token);
+    std::string name = machine::ascii_upper(token);
     if (name == "SPACE") return machine::bios_key(' ', shift);
     for (auto [key_name, key] : key_names)
         if (name == key_name) return machine::bios_key(key, shift);

@@ -62,6 +62,15 @@ std::optional<MachineConfig> MachineConfig::from_environment(std::string* error)
     return from_settings(environment, error);
 }
 
+std::optional<MachineConfig> MachineConfig::for_program(const std::optional<std::string>& video, std::string* error) {
+    auto config = from_environment(error);
+    if (!config || !video) return config;
+    auto adapter = VideoConfig::parse(*video, error);
+    if (!adapter) return std::nullopt;
+    config->video = *adapter;
+    return config;
+}
+
 Machine::Machine(MachineConfig config)
     : timer(config.virtual_time),
       dos(std::move(config.drives), std::move(config.devices)),

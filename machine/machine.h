@@ -34,6 +34,9 @@ struct MachineConfig {
     // From PIXMATE_VIDEO, PIXMATE_DRIVES and the device settings; on a malformed
     // setting returns nothing and sets `error` to a one-line message.
     static std::optional<MachineConfig> from_environment(std::string* error);
+    // From the environment, with the adapter a program's command line gives
+    // (if any) in place of PIXMATE_VIDEO.
+    static std::optional<MachineConfig> for_program(const std::optional<std::string>& video, std::string* error);
     // From any settings source (tests); unset names read as absent.
     static std::optional<MachineConfig> from_settings(
         const std::function<std::optional<std::string>(const char*)>& lookup, std::string* error);

@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "machine/ascii.h"
+
 namespace machine {
 namespace {
 
@@ -22,16 +24,6 @@ constexpr std::array<FamilyName, 8> families{{
     {VideoFamily::svga, "svga", 1024},
     {VideoFamily::herc, "herc", 64},
 }};
-
-bool lower_equals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i]) return false;
-    }
-    return true;
-}
 
 bool parse_unsigned(std::string_view text, uint32_t* value) {
     if (text.empty()) return false;
@@ -67,7 +59,7 @@ std::optional<VideoConfig> VideoConfig::parse(std::string_view text, std::string
 
     const FamilyName* found = nullptr;
     for (const auto& f : families)
-        if (lower_equals(family_text, f.name)) found = &f;
+        if (equal_ignoring_case(family_text, f.name)) found = &f;
     if (!found)
         return fail(error, "unknown adapter '" + std::string(family_text) +
                                "' (none, mda, cga, ega, mcga, vga, svga or herc)");

@@ -87,13 +87,8 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    auto config = machine::MachineConfig::from_environment(&error);
+    auto config = machine::MachineConfig::for_program(options.video, &error);
     if (!config) return usage(error);
-    if (options.video) {
-        auto video = machine::VideoConfig::parse(*options.video, &error);
-        if (!video) return usage(error);
-        config->video = *video;
-    }
     // A scripted run does the same thing every time in virtual time.
     config->virtual_time = options.backend == "headless";
 

@@ -104,13 +104,8 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    auto config = machine::MachineConfig::from_environment(&error);
+    auto config = machine::MachineConfig::for_program(options.video, &error);
     if (!config) return usage(error);
-    if (options.video) {
-        auto video = machine::VideoConfig::parse(*options.video, &error);
-        if (!video) return usage(error);
-        config->video = *video;
-    }
     // A person watching a window or a terminal needs real time; a scripted
     // run does the same thing every time in virtual time.
     config->virtual_time = options.backend == "headless";

@@ -7,6 +7,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/result_codes.h"
 #include "engine/display/adapter_report.h"
+#include "machine/ascii.h"
 
 namespace engine {
 namespace {
@@ -18,11 +19,10 @@ constexpr std::size_t longest_token = 79;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The token's character at `index` in upper case; NUL past its end.
 char letter_at(std::string_view token, std::size_t index) {
-    return index < token.size() ? upper(token[index]) : '\0';
+    return index < token.size() ? machine::ascii_upper(token[index]) : '\0';
 }
 
 // What follows the switch letters; empty past the end of the token.
@@ -84,7 +84,7 @@ void apply_c(JobContext& job, std::string_view token) {
         return;
     }
     job.adapter = number_from(token, 2);
-    job.adapter_specified = 1;
+    job.adapter_given = 1;
 }
 
 void apply_f(JobContext& job, std::string_view token) {
@@ -105,9 +105,9 @@ void apply_f(JobContext& job, std::string_view token) {
 
 void apply_g(JobContext& job, std::string_view token) {
     if (token.size() == 2) {
-        if (job.mode_specified == 0) {
+        if (job.mode_given == 0) {
             job.mode = engine_state().current_mode;
-            job.mode_specified = 1;
+            job.mode_given = 1;
         }
         keep_current_mode(job);
     } else if (letter_at(token, 2) == 'O') {
@@ -129,7 +129,7 @@ void apply_i(JobContext& job, std::string_view token) {
 void apply_m(JobContext& job, std::string_view token) {
     if (letter_at(token, 2) != 'B') {
         job.mode = number_from(token, 2);
-        job.mode_specified = 1;
+        job.mode_given = 1;
         return;
     }
     switch (letter_at(token, 3)) {
@@ -256,7 +256,7 @@ void apply_pan_rules(JobContext& job) {
         job.pan_mode = 18;
         job.result = rc_pan_mode;
     }
-    if (job.mode_specified != 0 && job.mode != job.pan_mode) job.result = rc_mode;
+    if (job.mode_given != 0 && job.mode != job.pan_mode) job.result = rc_mode;
     job.mode = job.pan_mode;
 }
 
@@ -269,12 +269,12 @@ void apply_end_rules(JobContext& job) {
     }
     if (job.mode == -1) job.mode = 41;
     if (job.result == rc_ok || job.verify == 0)
-        default_mode_for_adapter(job, job.mode_specified != 0, job.adapter_specified != 0);
+        default_mode_for_adapter(job, job.mode_given != 0, job.adapter_given != 0);
 }
 
 // Mode for an adapter class when none was asked for, or whether the class can show the one asked for.
-void apply_class(JobContext& job, bool mode_specified, int16_t default_mode, bool refused) {
-    if (!mode_specified)
+void apply_class(JobContext& job, bool mode_given, int16_t default_mode, bool refused) {
+    if (!mode_given)
         job.mode = default_mode;
     else if (refused)
         job.result = rc_mode;
@@ -297,17 +297,17 @@ int32_t read_long(std::string_view text) {
     return static_cast<int32_t>(read_digits<uint32_t>(text, negative ? 1 : 0, negative));
 }
 
-void default_mode_for_adapter(JobContext& job, bool mode_specified, bool adapter_specified) {
-    if (mode_specified && adapter_specified) return;
+void default_mode_for_adapter(JobContext& job, bool mode_given, bool adapter_given) {
+    if (mode_given && adapter_given) return;
     const int16_t mode = job.mode;
     switch (adapter_class_digit()) {
-    case 2: apply_class(job, mode_specified, 6, mode != 4 && mode != 6); break;  // CGA
-    case 3: apply_class(job, mode_specified, 16, mode > 16); break;              // EGA
-    case 4: apply_class(job, mode_specified, 19, mode > 19 || mode == 18); break;  // MCGA
-    case 5: apply_class(job, mode_specified, 19, mode > 19); break;              // VGA
-    case 6: apply_class(job, mode_specified, 41, mode == 99); break;             // super-VGA
+    case 2: apply_class(job, mode_given, 6, mode != 4 && mode != 6); break;  // CGA
+    case 3: apply_class(job, mode_given, 16, mode > 16); break;              // EGA
+    case 4: apply_class(job, mode_given, 19, mode > 19 || mode == 18); break;  // MCGA
+    case 5: apply_class(job, mode_given, 19, mode > 19); break;              // VGA
+    case 6: apply_class(job, mode_given, 41, mode == 99); break;             // super-VGA
     case 7:                                                                      // Hercules
-        apply_class(job, mode_specified, 99, mode != 99);
+        apply_class(job, mode_given, 99, mode != 99);
         if (job.mode == 99) job.adapter = 6;
         break;
     default: break;

@@ -25,6 +25,6 @@ int32_t read_long(std::string_view text);
 // The adapter-class rule of the end rules: picks the default mode for the
 // adapter class of the adapter report, or flags a mode the class cannot show.
 // Does nothing when both the mode and the adapter were given.
-void default_mode_for_adapter(JobContext& job, bool mode_specified, bool adapter_specified);
+void default_mode_for_adapter(JobContext& job, bool mode_given, bool adapter_given);
 
 }  // namespace engine

@@ -18,6 +18,7 @@
 #include "engine/print/ps_text.h"
 #include "engine/print/print_job.h"
 #include "engine/readers/dcx.h"
+#include "machine/ascii.h"
 
 namespace engine {
 namespace {
@@ -230,9 +231,7 @@ std::span<const Entry> entry_table() {
 }
 
 const Entry* find_entry(std::string_view name) {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    std::string wanted;
-    for (char c : name) wanted += upper(c);
+    std::string wanted = machine::ascii_upper(name);
     if (wanted.rfind("QV_", 0) != 0) wanted = "QV_" + wanted;
     for (const Entry& entry : entry_table())
         if (wanted == entry.name) return &entry;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/job_context.h"
+#include "machine/ascii.h"
 #include "machine/machine.h"
 
 namespace engine {
@@ -28,17 +29,6 @@ FileLayer& layer() {
 }
 
 machine::dos::DosFiles& dos() { return machine::pc().dos; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Devices pass bytes through untouched (no translation, no stop at Ctrl-Z).
 void make_raw_if_device(uint16_t handle) {
@@ -156,7 +146,7 @@ bool output_open(std::string_view name) {
             out.handle = -1;
             return false;
         }
-        if (equals_ignoring_case(name, "prn")) {
+        if (machine::equal_ignoring_case(name, "prn")) {
             out.handle = standard_printer_handle;
         } else {
             uint16_t handle = create_write(name);

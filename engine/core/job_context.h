@@ -87,8 +87,8 @@ struct JobContext {
     int16_t tiff_fix;
 
     // What the parser knows beyond the fields.
-    int16_t mode_specified;
-    int16_t adapter_specified;
+    int16_t mode_given;
+    int16_t adapter_given;
     int16_t mode_was_unset;  // validation found no mode and took 41
 };
 

@@ -17,6 +17,7 @@
 #include "engine/display/screen_palette.h"
 #include "engine/display/screen_setup.h"
 #include "engine/readers/tiff.h"
+#include "machine/ascii.h"
 
 namespace engine {
 namespace {
@@ -27,17 +28,6 @@ bool is_banked_mode(int16_t mode) {
 
 void reset_banks_for(int16_t mode) {
     if (is_banked_mode(mode)) reset_bank_selection();
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // The characters after a "." within the last four characters of the name and
@@ -63,7 +53,7 @@ int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipel
     if (!short_pipeline) {
         std::string_view extension = extension_of(name);
         for (const Reader& reader : identification_order()) {
-            if (equals_ignoring_case(extension, reader.extension) && reader.probe(name, image))
+            if (machine::equal_ignoring_case(extension, reader.extension) && reader.probe(name, image))
                 return reader.format_code;
         }
     }
@@ -122,21 +112,38 @@ struct ConversionScope {
     ~ConversionScope() { finish_conversion(); }
 };
 
-void draw_picture(JobContext& job, bool short_pipeline) {
-    auto image = block_new<ImageHeader>();
-    auto screen = block_new<ScreenHeader>();
-    if (!image || !screen) {
+// The records every view job starts with: the two headers, the file window
+// and the screen window checked against the mode.
+struct JobRecords {
+    BlockObject<ImageHeader> image;
+    BlockObject<ScreenHeader> screen;
+    ViewWindow window{};
+};
+
+// False when the job ends here (80, 61, or a correction under /V).
+bool open_job(JobContext& job, JobRecords& records) {
+    records.image = block_new<ImageHeader>();
+    records.screen = block_new<ScreenHeader>();
+    if (!records.image || !records.screen) {
         job.result = rc_memory;
-        return;
+        return false;
     }
     if (!set_window(job.file_offset, job.file_length)) {
         job.result = rc_window;
-        return;
+        return false;
     }
-    ViewWindow window{};
-    validate_screen(job, window, *screen);
-    if (job.result != rc_ok && job.verify) return;
-    image->clear_for_probe();
+    validate_screen(job, records.window, *records.screen);
+    if (job.result != rc_ok && job.verify) return false;
+    records.image->clear_for_probe();
+    return true;
+}
+
+void draw_picture(JobContext& job, bool short_pipeline) {
+    JobRecords records;
+    if (!open_job(job, records)) return;
+    ImageHeader* image = records.image.get();
+    ScreenHeader* screen = records.screen.get();
+    ViewWindow& window = records.window;
 
     int16_t format = select_reader_from(job, *image, short_pipeline);
     if (format == 0 && (!job.graphics_only || job.palette_mode == 1)) {
@@ -301,20 +308,11 @@ void fill_background(const ViewWindow& window, const ImageHeader& image, const S
 }
 
 void clear_job(JobContext& job) {
-    auto image = block_new<ImageHeader>();
-    auto screen = block_new<ScreenHeader>();
-    if (!image || !screen) {
-        job.result = rc_memory;
-        return;
-    }
-    if (!set_window(job.file_offset, job.file_length)) {
-        job.result = rc_window;
-        return;
-    }
-    ViewWindow window{};
-    validate_screen(job, window, *screen);
-    if (job.result != rc_ok && job.verify) return;
-    image->clear_for_probe();
+    JobRecords records;
+    if (!open_job(job, records)) return;
+    ImageHeader* image = records.image.get();
+    ScreenHeader* screen = records.screen.get();
+    ViewWindow& window = records.window;
     fill_standard_screen_palette(job, *screen);
     BlockBuffer work = block_buffer(static_cast<uint32_t>(std::max(3 * window.cols, 4 * ((window.cols + 7) / 8 + 1))));
     if (!work) {

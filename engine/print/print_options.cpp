@@ -37,32 +37,8 @@ Margins laserjet_margins(int16_t rotation) {
     }
 }
 
-constexpr int16_t max_name = 63;
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (upper(c) >= 'A' && upper(c) <= 'Z'); }
-
-// The switch being handled: its text from the letter after '/' to the end.
-class Switch {
-public:
-    explicit Switch(std::string_view rest) : rest_(rest) {}
-    // Character `i` upper-cased, or NUL past the end.
-    char at(std::size_t i) const { return i < rest_.size() ? upper(rest_[i]) : '\0'; }
-    std::string_view from(std::size_t i) const { return i < rest_.size() ? rest_.substr(i) : std::string_view{}; }
-    int16_t number(std::size_t i) const { return read_number(from(i)); }
-    int16_t inches(std::size_t i) const { return read_inches(from(i)); }
-    // Characters from `i` up to the next space, '/' or end.
-    std::string_view name(std::size_t i) const {
-        std::string_view text = from(i);
-        std::size_t end = 0;
-        while (end < text.size() && text[end] != ' ' && text[end] != '/') ++end;
-        return text.substr(0, std::min<std::size_t>(end, max_name));
-    }
-
-private:
-    std::string_view rest_;
-};
+bool is_letter(char c) { return machine::ascii_upper(c) >= 'A' && machine::ascii_upper(c) <= 'Z'; }
 
 void fail(PrintJob& job, int16_t code) { job.result = code; }
 
@@ -88,7 +64,7 @@ void parse_position(PrintJob& job, std::string_view text) {
 }
 
 // Handles one switch; `s` starts at the letter after '/'.
-void apply_switch(PrintJob& job, const Switch& s, int16_t& paper_code) {
+void apply_switch(PrintJob& job, const SwitchText& s, int16_t& paper_code) {
     switch (s.at(0)) {
         case 'A':
             if (s.at(1) == 'L') margin(job, s.inches(2), job.left_margin, job.left_margin_given);
@@ -348,7 +324,7 @@ void parse_print_switches(PrintJob& job, std::string_view text) {
             continue;
         }
         ++at;
-        apply_switch(job, Switch(text.substr(at, end - at)), paper_code);
+        apply_switch(job, SwitchText(text.substr(at, end - at)), paper_code);
         skip_token();
     }
     if (job.driver < 0 || job.driver > 5) {

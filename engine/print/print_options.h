@@ -1,10 +1,13 @@
 #pragma once
 // The print command string: switches into a PrintJob, the paper table and the
 // window turned into a rotated page's frame.
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/command_parser.h"
 #include "engine/print/print_job.h"
+#include "machine/ascii.h"
 
 namespace engine {
 
@@ -28,6 +31,28 @@ void rotate_window(PrintJob& job);
 int32_t read_inches_long(std::string_view text);
 // The same cut to 16 bits, as the print switches hold it.
 int16_t read_inches(std::string_view text);
+
+// One switch of a print or text command string, from the letter after '/'
+// to the end of its token.
+class SwitchText {
+public:
+    static constexpr std::size_t max_name = 63;
+
+    explicit SwitchText(std::string_view rest) : rest_(rest) {}
+    // Character `i` upper-cased, or NUL past the end.
+    char at(std::size_t i) const { return i < rest_.size() ? machine::ascii_upper(rest_[i]) : '\0'; }
+    std::string_view from(std::size_t i) const { return i < rest_.size() ? rest_.substr(i) : std::string_view{}; }
+    int16_t number(std::size_t i) const { return read_number(from(i)); }
+    int16_t inches(std::size_t i) const { return read_inches(from(i)); }
+    // Characters from `i` up to the first of `stops` or the end, at most 63.
+    std::string_view name(std::size_t i, std::string_view stops = " /") const {
+        std::string_view text = from(i);
+        return text.substr(0, std::min({text.find_first_of(stops), text.size(), max_name}));
+    }
+
+private:
+    std::string_view rest_;
+};
 
 // Bits per printer dot of a driver 0..5.
 int16_t output_bits_for(int16_t driver);

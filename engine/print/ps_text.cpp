@@ -16,26 +16,6 @@ namespace {
 
 // Text command strings are scanned only below this position.
 constexpr std::size_t text_scan_limit = 256;
-constexpr std::size_t max_name = 63;
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The text of one switch from the letter after '/' to the next space.
-class TextSwitch {
-public:
-    explicit TextSwitch(std::string_view rest) : rest_(rest) {}
-    char at(std::size_t i) const { return i < rest_.size() ? upper(rest_[i]) : '\0'; }
-    std::string_view from(std::size_t i) const { return i < rest_.size() ? rest_.substr(i) : std::string_view{}; }
-    int16_t number(std::size_t i) const { return read_number(from(i)); }
-    // Characters from `i` up to the first of `stops`, at most 63.
-    std::string_view name(std::size_t i, std::string_view stops) const {
-        std::string_view text = from(i);
-        return text.substr(0, std::min({text.find_first_of(stops), text.size(), max_name}));
-    }
-
-private:
-    std::string_view rest_;
-};
 
 // "<h>:<s>:<v>": a missing ':' ends the list and leaves the rest at 0.
 void read_hsv(TextJob& job, std::string_view values) {
@@ -57,7 +37,7 @@ void set_text(TextJob& job, std::string_view text) {
 }
 
 // Returns false when the switch was /S, which ends the parse.
-bool apply_switch(TextJob& job, const TextSwitch& s) {
+bool apply_switch(TextJob& job, const SwitchText& s) {
     switch (s.at(0)) {
         case 'E':
             if (s.at(1) == 'S')
@@ -192,7 +172,7 @@ void parse_text_switches(TextJob& job, std::string_view command) {
             ++at;
             continue;
         }
-        if (command[at] == '/' && !apply_switch(job, TextSwitch(command.substr(at + 1)))) return;
+        if (command[at] == '/' && !apply_switch(job, SwitchText(command.substr(at + 1)))) return;
         while (at < command.size() && command[at] != ' ') ++at;  // the rest of the token
     }
 }

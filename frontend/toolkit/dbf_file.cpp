@@ -8,17 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "machine/ascii.h"
+
 namespace frontend::toolkit {
 namespace {
 
 // dBASE language driver 1: code page 437, what the screen shows.
 constexpr const char* code_page = "LDID/1";
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 // A name in the same folder that shapelib keeps as given: no dot but ".dbf".
 std::string temporary_path(const std::string& host_path) {
@@ -37,10 +33,10 @@ std::optional<std::vector<DbfField>> read_fields(DBFHandle handle) {
         int width = 0, decimals = 0;
         DBFGetFieldInfo(handle, i, name, &width, &decimals);
         DbfField field;
-        field.spec.name = name;
-        field.spec.type = DBFGetNativeFieldType(handle, i) == 'N' ? FieldType::numeric : FieldType::character;
-        field.spec.width = width;
-        field.spec.decimals = decimals;
+        field.definition.name = name;
+        field.definition.type = DBFGetNativeFieldType(handle, i) == 'N' ? FieldType::numeric : FieldType::character;
+        field.definition.width = width;
+        field.definition.decimals = decimals;
         field.offset = handle->panFieldOffset[i];
         if (width < 1 || field.offset < 1 || field.offset + width > handle->nRecordLength) return std::nullopt;
         fields.push_back(std::move(field));
@@ -63,12 +59,12 @@ std::optional<DbfFile> DbfFile::open(const std::string& host_path) {
     return DbfFile(owner.release(), std::move(*fields));
 }
 
-std::optional<DbfFile> DbfFile::create(const std::string& host_path, std::span<const FieldSpec> fields) {
+std::optional<DbfFile> DbfFile::create(const std::string& host_path, std::span<const FieldDefinition> fields) {
     std::string temporary = temporary_path(host_path);
     {
         std::unique_ptr<DBFInfo, Closer> handle(DBFCreateEx(temporary.c_str(), code_page));
         if (!handle) return std::nullopt;
-        for (const FieldSpec& field : fields) {
+        for (const FieldDefinition& field : fields) {
             char type = field.type == FieldType::numeric ? 'N' : 'C';
             int decimals = field.type == FieldType::numeric ? field.decimals : 0;
             if (DBFAddNativeFieldType(handle.get(), field.name.c_str(), type, field.width, decimals) < 0) {
@@ -117,7 +113,7 @@ int DbfFile::record_length() const { return handle_->nRecordLength; }
 
 const DbfField* DbfFile::field(std::string_view name) const {
     for (const DbfField& field : fields_) {
-        if (equal_ignoring_case(field.spec.name, name)) return &field;
+        if (machine::equal_ignoring_case(field.definition.name, name)) return &field;
     }
     return nullptr;
 }

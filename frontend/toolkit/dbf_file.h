@@ -17,7 +17,7 @@
 namespace frontend::toolkit {
 
 struct DbfField {
-    FieldSpec spec;
+    FieldDefinition definition;
     int offset = 0;  // from the start of the record, the flag byte being 0
 };
 
@@ -26,7 +26,7 @@ public:
     // Nothing when the file is missing or no dBASE file shapelib can read.
     static std::optional<DbfFile> open(const std::string& host_path);
     // Creates (or replaces) the file with these fields and no records.
-    static std::optional<DbfFile> create(const std::string& host_path, std::span<const FieldSpec> fields);
+    static std::optional<DbfFile> create(const std::string& host_path, std::span<const FieldDefinition> fields);
     // Replaces `host_path` with a file of this file's fields holding the
     // records `keep` picks (all or none for zap); the new file is returned open
     // and this one is closed.

@@ -27,11 +27,11 @@ std::optional<std::string> host_path_of(std::string_view name) {
 }
 
 // A number in a numeric field: right-aligned, stars when it does not fit.
-std::string format_number(double number, const FieldSpec& spec) {
+std::string format_number(double number, const FieldDefinition& definition) {
     char buffer[64];
-    int decimals = std::clamp(spec.decimals, 0, 15);
-    int length = std::snprintf(buffer, sizeof buffer, "%*.*f", spec.width, decimals, number);
-    if (length < 0 || length > spec.width) return std::string(static_cast<std::size_t>(spec.width), '*');
+    int decimals = std::clamp(definition.decimals, 0, 15);
+    int length = std::snprintf(buffer, sizeof buffer, "%*.*f", definition.width, decimals, number);
+    if (length < 0 || length > definition.width) return std::string(static_cast<std::size_t>(definition.width), '*');
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
@@ -66,13 +66,13 @@ struct Table::State {
     std::string field_text(int record, const DbfField& field) const {
         std::string raw = file.read(record);
         if (raw.empty()) return {};
-        return raw.substr(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.spec.width));
+        return raw.substr(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.definition.width));
     }
     void write_field(int record, const DbfField& field, std::string_view text) {
         std::string raw = file.read(record);
         if (raw.empty()) return;
-        std::string value(text.substr(0, static_cast<std::size_t>(field.spec.width)));
-        value.resize(static_cast<std::size_t>(field.spec.width), ' ');
+        std::string value(text.substr(0, static_cast<std::size_t>(field.definition.width)));
+        value.resize(static_cast<std::size_t>(field.definition.width), ' ');
         raw.replace(static_cast<std::size_t>(field.offset), value.size(), value);
         file.write(record, raw);
     }
@@ -84,7 +84,7 @@ struct Table::State {
         for (int record = 1; record <= count(); ++record) keys.emplace_back(field_text(record, *field), record);
         std::stable_sort(keys.begin(), keys.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        IndexFile index{field->spec.name, field->spec.width, {}};
+        IndexFile index{field->definition.name, field->definition.width, {}};
         for (auto& [key, record] : keys) {
             order.push_back(record);
             index.entries.push_back({static_cast<uint32_t>(record), std::move(key)});
@@ -109,7 +109,7 @@ std::optional<Table> Table::open(std::string_view name) {
     return table;
 }
 
-std::optional<Table> Table::create(std::string_view name, std::span<const FieldSpec> fields) {
+std::optional<Table> Table::create(std::string_view name, std::span<const FieldDefinition> fields) {
     std::optional<std::string> path = host_path_of(name);
     if (!path) return std::nullopt;
     std::optional<DbfFile> file = DbfFile::create(*path, fields);
@@ -126,17 +126,17 @@ const std::string& Table::host_path() const {
     return state_ ? state_->host_path : none;
 }
 
-std::vector<FieldSpec> Table::fields() const {
-    std::vector<FieldSpec> specs;
+std::vector<FieldDefinition> Table::fields() const {
+    std::vector<FieldDefinition> definitions;
     if (state_) {
-        for (const DbfField& field : state_->file.fields()) specs.push_back(field.spec);
+        for (const DbfField& field : state_->file.fields()) definitions.push_back(field.definition);
     }
-    return specs;
+    return definitions;
 }
 
 int Table::field_width(std::string_view field) const {
     const DbfField* found = state_ ? state_->file.field(field) : nullptr;
-    return found ? found->spec.width : 0;
+    return found ? found->definition.width : 0;
 }
 
 int Table::record_count() const { return state_ ? state_->count() : 0; }
@@ -229,7 +229,7 @@ void Table::replace(std::string_view field, double number) {
     if (!state_) return;
     const DbfField* found = state_->file.field(field);
     if (!found) return;
-    state_->write_field(state_->current, *found, format_number(number, found->spec));
+    state_->write_field(state_->current, *found, format_number(number, found->definition));
     state_->file.commit();
 }
 
@@ -261,7 +261,7 @@ int Table::append_from_text(std::string_view dos_name, std::span<const ColumnCut
             const DbfField* field = state_->file.field(cut.field);
             if (!field) continue;
             std::string value = cut_column(line, cut);
-            value.resize(std::min(value.size(), static_cast<std::size_t>(field->spec.width)));
+            value.resize(std::min(value.size(), static_cast<std::size_t>(field->definition.width)));
             raw.replace(static_cast<std::size_t>(field->offset), value.size(), value);
         }
         int record = state_->end();
@@ -309,7 +309,7 @@ bool Table::order_by(std::string_view field, std::string_view index_name) {
     if (!state_) return false;
     const DbfField* found = state_->file.field(field);
     if (!found) return false;
-    state_->order_field = found->spec.name;
+    state_->order_field = found->definition.name;
     state_->index_name = index_name;
     state_->build_order();
     go_top();

@@ -23,7 +23,7 @@ namespace frontend::toolkit {
 
 enum class FieldType : char { character = 'C', numeric = 'N' };
 
-struct FieldSpec {
+struct FieldDefinition {
     std::string name;  // up to 10 characters
     FieldType type = FieldType::character;
     int width = 1;
@@ -50,11 +50,11 @@ public:
     // Opens an existing table by DOS name ("DATABASE" means "DATABASE.DBF").
     static std::optional<Table> open(std::string_view name);
     // Creates the table anew with these fields and no rows.
-    static std::optional<Table> create(std::string_view name, std::span<const FieldSpec> fields);
+    static std::optional<Table> create(std::string_view name, std::span<const FieldDefinition> fields);
 
     bool is_open() const;
     const std::string& host_path() const;
-    std::vector<FieldSpec> fields() const;
+    std::vector<FieldDefinition> fields() const;
     // Width of a field, 0 when there is no such field.
     int field_width(std::string_view field) const;
 
@@ -123,7 +123,7 @@ bool hides_deleted_rows();
 // The one open table of the front end. open_table closes the table that was
 // open; on failure no table is open and table() is a closed table.
 bool open_table(std::string_view name);
-bool create_table(std::string_view name, std::span<const FieldSpec> fields);
+bool create_table(std::string_view name, std::span<const FieldDefinition> fields);
 void close_table();
 Table& table();
 

@@ -18,7 +18,7 @@ bool open_table(std::string_view name) {
     return true;
 }
 
-bool create_table(std::string_view name, std::span<const FieldSpec> fields) {
+bool create_table(std::string_view name, std::span<const FieldDefinition> fields) {
     close_table();
     std::optional<Table> created = Table::create(name, fields);
     if (!created) return false;

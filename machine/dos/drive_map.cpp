@@ -39,7 +39,7 @@ std::string without_trailing_slashes(std::string_view path) {
 
 }  // namespace
 
-std::optional<DriveMap> DriveMap::parse(std::string_view spec, const std::string& current_dir, std::string* error) {
+std::optional<DriveMap> DriveMap::parse(std::string_view setting, const std::string& current_dir, std::string* error) {
     DriveMap map;
     map.folders_[2] = without_trailing_slashes(current_dir);
     map.current_dirs_.fill(root_directory);
@@ -49,10 +49,10 @@ std::optional<DriveMap> DriveMap::parse(std::string_view spec, const std::string
         return std::nullopt;
     };
 
-    while (!spec.empty()) {
-        std::size_t end = spec.find(';');
-        std::string_view entry = trim_blanks(spec.substr(0, end));
-        spec = end == std::string_view::npos ? std::string_view{} : spec.substr(end + 1);
+    while (!setting.empty()) {
+        std::size_t end = setting.find(';');
+        std::string_view entry = trim_blanks(setting.substr(0, end));
+        setting = end == std::string_view::npos ? std::string_view{} : setting.substr(end + 1);
         if (entry.empty()) continue;
 
         std::optional<std::size_t> index = entry.size() >= 2 ? drive_index(entry[0]) : std::nullopt;

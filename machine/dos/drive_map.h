@@ -10,9 +10,9 @@ namespace machine::dos {
 
 class DriveMap {
 public:
-    // C: = `current_dir`, then the entries of `spec` (may override C:). On a
-    // malformed spec returns nothing and sets `error` to a one-line message.
-    static std::optional<DriveMap> parse(std::string_view spec, const std::string& current_dir,
+    // C: = `current_dir`, then the entries of `setting` (may override C:). On a
+    // malformed setting returns nothing and sets `error` to a one-line message.
+    static std::optional<DriveMap> parse(std::string_view setting, const std::string& current_dir,
                                          std::string* error);
 
     // Host folder of drive `letter` (either case), or nullptr when unmapped.

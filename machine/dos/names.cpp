@@ -10,26 +10,14 @@
 #include <tuple>
 #include <utility>
 
+#include "machine/ascii.h"
+
 namespace machine::dos {
 
 namespace {
 
 constexpr std::string_view device_names[] = {"", "PRN", "LPT1", "LPT2", "LPT3", "COM1",
                                               "COM2", "COM3", "COM4", "CON", "NUL"};
-
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper_case(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = to_upper(c);
-    return out;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return to_upper(x) == to_upper(y);
-           });
-}
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -80,7 +68,7 @@ std::string alias_chars(std::string_view text) {
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
         if (c == ' ' || c == '.' || (byte & 0xc0) == 0x80) continue;
-        out += is_short_name_char(c) ? to_upper(c) : '_';
+        out += is_short_name_char(c) ? ascii_upper(c) : '_';
     }
     return out;
 }
@@ -140,7 +128,7 @@ std::optional<std::string> find_in_folder(const std::string& folder, std::string
     std::optional<std::vector<std::string>> names = read_host_names(folder);
     if (!names) return std::nullopt;
     std::vector<std::string> dos = dos_names_for(*names);
-    std::string wanted_upper = upper_case(wanted);
+    std::string wanted_upper = ascii_upper(wanted);
     for (std::size_t i = 0; i < names->size(); ++i) {
         if (dos[i] == wanted_upper) return (*names)[i];
     }
@@ -218,7 +206,7 @@ std::vector<std::string> dos_names_for(const std::vector<std::string>& host_name
     for (std::size_t i = 0; i < host_names.size(); ++i) {
         const std::string& name = host_names[i];
         if (!is_valid_short_name(name) || device_for_name(name) != Device::none) continue;
-        std::string upper = upper_case(name);
+        std::string upper = ascii_upper(name);
         if (taken.insert(upper).second) dos[i] = std::move(upper);
     }
     AliasMaker aliases(taken);
@@ -254,7 +242,7 @@ std::optional<Resolved> resolve(const DriveMap& drives, std::string_view dos_nam
     }
     char drive = drives.current_drive();
     if (dos_name.size() >= 2 && dos_name[1] == ':' && is_ascii_letter(dos_name[0])) {
-        drive = to_upper(dos_name[0]);
+        drive = ascii_upper(dos_name[0]);
         dos_name.remove_prefix(2);
     }
     if (has_forbidden_char(dos_name)) return refuse(error, DosError::path_not_found);

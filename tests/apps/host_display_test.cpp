@@ -411,7 +411,7 @@ TEST_F(SdlInXvfb, TheWindowShowsTheRenderedTextPage) {
     EnvironmentSetting drawn_here("SDL_RENDER_DRIVER", "software");
     TestMachine pc;
     write_sample_text(pc.machine());
-    LibraryLeaksUnchecked unchecked;
+    [[maybe_unused]] LibraryLeaksUnchecked unchecked;
     std::string error;
     auto sdl = host::SdlHost::open("pixmate-test", {}, &error);
     ASSERT_TRUE(sdl) << error;
@@ -429,7 +429,7 @@ TEST_F(SdlInXvfb, KeysAndTheWindowClosing) {
     EnvironmentSetting silent("SDL_AUDIODRIVER", "dummy");
     EnvironmentSetting drawn_here("SDL_RENDER_DRIVER", "software");
     TestMachine pc;
-    LibraryLeaksUnchecked unchecked;
+    [[maybe_unused]] LibraryLeaksUnchecked unchecked;
     std::string error;
     auto sdl = host::SdlHost::open("pixmate-keys", {{'s', 0x1F}}, &error);
     ASSERT_TRUE(sdl) << error;

@@ -35,7 +35,7 @@ const std::map<std::string, std::function<std::string(const JobContext&)>>& fiel
         NUMBER_FIELD(crop_cols),     NUMBER_FIELD(font_needed),    NUMBER_FIELD(pan_mode),
         NUMBER_FIELD(pan_wide),      NUMBER_FIELD(load_palette),   NUMBER_FIELD(clear_window),
         TEXT_FIELD(mem_name),        NUMBER_FIELD(mem_mode),       NUMBER_FIELD(mem_kind),
-        NUMBER_FIELD(tiff_fix),      NUMBER_FIELD(mode_specified), NUMBER_FIELD(adapter_specified),
+        NUMBER_FIELD(tiff_fix),      NUMBER_FIELD(mode_given), NUMBER_FIELD(adapter_given),
         NUMBER_FIELD(mode_was_unset),
 #undef NUMBER_FIELD
 #undef TEXT_FIELD
@@ -106,7 +106,7 @@ TEST_F(CommandParser, SwitchesSetTheirFields) {
         {"/SD", {{"scale_mode", "3"}}},
         {"/MBF /MBX", {{"mem_mode", "2"}}},
         {"/mbl2", {{"mem_mode", "1"}, {"mem_kind", "2"}, {"set_mode", "0"}}},
-        {"/c5 /m42", {{"adapter", "5"}, {"mode", "42"}, {"adapter_specified", "1"}, {"mode_specified", "1"}}},
+        {"/c5 /m42", {{"adapter", "5"}, {"mode", "42"}, {"adapter_given", "1"}, {"mode_given", "1"}}},
         {"/R", {{"text_overlay", "1"}, {"font_needed", "1"}}},
         {"/VERIFY", {{"verify", "1"}}},
         {"NOSLASH /wt0.65", {}},
@@ -128,8 +128,8 @@ TEST_F(CommandParser, BadSwitchesGive71AndLaterSwitchesStillCount) {
         {"/SX", {{"result", "71"}}},
         {"/WX", {{"result", "71"}}},
         {"/1", {{"result", "71"}}},
-        {"/R /G", {{"result", "71"}, {"set_mode", "0"}, {"font_needed", "1"}, {"mode_specified", "1"}}},
-        {"/G /R", {{"result", "71"}, {"set_mode", "0"}, {"mode_specified", "1"}}},
+        {"/R /G", {{"result", "71"}, {"set_mode", "0"}, {"font_needed", "1"}, {"mode_given", "1"}}},
+        {"/G /R", {{"result", "71"}, {"set_mode", "0"}, {"mode_given", "1"}}},
         {"/R /MBL", {{"result", "71"}, {"set_mode", "0"}, {"font_needed", "1"}, {"mem_mode", "1"}}},
     });
 }
@@ -152,8 +152,8 @@ TEST_F(CommandParser, PanningView) {
         {"/PV16 /WT5", {{"pan_mode", "16"}, {"mode", "16"}, {"result", "4"}}},
         {"/PV20", {{"pan_mode", "18"}, {"mode", "18"}, {"result", "30"}}},
         {"/PH18 /WL1 /WR5 /WB5", {{"pan_mode", "18"}, {"pan_wide", "1"}, {"mode", "18"}, {"result", "6"}}},
-        {"/M16 /PV18", {{"pan_mode", "18"}, {"mode", "18"}, {"result", "2"}, {"mode_specified", "1"}}},
-        {"/M18 /PV18", {{"pan_mode", "18"}, {"mode", "18"}, {"mode_specified", "1"}}},
+        {"/M16 /PV18", {{"pan_mode", "18"}, {"mode", "18"}, {"result", "2"}, {"mode_given", "1"}}},
+        {"/M18 /PV18", {{"pan_mode", "18"}, {"mode", "18"}, {"mode_given", "1"}}},
     });
 }
 
@@ -184,9 +184,9 @@ TEST_F(CommandParser, TokensAndTheExaminedLength) {
 TEST_F(CommandParser, GTakesTheCurrentModeUnlessOneWasGiven) {
     engine::engine_state().current_mode = 18;
     check({
-        {"/G", {{"mode", "18"}, {"mode_specified", "1"}, {"set_mode", "0"}}},
-        {"/M19 /G", {{"mode", "19"}, {"mode_specified", "1"}, {"set_mode", "0"}}},
-        {"/G /M19", {{"mode", "19"}, {"mode_specified", "1"}, {"set_mode", "0"}}},
+        {"/G", {{"mode", "18"}, {"mode_given", "1"}, {"set_mode", "0"}}},
+        {"/M19 /G", {{"mode", "19"}, {"mode_given", "1"}, {"set_mode", "0"}}},
+        {"/G /M19", {{"mode", "19"}, {"mode_given", "1"}, {"set_mode", "0"}}},
     });
 }
 

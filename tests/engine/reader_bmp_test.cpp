@@ -54,7 +54,7 @@ void put(std::string& bytes, uint32_t value, int size) {
 }
 
 // A bitmap with the 40-byte information header, written byte by byte.
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 4;
     int32_t height = 2;
     uint16_t bits = 8;
@@ -67,27 +67,27 @@ struct BmpSpec {
     uint16_t planes = 1;
 };
 
-std::string bmp_bytes(const BmpSpec& spec) {
+std::string bmp_bytes(const BmpLayout& layout) {
     std::string info;
     put(info, 40, 4);
-    put(info, uint32_t(spec.width), 4);
-    put(info, uint32_t(spec.height), 4);
-    put(info, spec.planes, 2);
-    put(info, spec.bits, 2);
-    put(info, spec.compression, 4);
-    put(info, uint32_t(spec.data.size()), 4);
-    put(info, spec.pixels_per_metre, 4);
-    put(info, spec.pixels_per_metre, 4);
-    put(info, spec.colours_used, 4);
+    put(info, uint32_t(layout.width), 4);
+    put(info, uint32_t(layout.height), 4);
+    put(info, layout.planes, 2);
+    put(info, layout.bits, 2);
+    put(info, layout.compression, 4);
+    put(info, uint32_t(layout.data.size()), 4);
+    put(info, layout.pixels_per_metre, 4);
+    put(info, layout.pixels_per_metre, 4);
+    put(info, layout.colours_used, 4);
     put(info, 0, 4);
-    for (uint32_t mask : spec.masks) put(info, mask, 4);
-    for (const Colour& c : spec.palette) info += std::string{char(c[2]), char(c[1]), char(c[0]), '\0'};
+    for (uint32_t mask : layout.masks) put(info, mask, 4);
+    for (const Colour& c : layout.palette) info += std::string{char(c[2]), char(c[1]), char(c[0]), '\0'};
     std::string bytes = "BM";
     const uint32_t data_offset = uint32_t(14 + info.size());
-    put(bytes, uint32_t(data_offset + spec.data.size()), 4);
+    put(bytes, uint32_t(data_offset + layout.data.size()), 4);
     put(bytes, 0, 4);
     put(bytes, data_offset, 4);
-    return bytes + info + spec.data;
+    return bytes + info + layout.data;
 }
 
 // Stored rows of `bytes_per_pixel` values, bottom row first, each padded to 4 bytes.
@@ -182,7 +182,7 @@ TEST(BmpReader, RowsEqualImageMagicksDecodeOfHandMadeFiles) {
                                   22);
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpLayout layout;
     };
     const Case cases[] = {
         {"16 bits, 5-5-5", {.width = 33, .height = 4, .bits = 16, .data = packed_rows(33, 4, 2, pixel_555)}},
@@ -202,7 +202,7 @@ TEST(BmpReader, RowsEqualImageMagicksDecodeOfHandMadeFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestMachine pc;
-        auto file = pc.dir().write("X.BMP", bmp_bytes(c.spec));
+        auto file = pc.dir().write("X.BMP", bmp_bytes(c.layout));
         expect_same_picture(read_picture(bmp_reader(), "C:\\X.BMP"), decode_with_imagemagick(file));
     }
 }
@@ -328,7 +328,7 @@ TEST(BmpReader, ColoursUsedLimitsTheTable) {
 TEST(BmpReader, RowsThatCannotBeHadAreRefused) {
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpLayout layout;
         std::vector<int> answers;  // read_line for each row in turn
         std::vector<uint8_t> last_line;
     };
@@ -357,7 +357,7 @@ TEST(BmpReader, RowsThatCannotBeHadAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestMachine pc;
-        pc.dir().write("X.BMP", bmp_bytes(c.spec));
+        pc.dir().write("X.BMP", bmp_bytes(c.layout));
         ImageHeader header{};
         header.clear_for_probe();
         ASSERT_TRUE(bmp_reader().probe("C:\\X.BMP", header));

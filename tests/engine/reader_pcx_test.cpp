@@ -62,7 +62,7 @@ void put_word(std::string& bytes, std::size_t at, uint16_t value) {
 
 // A PCX file written byte by byte: the 128-byte header, the coded data and
 // optionally a closing block.
-struct PcxSpec {
+struct PcxLayout {
     uint8_t bits = 8;
     uint8_t planes = 1;
     uint16_t width = 4;
@@ -75,22 +75,22 @@ struct PcxSpec {
     uint16_t vertical_resolution = 0;
 };
 
-std::string pcx_bytes(const PcxSpec& spec) {
+std::string pcx_bytes(const PcxLayout& layout) {
     std::string bytes(128, '\0');
     bytes[0] = 10;
     bytes[1] = 5;
     bytes[2] = 1;
-    bytes[3] = char(spec.bits);
-    put_word(bytes, 4, spec.xmin);
-    put_word(bytes, 6, spec.ymin);
-    put_word(bytes, 8, uint16_t(spec.xmin + spec.width - 1));
-    put_word(bytes, 10, uint16_t(spec.ymin + spec.height - 1));
-    put_word(bytes, 12, spec.horizontal_resolution);
-    put_word(bytes, 14, spec.vertical_resolution);
+    bytes[3] = char(layout.bits);
+    put_word(bytes, 4, layout.xmin);
+    put_word(bytes, 6, layout.ymin);
+    put_word(bytes, 8, uint16_t(layout.xmin + layout.width - 1));
+    put_word(bytes, 10, uint16_t(layout.ymin + layout.height - 1));
+    put_word(bytes, 12, layout.horizontal_resolution);
+    put_word(bytes, 14, layout.vertical_resolution);
     for (int i = 0; i < 48; ++i) bytes[16 + i] = char(i * 5);
-    bytes[65] = char(spec.planes);
-    put_word(bytes, 66, spec.bytes_per_plane_line);
-    bytes.append(spec.data.begin(), spec.data.end());
+    bytes[65] = char(layout.planes);
+    put_word(bytes, 66, layout.bytes_per_plane_line);
+    bytes.append(layout.data.begin(), layout.data.end());
     return bytes;
 }
 
@@ -204,7 +204,7 @@ TEST(PcxReader, EightBitsWithoutThePaletteBlockGetAGreyRamp) {
 TEST(PcxReader, DeliversHandMadeRowsInTheEngineLayout) {
     struct Case {
         const char* what;
-        PcxSpec spec;
+        PcxLayout layout;
         std::vector<std::vector<uint8_t>> rows;
     };
     const Case cases[] = {
@@ -224,7 +224,7 @@ TEST(PcxReader, DeliversHandMadeRowsInTheEngineLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestMachine pc;
-        pc.dir().write("X.PCX", pcx_bytes(c.spec));
+        pc.dir().write("X.PCX", pcx_bytes(c.layout));
         auto rows = delivered_rows(pcx_reader(), "C:\\X.PCX");
         ASSERT_EQ(rows.size(), c.rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         set_colour("w/rb+");
         hide_deleted_rows(false);
-        const FieldSpec fields[] = {{"FILES", FieldType::character, 8, 0},
+        const FieldDefinition fields[] = {{"FILES", FieldType::character, 8, 0},
                                     {"EXT", FieldType::character, 3, 0},
                                     {"MARKED", FieldType::character, 1, 0},
                                     {"DEL", FieldType::character, 1, 0}};

@@ -89,7 +89,7 @@ TEST_F(ListingFolder, PatternsAndFolderSpellings) {
 
 TEST_F(ListingFolder, ListingLoadsIntoTheFileTable) {
     ASSERT_EQ(write_listing("C:\\PICS\\*.*", "RGH.TXT"), 3);
-    const FieldSpec fields[] = {{"FILES", FieldType::character, 8, 0},
+    const FieldDefinition fields[] = {{"FILES", FieldType::character, 8, 0},
                                 {"EXT", FieldType::character, 3, 0},
                                 {"MARKED", FieldType::character, 1, 0},
                                 {"DEL", FieldType::character, 1, 0}};

@@ -11,7 +11,7 @@
 namespace frontend::toolkit {
 namespace {
 
-const std::vector<FieldSpec> file_fields{
+const std::vector<FieldDefinition> file_fields{
     {"FILES", FieldType::character, 8, 0},
     {"EXT", FieldType::character, 3, 0},
     {"MARKED", FieldType::character, 1, 0},
@@ -80,7 +80,7 @@ TEST_F(TableTest, RowsWrittenHereAreReadBackAfterReopening) {
 }
 
 TEST_F(TableTest, NumbersAreStoredRightAligned) {
-    std::vector<FieldSpec> fields{{"TESTIME1", FieldType::numeric, 7, 0}, {"RATIO", FieldType::numeric, 6, 2}};
+    std::vector<FieldDefinition> fields{{"TESTIME1", FieldType::numeric, 7, 0}, {"RATIO", FieldType::numeric, 6, 2}};
     ASSERT_TRUE(create_table("SYSTEM", fields));
     table().append_blank();
     table().replace("TESTIME1", 1089000.0);

@@ -26,7 +26,7 @@ TEST(DosDriveMap, MapsDrivesFromTheSetting) {
     fs::create_directories(dir.path() / "pics");
     const std::string pics = dir.str() + "/pics";
     struct Case {
-        std::string spec;
+        std::string setting;
         std::string c_folder;
         std::string d_folder;  // empty: unmapped
     } cases[] = {
@@ -37,9 +37,9 @@ TEST(DosDriveMap, MapsDrivesFromTheSetting) {
         {"D=" + dir.str() + ";D=" + pics, dir.str(), pics},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.setting);
         std::string error;
-        std::optional<DriveMap> drives = DriveMap::parse(c.spec, dir.str(), &error);
+        std::optional<DriveMap> drives = DriveMap::parse(c.setting, dir.str(), &error);
         ASSERT_TRUE(drives) << error;
         ASSERT_NE(drives->folder('c'), nullptr);
         EXPECT_EQ(*drives->folder('C'), c.c_folder);
@@ -58,7 +58,7 @@ TEST(DosDriveMap, RefusesMalformedSettingsWithOneLine) {
     ScratchDir dir;
     dir.write("file.txt", "x");
     struct Case {
-        std::string spec;
+        std::string setting;
         std::string message;
     } cases[] = {
         {"X", "PIXMATE_DRIVES: 'X' is not DRIVE=FOLDER"},
@@ -73,9 +73,9 @@ TEST(DosDriveMap, RefusesMalformedSettingsWithOneLine) {
         {"D=/a\nb", "PIXMATE_DRIVES: 'D=/a?b' is not an existing folder"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.setting);
         std::string error;
-        EXPECT_FALSE(DriveMap::parse(c.spec, dir.str(), &error));
+        EXPECT_FALSE(DriveMap::parse(c.setting, dir.str(), &error));
         EXPECT_EQ(error, c.message);
     }
 }

@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (open_table("FUZZ")) {
         hide_deleted_rows(size % 2 == 0);
-        std::vector<FieldSpec> fields = table().fields();
+        std::vector<FieldDefinition> fields = table().fields();
         for (table().go_top(); !table().at_end(); table().skip()) {
-            for (const FieldSpec& field : fields) {
+            for (const FieldDefinition& field : fields) {
                 table().text(field.name);
                 table().number(field.name);
             }
