@@ -5,8 +5,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+BENCH_RUNS ?= 7
 
-.PHONY: all setup build run test test-plain test-sanitize test-fuzz clean
+.PHONY: all setup build run test test-plain test-sanitize test-fuzz bench clean
 
 all: build
 
@@ -32,6 +33,9 @@ test-sanitize:
 	cmake --build $(BUILD)/sanitize -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD)/sanitize -j$(JOBS) --output-on-failure
+
+bench: build
+	python3 bench/run_benchmarks.py $(BUILD)/release --runs $(BENCH_RUNS)
 
 test-fuzz:
 	@sh scripts/run_fuzzers.sh $(BUILD)/fuzz $(FUZZ_SECONDS)

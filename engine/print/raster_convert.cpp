@@ -1,5 +1,6 @@
 // convert_row: one source row into one printer row of the driver's form.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/print/raster.h"
@@ -22,7 +23,26 @@ struct SourcePixel {
 
 class SourceRow {
 public:
-    SourceRow(std::span<const uint8_t> bytes, const ImageHeader& picture) : bytes_(bytes), picture_(picture) {}
+    SourceRow(std::span<const uint8_t> bytes, const ImageHeader& picture) : bytes_(bytes), picture_(picture) {
+        if (indexed()) {
+            for (std::size_t i = 0; i < index_greys_.size(); ++i) {
+                const PrinterColour c = palette_colour(static_cast<uint8_t>(i));
+                index_greys_[i] = static_cast<uint8_t>(grey_level(c.red, c.green, c.blue));
+            }
+        }
+    }
+
+    bool bilevel() const { return picture_.bits_per_pixel == 1; }
+
+    // Grey level of the pixel an output column reads, -1 where there is none;
+    // the black and white and grey rows need nothing else.
+    int grey_at(int32_t column) const {
+        if (column < 0) return -1;
+        const auto s = static_cast<std::size_t>(column);
+        if (indexed()) return s < bytes_.size() ? index_greys_[bytes_[s]] : -1;
+        if (!triples() || 3 * s + 2 >= bytes_.size()) return -1;
+        return grey_level(bytes_[3 * s], bytes_[3 * s + 1], bytes_[3 * s + 2]);
+    }
 
     SourcePixel at(int32_t column) const {
         SourcePixel pixel;
@@ -39,7 +59,7 @@ public:
                 // A bilevel dot is black where its palette colour is dark, so
                 // the paper shows what the screen shows.
                 pixel.bilevel = picture_.bits_per_pixel == 1;
-                pixel.black = grey_level(pixel.colour.red, pixel.colour.green, pixel.colour.blue) < 128;
+                pixel.black = index_greys_[bytes_[s]] < 128;
                 return pixel;
             case 15:
             case 16:
@@ -54,6 +74,15 @@ public:
     }
 
 private:
+    bool indexed() const {
+        const int16_t bits = picture_.bits_per_pixel;
+        return bits == 1 || bits == 2 || bits == 4 || bits == 8;
+    }
+    bool triples() const {
+        const int16_t bits = picture_.bits_per_pixel;
+        return bits == 15 || bits == 16 || bits == 24 || bits == 32;
+    }
+
     PrinterColour palette_colour(uint8_t index) const {
         const std::size_t at = std::size_t{index} * 3;
         return {picture_.palette[at], picture_.palette[at + 1], picture_.palette[at + 2]};
@@ -61,9 +90,8 @@ private:
 
     std::span<const uint8_t> bytes_;
     const ImageHeader& picture_;
+    std::array<uint8_t, 256> index_greys_{};
 };
-
-int grey_of(const PrinterColour& c) { return grey_level(c.red, c.green, c.blue); }
 
 // Four bit planes, `stride` bytes apart, as one palette index per pixel.
 void unpack_planes(std::span<uint8_t> row, const ImageHeader& picture) {
@@ -121,23 +149,27 @@ private:
 int16_t limit_error(int32_t e) { return static_cast<int16_t>(std::clamp<int32_t>(e, -256, 256)); }
 
 // Spreads error `e` of column c over the current and next error rows.
-void spread_error(ErrorRows& rows, int32_t c, int16_t e) {
-    std::span<int16_t> current = rows.current_row(), next = rows.next_row();
-    const auto at = [](std::span<int16_t> row, int32_t i) -> int16_t& { return row[static_cast<std::size_t>(i)]; };
-    at(current, c + 1) = static_cast<int16_t>(at(current, c + 1) + e);
-    at(current, c + 2) = static_cast<int16_t>(at(current, c + 2) + (e >> 1));
+void spread_error(int16_t* current, int16_t* next, int32_t c, int16_t e) {
+    current[c + 1] = static_cast<int16_t>(current[c + 1] + e);
+    current[c + 2] = static_cast<int16_t>(current[c + 2] + (e >> 1));
     if (c > 1) {
-        at(next, c - 2) = static_cast<int16_t>(at(next, c - 2) + (e >> 2));
-        at(next, c - 1) = static_cast<int16_t>(at(next, c - 1) + (e >> 1));
+        next[c - 2] = static_cast<int16_t>(next[c - 2] + (e >> 2));
+        next[c - 1] = static_cast<int16_t>(next[c - 1] + (e >> 1));
     }
-    at(next, c) = static_cast<int16_t>(at(next, c) + e);
-    at(next, c + 1) = static_cast<int16_t>(at(next, c + 1) + (e >> 1));
-    at(next, c + 2) = static_cast<int16_t>(e >> 2);
+    next[c] = static_cast<int16_t>(next[c] + e);
+    next[c + 1] = static_cast<int16_t>(next[c + 1] + (e >> 1));
+    next[c + 2] = static_cast<int16_t>(e >> 2);
 }
 
-int16_t carried_error(const ErrorRows& rows, int32_t c) {
-    return static_cast<int16_t>(rows.current_row()[static_cast<std::size_t>(c)] >> 2);
-}
+// The two accumulators of one channel for the row being converted; they hold
+// cols + 2 entries, so columns below cols can spread two to the right.
+struct ChannelErrors {
+    int16_t* current;
+    int16_t* next;
+    explicit ChannelErrors(const ErrorRows& rows) : current(rows.current_row().data()), next(rows.next_row().data()) {}
+    int16_t carried(int32_t c) const { return static_cast<int16_t>(current[c] >> 2); }
+    void spread(int32_t c, int16_t e) { spread_error(current, next, c, e); }
+};
 
 struct Conversion {
     const SourceRow& source;
@@ -150,32 +182,37 @@ void black_and_white(const Conversion& cv, int32_t c0) {
     RasterState& state = raster_state();
     const bool dithered = cv.job.dither != 0;
     if (dithered) state.errors[0].advance(state.cols);
+    ChannelErrors errors(state.errors[0]);
     const auto& tone = tone_curve();
+    const bool bilevel = cv.source.bilevel();
+    const int brightness = cv.job.brightness;
     DotPacker dots(cv.printer, cv.job.reverse != 0);
     for (int32_t c = c0; c < static_cast<int32_t>(cv.columns.size()); ++c) {
-        const SourcePixel pixel = cv.source.at(cv.columns[static_cast<std::size_t>(c)]);
-        if (!pixel.present) {
+        const int g = cv.source.grey_at(cv.columns[static_cast<std::size_t>(c)]);
+        if (g < 0) {
             dots.put(false);
-        } else if (pixel.bilevel) {
-            dots.put(pixel.black);
+        } else if (bilevel) {
+            // A bilevel dot is black where its palette colour is dark, so the
+            // paper shows what the screen shows.
+            dots.put(g < 128);
         } else if (!dithered) {
-            dots.put(grey_of(pixel.colour) + cv.job.brightness < 128);
+            dots.put(g + brightness < 128);
         } else {
-            const int32_t v = tone[static_cast<std::size_t>(grey_of(pixel.colour))] +
-                              carried_error(state.errors[0], c) + cv.job.brightness;
+            const int32_t v = tone[static_cast<std::size_t>(g)] + errors.carried(c) + brightness;
             const bool black = v < 128;
             dots.put(black);
-            spread_error(state.errors[0], c, limit_error(v - (black ? 0 : 255)));
+            errors.spread(c, limit_error(v - (black ? 0 : 255)));
         }
     }
     dots.finish();
 }
 
 void grey(const Conversion& cv) {
+    const bool bilevel = cv.source.bilevel();
     for (std::size_t c = 0; c < cv.columns.size() && c < cv.printer.size(); ++c) {
-        const SourcePixel pixel = cv.source.at(cv.columns[c]);
-        if (!pixel.present) continue;
-        int v = pixel.bilevel ? (pixel.black ? 0 : 255) : clamp_tone(grey_of(pixel.colour) + cv.job.brightness);
+        const int g = cv.source.grey_at(cv.columns[c]);
+        if (g < 0) continue;
+        int v = bilevel ? (g < 128 ? 0 : 255) : clamp_tone(g + cv.job.brightness);
         if (cv.job.reverse) v = 255 - v;
         cv.printer[c] = static_cast<uint8_t>(v);
     }
@@ -211,6 +248,7 @@ void eight_colours(const Conversion& cv, int32_t c0) {
     if (dithered)
         for (ErrorRows& rows : state.errors) rows.advance(state.cols);
     const int b = cv.job.brightness;
+    ChannelErrors red_errors(state.errors[0]), green_errors(state.errors[1]), blue_errors(state.errors[2]);
     for (int32_t c = c0; c < static_cast<int32_t>(cv.columns.size()); ++c) {
         const auto out = static_cast<std::size_t>(c - c0);
         if (out >= cv.printer.size()) break;
@@ -226,15 +264,15 @@ void eight_colours(const Conversion& cv, int32_t c0) {
             continue;
         }
         const PrinterColour p = through_gamma(cyan_correction(pixel.colour));
-        const int red = clamp_tone(p.red + carried_error(state.errors[0], c) + b);
-        const int green = clamp_tone(p.green + carried_error(state.errors[1], c) + b);
-        const int blue = clamp_tone(p.blue + carried_error(state.errors[2], c) + b);
+        const int red = clamp_tone(p.red + red_errors.carried(c) + b);
+        const int green = clamp_tone(p.green + green_errors.carried(c) + b);
+        const int blue = clamp_tone(p.blue + blue_errors.carried(c) + b);
         const uint8_t index = cube[colour_code(red, green, blue)];
         cv.printer[out] = index;
         const PrinterColour& ink = ink_jet_colours()[index];
-        spread_error(state.errors[0], c, limit_error(red - ink.red));
-        spread_error(state.errors[1], c, limit_error(green - ink.green));
-        spread_error(state.errors[2], c, limit_error(blue - ink.blue));
+        red_errors.spread(c, limit_error(red - ink.red));
+        green_errors.spread(c, limit_error(green - ink.green));
+        blue_errors.spread(c, limit_error(blue - ink.blue));
     }
 }
 

@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Times qv beside the tools a user would otherwise reach for.
+
+Usage: bench/run_benchmarks.py BUILD_DIR [--runs N] [--only NAME] [--out FILE]
+
+Makes the benchmark pictures once (under BUILD_DIR/bench/pictures), runs every
+case N times (median wall time, largest peak resident size of any process of
+the command), and writes the table as Markdown. Nothing here fails a build:
+a tool that is missing is reported and its row left out.
+"""
+import argparse
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+CONVERT = "/usr/bin/convert"  # ImageMagick itself, not a stand-in on PATH
+WIDTH, HEIGHT = 4000, 3000
+G4_SHORT = (2480, 3508)
+G4_TALL = (2480, 30000)
+
+
+def sh(command, **kwargs):
+    subprocess.run(command, shell=True, check=True, **kwargs)
+
+
+def make_pictures(folder: Path):
+    """The pictures are procedural (a seeded plasma), so every run is alike."""
+    folder.mkdir(parents=True, exist_ok=True)
+    base = folder / "base.ppm"
+    if not base.exists():
+        print("bench: making the 4000x3000 picture", flush=True)
+        sh(f"{CONVERT} -seed 7 -size {WIDTH // 4}x{HEIGHT // 4} plasma:fractal -blur 0x1 "
+           f"-resize {WIDTH}x{HEIGHT}! -depth 8 ppm:{base}.part")
+        os.rename(f"{base}.part", base)
+    targets = {
+        "bmp24.bmp": f"{CONVERT} {base} BMP3:{{out}}",
+        "gif256.gif": f"{CONVERT} {base} +dither -colors 256 {{out}}",
+        # PCX holds at most 8 bits per pixel for the engine: the GIF's 256 colours.
+        "pcx256.pcx": f"{CONVERT} {folder}/gif256.gif {{out}}",
+        "tga24.tga": f"{CONVERT} {base} -compress RLE {{out}}",
+        "tiff24.tif": f"{CONVERT} {base} -compress none {{out}}",
+        "g4_short.tif": [CONVERT, "-size", f"{G4_SHORT[0]}x{G4_SHORT[1]}", "xc:white",
+                         "-font", "DejaVu-Sans-Mono", "-pointsize", "34", "-fill", "black",
+                         "-annotate", "+150+200", "{text}", "-threshold", "50%", "-monochrome",
+                         "-compress", "Group4", "{out}"],
+        # ImageMagick's pixel cache refuses pages this tall: stack the short page with netpbm.
+        "g4_tall.tif": (f"tifftopnm {folder}/g4_short.tif > {folder}/g4_short.pbm && "
+                        f"pnmcat -tb {' '.join([f'{folder}/g4_short.pbm'] * 9)} "
+                        f"| pamcut -top 0 -height {G4_TALL[1]} | pamtotiff -g4 > {{out}} && "
+                        f"rm {folder}/g4_short.pbm"),
+    }
+    page_text = folder / "page.txt"
+    if not page_text.exists():
+        # A typed page: seeded pseudo-words, 78 lines of about 100 characters.
+        import random
+        rng = random.Random(11)
+        letters = "etaoinshrdlucmfwypvbgkjqxz"
+        def word():
+            return "".join(rng.choice(letters[:rng.randint(8, 26)]) for _ in range(rng.randint(2, 10)))
+        lines = []
+        for _ in range(78):
+            line = ""
+            while len(line) < 95:
+                line += word() + " "
+            lines.append(line.rstrip())
+        page_text.write_text("\n".join(lines))
+    for name, command in targets.items():
+        final = folder / name
+        if not final.exists():
+            print(f"bench: making {name}", flush=True)
+            out = folder / f"part-{name}"  # renamed when whole, so a broken run is redone
+            if isinstance(command, list):
+                text = page_text.read_text()
+                subprocess.run([a.format(out=out, text=text) if "{" in a else a for a in command], check=True)
+            else:
+                sh(command.format(out=out))
+            out.rename(final)
+    palette = folder / "palette.ppm"
+    if not palette.exists():
+        # A 256-colour map for the remap tools: a 6x7x6 colour cube and four greys.
+        colours = [(r * 51, g * 255 // 6, b * 51) for r in range(6) for g in range(7) for b in range(6)]
+        colours += [(v, v, v) for v in (32, 96, 160, 224)]
+        with open(palette, "wb") as f:
+            f.write(f"P6\n{len(colours)} 1\n255\n".encode())
+            f.write(bytes(c for rgb in colours for c in rgb))
+    return folder
+
+
+def run_once(command, cwd, env, check_answer):
+    """Wall seconds and the peak resident size (KiB) of the command's largest process.
+
+    GNU time reports the size: measured from Python, the forked interpreter's own
+    pages would count as the child's peak."""
+    peak_file = Path(cwd) / "peak.txt"
+    start = time.perf_counter()
+    process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", str(peak_file), "/bin/sh", "-c", command],
+                             cwd=cwd, env=env, capture_output=True)
+    elapsed = time.perf_counter() - start
+    if process.returncode != 0:
+        raise RuntimeError(f"{command}: exit {process.returncode}: {process.stderr.decode(errors='replace')[:300]}")
+    if check_answer:
+        answers = process.stdout.decode(errors="replace").split()
+        if not answers or not all(a.startswith("00") for a in answers):
+            raise RuntimeError(f"{command}: answered {answers}")
+    return elapsed, int(peak_file.read_text().split()[-1])
+
+
+def measure(command, runs, cwd, env, check_answer=False):
+    times, peaks = [], []
+    for _ in range(runs):
+        elapsed, peak = run_once(command, cwd, env, check_answer)
+        times.append(elapsed)
+        peaks.append(peak)
+    return statistics.median(times), max(peaks)
+
+
+def have(*tools):
+    return all(shutil.which(t.split()[0]) for t in tools)
+
+
+def cases(qv, pics, scratch):
+    """(group, name, our command, [(their name, their command, tools needed)])."""
+    p = pics
+    o = scratch
+    view43 = "--video svga:14:1024 ANY"
+    decode = [
+        ("GIF 256 colours", "gif256.gif", [
+            ("giflib gif2rgb", f"gif2rgb -1 -o {o}/out.rgb {p}/gif256.gif", ["gif2rgb"]),
+            ("netpbm giftopnm", f"giftopnm {p}/gif256.gif > {o}/out.pnm", ["giftopnm"]),
+            ("ImageMagick", f"{CONVERT} {p}/gif256.gif ppm:{o}/out.pnm", [CONVERT]),
+        ]),
+        ("BMP 24-bit", "bmp24.bmp", [
+            ("netpbm bmptopnm", f"bmptopnm {p}/bmp24.bmp > {o}/out.pnm", ["bmptopnm"]),
+            ("ImageMagick", f"{CONVERT} {p}/bmp24.bmp ppm:{o}/out.pnm", [CONVERT]),
+        ]),
+        ("PCX 256 colours", "pcx256.pcx", [
+            ("netpbm pcxtoppm", f"pcxtoppm {p}/pcx256.pcx > {o}/out.pnm", ["pcxtoppm"]),
+            ("ImageMagick", f"{CONVERT} {p}/pcx256.pcx ppm:{o}/out.pnm", [CONVERT]),
+        ]),
+        ("TGA 24-bit RLE", "tga24.tga", [
+            ("netpbm tgatoppm", f"tgatoppm {p}/tga24.tga > {o}/out.pnm", ["tgatoppm"]),
+            ("ImageMagick", f"{CONVERT} {p}/tga24.tga ppm:{o}/out.pnm", [CONVERT]),
+        ]),
+        ("TIFF 24-bit", "tiff24.tif", [
+            ("libtiff tiff2rgba", f"tiff2rgba {p}/tiff24.tif {o}/out.tif", ["tiff2rgba"]),
+            ("netpbm tifftopnm", f"tifftopnm {p}/tiff24.tif > {o}/out.pnm", ["tifftopnm"]),
+            ("ImageMagick", f"{CONVERT} {p}/tiff24.tif ppm:{o}/out.pnm", [CONVERT]),
+        ]),
+    ]
+    result = []
+    for label, name, theirs in decode:
+        result.append(("Showing a 4000x3000 picture best-fit in mode 43 (the whole view) against decoding it",
+                       label, f'{qv} {view43} "/NC:{name} /M43 /SB"', theirs))
+    result.append((
+        "Showing the 24-bit BMP best-fit in mode 43 with the standard palette",
+        "BMP 24-bit, 1024x768, 256 colours",
+        f'{qv} {view43} "/NC:bmp24.bmp /M43 /SB /PS"',
+        [("ImageMagick -resize -dither FloydSteinberg -remap",
+          f"{CONVERT} {p}/bmp24.bmp -resize 1024x768 -dither FloydSteinberg -remap {p}/palette.ppm "
+          f"ppm:{o}/out.ppm", [CONVERT]),
+         ("netpbm pamscale | pnmremap -fs",
+          f"bmptopnm {p}/bmp24.bmp | pamscale -xyfit 1024 768 | pnmremap -fs -mapfile={p}/palette.ppm "
+          f"> {o}/out.ppm", ["bmptopnm", "pamscale", "pnmremap"])]))
+    letter = "2550 3300"
+    result.append((
+        "Printing the 24-bit BMP on a letter page at 300 dpi",
+        "LaserJet PCL, dithered",
+        f'{qv} PRANY "/NC:bmp24.bmp /OD0 /PRD:OUT.PCL"',
+        [("netpbm pamscale | ppmtopgm | pgmtopbm -fs | pbmtolj",
+          f"bmptopnm {p}/bmp24.bmp | pamscale -xyfit {letter} | ppmtopgm | pgmtopbm -fs "
+          f"| pbmtolj -resolution 300 > {o}/out.pcl",
+          ["bmptopnm", "pamscale", "ppmtopgm", "pgmtopbm", "pbmtolj"])]))
+    result.append((
+        "Printing the 24-bit BMP on a letter page at 300 dpi",
+        "PostScript grey",
+        f'{qv} PRANY "/NC:bmp24.bmp /OD2 /PRD:OUT.PS"',
+        [("netpbm pamscale | ppmtopgm | pnmtops",
+          f"bmptopnm {p}/bmp24.bmp | pamscale -xyfit {letter} | ppmtopgm "
+          f"| pnmtops -dpi 300 -nocenter -imagewidth 8.5 > {o}/out.ps",
+          ["bmptopnm", "pamscale", "ppmtopgm", "pnmtops"])]))
+    for name, size in (("g4_short.tif", G4_SHORT), ("g4_tall.tif", G4_TALL)):
+        result.append((
+            "Printing a G4 fax page as LaserJet PCL",
+            f"G4 {size[0]}x{size[1]}",
+            f'{qv} PRANY "/NC:{name} /OD0 /PRD:OUT.PCL"',
+            [("netpbm tifftopnm | pbmtolj", f"tifftopnm {p}/{name} | pbmtolj -resolution 300 > {o}/out.pcl",
+              ["tifftopnm", "pbmtolj"]),
+             ("ImageMagick", f"{CONVERT} {p}/{name} pcl:{o}/out.pcl", [CONVERT])]))
+    return result
+
+
+def mib(kib):
+    return kib / 1024.0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--only", default="")
+    parser.add_argument("--out", default=str(ROOT / "docs" / "benchmarks.md"))
+    args = parser.parse_args()
+
+    build = Path(args.build).resolve()
+    qv = build / "apps" / "qv"
+    if not qv.exists():
+        sys.exit(f"bench: {qv} not built")
+    pics = make_pictures(build / "bench" / "pictures")
+    scratch = build / "bench" / "scratch"
+    scratch.mkdir(parents=True, exist_ok=True)
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env["PIXMATE_DRIVES"] = f"C={pics};D={scratch}"
+
+    lines = []
+    commands = []
+    current_group = None
+    for group, label, ours, theirs in cases(qv, pics, scratch):
+        if args.only and args.only.lower() not in (group + " " + label).lower():
+            continue
+        if group != current_group:
+            current_group = group
+            lines += ["", f"## {group}", "",
+                      "| case | ours s | ours MiB | tool | tool s | tool MiB | time ours/theirs | memory ours/theirs |",
+                      "|---|---|---|---|---|---|---|---|"]
+        our_time, our_peak = measure(ours, args.runs, scratch, env, check_answer=True)
+        print(f"bench: {label}: ours {our_time:.3f} s {mib(our_peak):.1f} MiB", flush=True)
+        for tool, command, needs in theirs:
+            if not have(*needs):
+                print(f"bench: {tool} missing, skipped")
+                continue
+            try:
+                their_time, their_peak = measure(command, args.runs, scratch, env)
+            except RuntimeError as error:
+                print(f"bench: {tool} failed: {error}")
+                continue
+            print(f"bench:   {tool}: {their_time:.3f} s {mib(their_peak):.1f} MiB", flush=True)
+            lines.append(f"| {label} | {our_time:.3f} | {mib(our_peak):.1f} | {tool} | {their_time:.3f} | "
+                         f"{mib(their_peak):.1f} | {our_time / their_time:.2f} | {our_peak / their_peak:.2f} |")
+        commands.append((label, "ours", ours))
+        commands += [(label, tool, command) for tool, command, _ in theirs]
+
+    header = [
+        "# Benchmarks",
+        "",
+        f"Made by `make bench` (bench/run_benchmarks.py) on {time.strftime('%Y-%m-%d')}, "
+        f"{os.cpu_count()} cores; median wall time of {args.runs} runs, peak resident size of the largest "
+        "process of the command (a pipeline's stages run at once, so their sum can be higher). Ratios below 1 "
+        "mean ours is faster or smaller. Pictures are procedural (seeded ImageMagick plasma) and made once "
+        "under BUILD/bench/pictures; `qv` runs headless with `PIXMATE_DRIVES=C=PICS;D=OUT`.",
+    ]
+    def plain(command):
+        return command.replace(str(pics), "PICS").replace(str(scratch), "OUT").replace(str(build), "BUILD")
+    appendix = ["", "## Commands", ""] + [f"- {label}, {who}: `{plain(c)}`" for label, who, c in commands]
+    text = "\n".join(header + lines + appendix) + "\n"
+    Path(args.out).parent.mkdir(parents=True, exist_ok=True)
+    Path(args.out).write_text(text)
+    print(f"bench: results in {args.out}")
+
+
+if __name__ == "__main__":
+    main()
