@@ -1,10 +1,36 @@
 #include "host/make_host.h"
 
+#include <dlfcn.h>
+
+#include "host/display.h"
 #include "host/headless.h"
-#include "host/sdl.h"
-#include "host/term.h"
+#include "host/host_module.h"
 
 namespace host {
+
+namespace {
+
+// Loads a host module (found through the programs' run path) and opens its
+// host. The module stays loaded to the end of the process: the host's code
+// lives in it.
+std::unique_ptr<machine::HostLink> open_module_host(const char* library, HostModuleRequest request,
+                                                    std::string* error) {
+    void* module = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        if (error) *error = std::string("cannot load ") + library + ": " + dlerror();
+        return nullptr;
+    }
+    auto open = reinterpret_cast<OpenHostFunction>(dlsym(module, open_host_symbol));
+    if (!open) {
+        if (error) *error = std::string(library) + " is no host module";
+        return nullptr;
+    }
+    std::unique_ptr<machine::HostLink> link(open(request));
+    if (!link && error) *error = request.error;
+    return link;
+}
+
+}  // namespace
 
 std::string_view default_host_name() { return display_present() ? "sdl" : "term"; }
 
@@ -15,15 +41,10 @@ std::unique_ptr<machine::HostLink> make_host(std::string_view name, machine::Mac
         headless->type_ahead(machine);
         return headless;
     }
-    if (name == "sdl") {
-        auto sdl = SdlHost::open(settings.title, std::move(settings.keys), error);
-        if (sdl) sdl->type_ahead(machine);
-        return sdl;
-    }
-    if (name == "term") {
-        auto term = TermHost::open(std::move(settings.keys), error);
-        if (term) term->type_ahead(machine);
-        return term;
+    if (name == "sdl" || name == "term") {
+        HostModuleRequest request{std::move(settings.title), std::move(settings.keys), &machine, {}};
+        return open_module_host(name == "sdl" ? "libpixmate_host_sdl.so" : "libpixmate_host_term.so",
+                                std::move(request), error);
     }
     if (error) *error = "no host named " + std::string(name);
     return nullptr;

@@ -117,8 +117,6 @@ private:
 
 }  // namespace
 
-bool display_present() { return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"); }
-
 // Members are released in reverse order: SDL itself last.
 struct SdlHost::Parts {
     SdlLibrary library;

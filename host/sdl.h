@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "host/display.h"
 #include "host/scripted_keys.h"
 #include "machine/host_link.h"
 #include "machine/machine.h"
 
 namespace host {
-
-// A display to open windows on: $DISPLAY or $WAYLAND_DISPLAY is set.
-bool display_present();
 
 class SdlHost : public machine::HostLink {
 public:
