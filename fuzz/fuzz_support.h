@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,11 +29,16 @@ public:
         auto config = machine::MachineConfig::from_settings(
             [&](const char* name) -> std::optional<std::string> {
                 if (std::string(name) == "PIXMATE_DRIVES") return "C=" + folder_.string();
-                if (std::string(name).rfind("PIXMATE_", 0) == 0 && std::string(name) != "PIXMATE_VIDEO")
-                    return (folder_ / "device.out").string();
+                // Every printer and port into one file, so nothing lands in the working folder.
+                for (const char* device : {"PIXMATE_PRN", "PIXMATE_LPT", "PIXMATE_COM"})
+                    if (std::string(name).rfind(device, 0) == 0) return (folder_ / "device.out").string();
                 return std::nullopt;
             },
             &error);
+        if (!config) {
+            std::fprintf(stderr, "fuzz machine: %s\n", error.c_str());
+            std::abort();
+        }
         config->virtual_time = true;
         machine_ = std::make_unique<machine::Machine>(std::move(*config));
         use_ = std::make_unique<machine::UseMachine>(*machine_);
