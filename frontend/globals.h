@@ -4,6 +4,8 @@
 // leading blank so that command strings are built by plain concatenation.
 #include <string>
 
+#include "frontend/engine_calls.h"
+
 namespace frontend {
 
 struct Globals {
@@ -28,6 +30,8 @@ struct Globals {
     long REC = 1;                // file-table row the browser returns to
     std::string DRIVE;           // chosen directory, ending in "\"
     std::string QV_RETURN;       // last result string of an engine entry
+
+    EngineCalls engine;          // the entries every command string goes to
 };
 
 }  // namespace frontend

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frontend/browser_screen.h"
 #include "frontend/directory_prompt.h"
 #include "frontend/file_table.h"
+#include "frontend/picture_commands.h"
 #include "frontend/preference_rules.h"
 #include "frontend/preferences_menu.h"
 #include "frontend/settings_panel.h"
@@ -55,6 +57,30 @@ void refuse_move(void (*box)(), const tk::SavedScreen& saved) {
     tk::restore_screen(saved);
 }
 
+// F10, F8 and Ctrl+F8 over the marked files, the window preference kept
+// around them; the browse comes back on the row it left.
+void run_picture_command(Globals& g, int key, const tk::SavedScreen& saved) {
+    const std::string windr = g.WINDR;
+    const std::string windb = g.WINDB;
+    g.INDEX = 1;
+    g.REC = tk::table().record_number();
+    if (key == tk::key::ctrl_f8) {
+        PRINT5(g);
+    } else {
+        if (key == tk::key::f10)
+            PRINT1(g);
+        else
+            PRINT2(g);
+        tk::restore_screen(saved);
+        tk::show_cursor(false);
+        reopen_file_table(g);
+    }
+    g.WINDR = windr;
+    g.WINDB = windb;
+    if (key == tk::key::f10) CURR(g);
+    tk::put_key(tk::key::none);
+}
+
 // The key map: the key most recently read, whoever read it. Nothing when it
 // is no key of the map.
 std::optional<int> act_on_key(Globals& g, const tk::SavedScreen& saved) {
@@ -95,9 +121,12 @@ std::optional<int> act_on_key(Globals& g, const tk::SavedScreen& saved) {
         tk::set_colour("");
         tk::clear_screen();
         return tk::browse_stop;
+    case tk::key::ctrl_f8:
+    case tk::key::f8:
+    case tk::key::f10:
+        run_picture_command(g, tk::last_key(), saved);
+        return tk::browse_stop;
     default:
-        // F8, F10 and Ctrl+F8 (view and print) are offered on the screen but
-        // not carried out yet.
         return std::nullopt;
     }
 }

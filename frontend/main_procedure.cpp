@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/core/entries.h"
 #include "frontend/browser_screen.h"
 #include "frontend/directory_prompt.h"
+#include "frontend/engine_calls.h"
 #include "frontend/file_table.h"
 #include "frontend/key_handler.h"
 #include "frontend/settings_panel.h"
@@ -20,14 +20,12 @@ namespace tk = toolkit;
 
 namespace {
 
-bool is_done(const std::string& result) { return result.compare(0, 2, "00") == 0; }
-
 void show_logo(Globals& g) {
-    g.QV_RETURN = engine::QV_ANY("/NPIXMATE.GIF /PF /SB").value_or("");
-    if (is_done(g.QV_RETURN)) tk::tone(600, 3);
+    g.QV_RETURN = g.engine.QV_ANY("/NPIXMATE.GIF /PF /SB").value_or("");
+    if (result_code(g.QV_RETURN) == code_done) tk::tone(600, 3);
 }
 
-void back_to_text(Globals& g) { g.QV_RETURN = engine::QV_TEXT("").value_or(""); }
+void back_to_text(Globals& g) { g.QV_RETURN = g.engine.QV_TEXT("").value_or(""); }
 
 }  // namespace
 
@@ -59,8 +57,9 @@ void IMMAN11(Globals& g) {
     browse_file_table(g);
 }
 
-void main_procedure() {
+void main_procedure(EngineCalls engine) {
     Globals g;
+    g.engine = std::move(engine);
     g.COL = "G+/RB+";
     show_table_repairs(prepare_tables());
     load_system(g);

@@ -6,8 +6,9 @@
 namespace frontend {
 
 // Runs the program in the current directory (drive C:) until Esc: prepares
-// the tables, loads the preferences and loops over IMMAN11.
-void main_procedure();
+// the tables, loads the preferences and loops over IMMAN11. Every command
+// string goes to `engine`.
+void main_procedure(EngineCalls engine = {});
 
 // One round of the main loop: directory and logo on the first run, the table
 // load, the browser screen, the browse.

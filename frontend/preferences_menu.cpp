@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entries.h"
 #include "frontend/message_box.h"
 #include "frontend/preference_rules.h"
 #include "frontend/scale_menu.h"
@@ -107,7 +106,7 @@ void PRINTER(Globals& g) {
 }
 
 void EXCARD(Globals& g) {
-    const CardReport card = read_card_report(engine::QV_CARD("CARD").value_or(""));
+    const CardReport card = read_card_report(g.engine.QV_CARD("CARD").value_or(""));
     if (std::string name = adapter_name(card.adapter); !name.empty()) g.VIDEO2 = name;
     if (std::string mode = adapter_mode(card.adapter); !mode.empty()) g.MODE = mode;
     apply_svga_memory(card, g);

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entries.h"
 #include "frontend/message_box.h"
 #include "frontend/system_table.h"
 #include "frontend/toolkit/field_editor.h"
@@ -40,7 +39,7 @@ std::string arrows_line(std::string_view tail) {
 
 // The card check before the window size menu: true on an SVGA card.
 bool check_svga_card(Globals& g) {
-    const CardReport card = read_card_report(engine::QV_CARD("CARD").value_or(""));
+    const CardReport card = read_card_report(g.engine.QV_CARD("CARD").value_or(""));
     if (std::string name = adapter_name(card.adapter); !name.empty()) g.VIDEO2 = name;
     apply_svga_memory(card, g);
     return card.adapter == '6';

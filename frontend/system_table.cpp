@@ -1,6 +1,7 @@
 #include "frontend/system_table.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "frontend/toolkit/table.h"
@@ -14,26 +15,29 @@ namespace {
 constexpr std::string_view table_name = "SYSTEM";
 
 // One character field and the variable it holds, with the first-run value.
+// A switch text is loaded without the blanks that pad it to the field's
+// width, so that command strings join switches with one blank between them.
 struct TextBinding {
     const char* field;
     int width;
     std::string Globals::*variable;
     const char* first_run;
+    bool switch_text = false;
 };
 
 constexpr std::array<TextBinding, 11> text_fields{{
     {"PRINTER1", 20, &Globals::PRINTER, "HP LASERJET II/III "},
-    {"PDRV1", 5, &Globals::PDRV, " /OD0"},
+    {"PDRV1", 5, &Globals::PDRV, " /OD0", true},
     // Nine wide, so that the card line ends inside the panel.
     {"VIDEO1", 9, &Globals::VIDEO, "SUPER VGA"},
-    {"MODE1", 5, &Globals::MODE, " /M41"},
+    {"MODE1", 5, &Globals::MODE, " /M41", true},
     {"RES1", 10, &Globals::RES, "640 x 480 "},
-    {"SCALE1", 4, &Globals::SCALE, " /SB"},
-    {"WINDR1", 8, &Globals::WINDR, " /WR639"},
-    {"WINDB1", 7, &Globals::WINDB, " /WB479"},
+    {"SCALE1", 4, &Globals::SCALE, " /SB", true},
+    {"WINDR1", 8, &Globals::WINDR, " /WR639", true},
+    {"WINDB1", 7, &Globals::WINDB, " /WB479", true},
     {"VIDEO20", 4, &Globals::VIDEO2, "SVGA"},
     {"WINDOW1", 8, &Globals::WINDOW, "FULL    "},
-    {"BR2", 8, &Globals::BR1, " /BR0"},
+    {"BR2", 8, &Globals::BR1, " /BR0", true},
 }};
 
 constexpr const char* testime_field = "TESTIME1";
@@ -59,7 +63,11 @@ bool open_system_row() {
 void load_system(Globals& globals) {
     open_system_row();
     const tk::Table& table = tk::table();
-    for (const TextBinding& binding : text_fields) globals.*binding.variable = table.text(binding.field);
+    for (const TextBinding& binding : text_fields) {
+        std::string value = table.text(binding.field);
+        if (binding.switch_text) value.erase(value.find_last_not_of(' ') + 1);
+        globals.*binding.variable = value;
+    }
     globals.TESTIME = long(table.number(testime_field));
 }
 

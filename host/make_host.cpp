@@ -10,14 +10,25 @@ namespace host {
 
 namespace {
 
-// Loads a host module (found through the programs' run path) and opens its
-// host. The module stays loaded to the end of the process: the host's code
-// lives in it.
+// The modules are built beside this library: its own folder, found from the
+// address of this very function (a sanitizer's dlopen would not search the
+// run path of its caller).
+std::string module_path(const char* library) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&module_path), &info) == 0 || info.dli_fname == nullptr) return library;
+    const std::string self = info.dli_fname;
+    const auto slash = self.rfind('/');
+    return slash == std::string::npos ? std::string(library) : self.substr(0, slash + 1) + library;
+}
+
+// Loads a host module and opens its host. The module stays loaded to the end
+// of the process: the host's code lives in it.
 std::unique_ptr<machine::HostLink> open_module_host(const char* library, HostModuleRequest request,
                                                     std::string* error) {
-    void* module = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    const std::string path = module_path(library);
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        if (error) *error = std::string("cannot load ") + library + ": " + dlerror();
+        if (error) *error = "cannot load " + path + ": " + dlerror();
         return nullptr;
     }
     auto open = reinterpret_cast<OpenHostFunction>(dlsym(module, open_host_symbol));

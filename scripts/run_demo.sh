@@ -42,5 +42,8 @@ draw "$PICTURES/LINES.TIF" -size 600x400 pattern:verticalsaw -scale 600x400! -th
     -depth 1 -compress None
 draw "$PICTURES/MOON.TIF" -size 300x300 radial-gradient:white-black -depth 8 -compress RLE
 
+# The Hercules mode draws text with this font file (made from the ROM font).
+[ -s "$DEMO/QV_8X13.FNT" ] || "$BUILD_PATH/apps/make_qv_font" "$DEMO/QV_8X13.FNT"
+
 cd "$DEMO"
 exec "$BUILD_PATH/apps/pixmate" "$@"

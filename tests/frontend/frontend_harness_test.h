@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -102,10 +103,14 @@ public:
     }
 
     // Runs the program with the script; the screens the "|" marks kept.
-    const std::vector<Screen>& run(const std::string& script) {
+    const std::vector<Screen>& run(const std::string& script, frontend::EngineCalls engine = {}) {
+        return run_with_keys(script, [&] { frontend::main_procedure(std::move(engine)); });
+    }
+    // Runs any part of the program with keys from the script.
+    const std::vector<Screen>& run_with_keys(const std::string& script, const std::function<void()>& body) {
         host_.emplace(script);
         machine_->attach_host(&*host_);
-        frontend::main_procedure();
+        body();
         machine_->attach_host(nullptr);
         return host_->screens;
     }

@@ -1,0 +1,261 @@
+#include "frontend/picture_commands.h"
+
+#include <functional>
+#include <string>
+
+#include "frontend/engine_calls.h"
+#include "frontend/picture_fit.h"
+#include "frontend/toolkit/keys.h"
+#include "frontend/toolkit/table.h"
+
+namespace frontend {
+
+namespace tk = toolkit;
+
+namespace {
+
+constexpr const char* marked_index_name = "MARKED.NTX";
+constexpr uint32_t done_tone_hz = 1000;
+constexpr uint32_t done_tone_ticks = 3;
+// PRINT11 fits to this screen whatever the mode.
+constexpr PictureSize full_screen{639, 479};
+
+// The working variables of one command.
+struct CommandState {
+    std::string F11;         // the current row's FILES, blank-padded
+    std::string QV_P1;       // "/N" + DRIVE
+    std::string QV_PARAMS;   // print string
+    std::string QV_PARAMS1;  // view string
+    std::string QV_PARAMS2;  // view string kept for Alt+O
+    std::string SCALE1;      // scaling for printing
+    std::string SCALE2;      // scaling for the current picture; a fit changes it for later files too
+    std::string WINDR10;     // the window preference, put back for every file
+    std::string WINDB10;
+    std::string WINDOW2;     // "FUL", "3/4", ... "CUS"
+    long WIDE1 = 0;          // the current picture's size, once identified
+    long HIGH1 = 0;
+    bool identified = false;
+    std::string WR1;         // print size switches
+    std::string WB1;
+    int REC1 = 0;            // the row handled last
+};
+
+enum class Outcome { next, stopped };
+using FileHandler = std::function<Outcome(Globals&, CommandState&)>;
+
+CommandState begin_command(const Globals& g) {
+    CommandState s;
+    s.QV_P1 = "/N" + g.DRIVE;
+    s.SCALE2 = g.SCALE;
+    s.WINDR10 = g.WINDR;
+    s.WINDB10 = g.WINDB;
+    return s;
+}
+
+// Puts the window preference back however the command ends.
+class WindowKeeper {
+public:
+    WindowKeeper(Globals& g, const CommandState& s) : g_(g), s_(s) {}
+    ~WindowKeeper() {
+        g_.WINDR = s_.WINDR10;
+        g_.WINDB = s_.WINDB10;
+    }
+    WindowKeeper(const WindowKeeper&) = delete;
+    WindowKeeper& operator=(const WindowKeeper&) = delete;
+
+private:
+    Globals& g_;
+    const CommandState& s_;
+};
+
+// Sends a command string; the result code.
+std::string send(Globals& g, const EngineEntry& entry, const std::string& command) {
+    g.QV_RETURN = entry(command).value_or("");
+    return result_code(g.QV_RETURN);
+}
+
+// The walk over the marked rows in the order of MARKED. Every file loses its
+// mark as its turn comes; a stopped job leaves the rest marked.
+void walk_marked_files(Globals& g, CommandState& s, bool reopen_plain, const FileHandler& handle) {
+    tk::Table& table = tk::table();
+    if (!table.order_by("MARKED", marked_index_name) || !table.find("*")) return;
+    while (!table.at_end() && table.text("MARKED") == "*") {
+        s.F11 = table.text("FILES");
+        s.REC1 = table.record_number();
+        table.replace("MARKED", " ");
+        if (handle(g, s) == Outcome::stopped) {
+            send(g, g.engine.QV_TEXT, s.QV_PARAMS1);
+            return;
+        }
+        table.skip(1);
+        tk::clear_keys();
+    }
+    table.go_to(s.REC1);
+    table.replace("MARKED", " ");
+    send(g, g.engine.QV_TEXT, s.QV_PARAMS1);
+    if (reopen_plain) table.plain_order();
+}
+
+// WIDE1 and HIGH1 from QV_ANYID; false when the file is no picture it knows.
+bool identify(Globals& g, CommandState& s) {
+    send(g, g.engine.QV_ANYID, s.QV_P1 + s.F11);
+    const auto size = read_picture_size(g.QV_RETURN);
+    s.identified = size.has_value();
+    if (size) {
+        s.WIDE1 = size->width;
+        s.HIGH1 = size->height;
+    }
+    return s.identified;
+}
+
+void set_window(Globals& g, PictureSize window) {
+    g.WINDR = windr_switch(window.width);
+    g.WINDB = windb_switch(window.height);
+}
+
+// M40, M41 and M43 for the fixed windows, the same rules within the custom
+// window: the window fitted to the current picture, shown size to size
+// (" /SS") in it. Nothing changes when no case applies, the mode has no
+// fixed windows or the picture cannot be identified.
+void fit_to_picture(Globals& g, CommandState& s) {
+    s.WINDOW2 = g.WINDOW.substr(0, 3);
+    const std::optional<PictureSize> limit = s.WINDOW2 == "CUS"
+                                                 ? PictureSize{switch_number(g.WINDR), switch_number(g.WINDB)}
+                                                 : fit_limit(s.WINDOW2, g.MODE);
+    if (!limit || !identify(g, s)) return;
+    const auto window = fit_window({s.WIDE1, s.HIGH1}, *limit);
+    if (!window) return;
+    set_window(g, *window);
+    s.SCALE2 = " /SS";
+}
+
+// Alt+F: the window fitted to the full screen, or the full screen itself.
+void PRINT11(Globals& g, CommandState& s) {
+    set_window(g, full_screen);
+    // Without best fit the picture was not identified on its way to the screen.
+    if (!s.identified && !identify(g, s)) return;
+    if (const auto window = fit_window({s.WIDE1, s.HIGH1}, full_screen)) set_window(g, *window);
+}
+
+void done_tone() { tk::tone(done_tone_hz, done_tone_ticks); }
+
+// The picture stays until Esc; Alt+O, Alt+F and Alt+X show it again.
+void wait_on_picture(Globals& g, CommandState& s) {
+    for (;;) {
+        int key = tk::wait_key();
+        if (key == tk::key::alt_o) {
+            send(g, g.engine.QV_ANY, s.QV_PARAMS2);
+            key = tk::wait_key();
+        }
+        if (key == tk::key::alt_f) {
+            PRINT11(g, s);
+            send(g, g.engine.QV_ANY, s.QV_P1 + s.F11 + " /SS /PF" + g.WINDR + g.WINDB);
+            done_tone();
+        } else if (key == tk::key::alt_x) {
+            send(g, g.engine.QV_ANY, s.QV_P1 + s.F11 + " /SO /PF");
+            done_tone();
+        } else if (key == tk::key::esc) {
+            return;
+        }
+    }
+}
+
+Outcome view_file(Globals& g, CommandState& s) {
+    g.WINDR = s.WINDR10;
+    g.WINDB = s.WINDB10;
+    s.identified = false;
+    if (g.SCALE == " /SB") fit_to_picture(g, s);
+    s.QV_PARAMS1 = s.QV_P1 + s.F11 + " /PF" + g.WINDR + g.WINDB + s.SCALE2;
+    const std::string code = send(g, g.engine.QV_ANY, s.QV_PARAMS1);
+    if (code == code_stopped) return Outcome::stopped;
+    if (code != code_done) return Outcome::next;
+    done_tone();
+    s.QV_PARAMS2 = s.QV_PARAMS1;
+    if (g.TESTIME == 0)
+        wait_on_picture(g, s);
+    else
+        tk::delay_ticks(slide_wait_ticks(g.TESTIME));
+    return Outcome::next;
+}
+
+// Shows QV_PARAMS1, then prints QV_PARAMS; a job stopped by the user at
+// either step ends the command.
+Outcome show_then_print(Globals& g, CommandState& s) {
+    if (send(g, g.engine.QV_ANY, s.QV_PARAMS1) == code_stopped) return Outcome::stopped;
+    if (send(g, g.engine.QV_PRANY, s.QV_PARAMS) == code_stopped) return Outcome::stopped;
+    done_tone();
+    return Outcome::next;
+}
+
+Outcome show_and_print_file(Globals& g, CommandState& s) {
+    s.QV_PARAMS = s.QV_P1 + s.F11 + g.BR1 + g.PDRV + s.SCALE1 + " /V /WL0.65 /WT0.65" + s.WR1 + s.WB1;
+    s.QV_PARAMS1 = s.QV_P1 + s.F11 + " /PF" + g.WINDR + g.WINDB + s.SCALE1 + g.MODE;
+    return show_then_print(g, s);
+}
+
+void set_print_size(CommandState& s, const std::optional<PrintSize>& size) {
+    s.WR1 = size ? size->WR1 : "";
+    s.WB1 = size ? size->WB1 : "";
+}
+
+PictureSize current_window(const Globals& g) { return {switch_number(g.WINDR), switch_number(g.WINDB)}; }
+
+Outcome fit_and_print_file(Globals& g, CommandState& s) {
+    g.WINDR = s.WINDR10;
+    g.WINDB = s.WINDB10;
+    s.identified = false;
+    fit_to_picture(g, s);
+    // A mode without a print scale leaves the print size to the print job.
+    set_print_size(s, s.WINDOW2 == "CUS" ? print_size_for_custom(current_window(g))
+                                         : print_size_for_mode(current_window(g), g.MODE));
+    s.SCALE1 = s.SCALE2;
+    return show_and_print_file(g, s);
+}
+
+Outcome view_and_print_screen(Globals& g, CommandState& s) {
+    g.WINDR = s.WINDR10;
+    g.WINDB = s.WINDB10;
+    s.identified = false;
+    if (g.SCALE == " /SB") fit_to_picture(g, s);
+    // No file name: the printer copies the screen.
+    s.QV_PARAMS = s.QV_P1 + " /V /O /WT0.65  /WL0.65";
+    s.QV_PARAMS1 = s.QV_P1 + s.F11 + " /B270 /PF" + g.WINDR + g.WINDB + s.SCALE2 + g.MODE;
+    return show_then_print(g, s);
+}
+
+}  // namespace
+
+void PRINT1(Globals& g) {
+    CommandState s = begin_command(g);
+    WindowKeeper keeper(g, s);
+    walk_marked_files(g, s, true, view_file);
+}
+
+void PRINT2(Globals& g) {
+    if (g.SCALE == " /SS") {
+        PRINT4(g);
+        return;
+    }
+    CommandState s = begin_command(g);
+    // Size to size prints with best fit; the preference itself stays.
+    if (g.SCALE == " /SO") s.SCALE2 = " /SB";
+    WindowKeeper keeper(g, s);
+    walk_marked_files(g, s, false, fit_and_print_file);
+}
+
+void PRINT4(Globals& g) {
+    CommandState s = begin_command(g);
+    WindowKeeper keeper(g, s);
+    set_print_size(s, print_size_for_mode(current_window(g), g.MODE));
+    s.SCALE1 = g.SCALE;
+    s.SCALE2 = g.SCALE;
+    walk_marked_files(g, s, false, show_and_print_file);
+}
+
+void PRINT5(Globals& g) {
+    CommandState s = begin_command(g);
+    WindowKeeper keeper(g, s);
+    walk_marked_files(g, s, true, view_and_print_screen);
+}
+
+}  // namespace frontend

@@ -1,0 +1,433 @@
+// F10, F8 and Ctrl+F8 over the marked files: every command string the front
+// end sends, the walk over the marks, the slide-show wait, the keys while a
+// picture waits, and what a stopped job leaves behind. The engine is a
+// recorder that answers like the real entries.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frontend/file_table.h"
+#include "frontend/picture_commands.h"
+#include "frontend/picture_fit.h"
+#include "frontend/system_table.h"
+#include "frontend/toolkit/keys.h"
+#include "frontend/toolkit/table.h"
+#include "tests/frontend/frontend_harness_test.h"
+
+namespace frontend_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace tk = frontend::toolkit;
+
+struct Sent {
+    std::string entry;
+    std::string command;
+    uint32_t ticks = 0;  // the machine's clock when it was sent
+};
+
+class EngineRecorder {
+public:
+    // Picture sizes by file name (FILES without its blanks); other files are
+    // not identified ("13").
+    std::map<std::string, frontend::PictureSize> sizes;
+    // Answers of QV_ANY and QV_PRANY in turn; done once they run out.
+    std::deque<std::string> view_answers;
+    std::deque<std::string> print_answers;
+    std::vector<Sent> sent;
+
+    frontend::EngineCalls calls() {
+        frontend::EngineCalls calls;
+        calls.QV_ANY = [this](std::string_view c) { return answer("QV_ANY", c, view_answers, "00000000"); };
+        calls.QV_PRANY = [this](std::string_view c) { return answer("QV_PRANY", c, print_answers, "00"); };
+        calls.QV_TEXT = [this](std::string_view c) { return record("QV_TEXT", c, "00"); };
+        calls.QV_CARD = [this](std::string_view c) { return record("QV_CARD", c, "006 01024"); };
+        calls.QV_ANYID = [this](std::string_view c) { return record("QV_ANYID", c, identification(c)); };
+        return calls;
+    }
+
+    // The commands sent to one entry, in order.
+    std::vector<std::string> commands(const std::string& entry) const {
+        std::vector<std::string> found;
+        for (const Sent& s : sent)
+            if (s.entry == entry) found.push_back(s.command);
+        return found;
+    }
+    std::string dump() const {
+        std::string text;
+        for (const Sent& s : sent) text += s.entry + "(\"" + s.command + "\")\n";
+        return text;
+    }
+
+private:
+    std::string record(const char* entry, std::string_view command, std::string result) {
+        sent.push_back({entry, std::string(command), machine::pc().timer.ticks()});
+        return result;
+    }
+    std::string answer(const char* entry, std::string_view command, std::deque<std::string>& answers,
+                       const char* done) {
+        std::string result = done;
+        if (!answers.empty()) {
+            result = answers.front();
+            answers.pop_front();
+        }
+        return record(entry, command, result);
+    }
+    std::string identification(std::string_view command) const {
+        std::string name(command.substr(command.find_last_of('\\') + 1));
+        name.erase(name.find_last_not_of(' ') + 1);
+        auto size = sizes.find(name);
+        if (size == sizes.end()) return "13";
+        char text[64];
+        std::snprintf(text, sizeof text, "00 GIF %04ld %04ld 08 256 ", size->second.width, size->second.height);
+        return text;
+    }
+};
+
+struct Row {
+    const char* name;
+    bool marked;
+};
+
+// A file table in a machine of its own, the worked example's preferences
+// (" /M41", full window, " /SB", " /OD0", " /BR0", C:\PICS\) and the recorder.
+class Desk {
+public:
+    explicit Desk(const std::vector<Row>& rows) {
+        frontend::create_file_table();
+        tk::Table& table = tk::table();
+        for (const Row& row : rows) {
+            table.append_blank();
+            table.replace("FILES", row.name);
+            table.replace("EXT", "GIF");
+            table.replace("MARKED", row.marked ? "*" : " ");
+        }
+        table.go_top();
+        g.PDRV = " /OD0";
+        g.MODE = " /M41";
+        g.SCALE = " /SB";
+        g.WINDR = " /WR639";
+        g.WINDB = " /WB479";
+        g.WINDOW = "FULL    ";
+        g.TESTIME = 33000;
+        g.BR1 = " /BR0";
+        g.DRIVE = "C:\\PICS\\";
+    }
+
+    void mark_all() { frontend::set_all_marks(true); }
+    // Runs a command with keys from the script (Esc once it runs out).
+    void run(void (*command)(frontend::Globals&), const std::string& keys = "") {
+        g.engine = engine.calls();
+        app.run_with_keys(keys, [&] { command(g); });
+    }
+    std::string marks() {
+        std::string text;
+        tk::Table& table = tk::table();
+        for (int record = 1; record <= table.record_count(); ++record) text += table.text_at(record, "MARKED");
+        return text;
+    }
+    std::vector<machine::Tone> tones() const { return app.tones(); }
+
+    FrontEnd app;
+    EngineRecorder engine;
+    frontend::Globals g;
+};
+
+TEST(PictureFit, WindowFittedToThePicture) {
+    const struct {
+        const char* window2;
+        const char* mode;
+        long width, height;
+        const char* expected;  // "WxH", or "none"
+    } cases[] = {
+        {"FUL", " /M41", 800, 600, "639x479"},   // 639 / (800 / 600) = 479.25
+        {"FUL", " /M41", 320, 200, "320x200"},   // its own size
+        {"FUL", " /M41", 639, 479, "639x479"},
+        {"FUL", " /M41", 600, 900, "319x479"},   // 479 / 1.5 = 319.33
+        {"FUL", " /M41", 1000, 1000, "none"},
+        {"FUL", " /M41", 640, 400, "639x399"},   // too wide by one
+        {"1/8", " /M41", 65, 62, "none"},        // too high, but wider than high
+        // The window stays within both limits, also where the limit is
+        // flatter than the picture.
+        {"FUL", " /M41", 640, 481, "637x479"},
+        {"FUL", " /M40", 800, 600, "532x399"},
+        {"FUL", " /M40", 700, 500, "558x399"},
+        {"3/4", " /M43", 1000, 800, "720x576"},
+        {"1/2", " /M40", 200, 400, "100x200"},
+        {"FUL", " /M19", 800, 600, "none"},      // no fixed windows outside these modes
+        {"CUS", " /M41", 800, 600, "none"},      // the custom limits come from WINDR and WINDB
+        {"XYZ", " /M41", 800, 600, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.window2) + c.mode + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::string got = "none";
+        if (auto limit = frontend::fit_limit(c.window2, c.mode))
+            if (auto window = frontend::fit_window({c.width, c.height}, *limit))
+                got = std::to_string(window->width) + "x" + std::to_string(window->height);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(PictureFit, NumbersInCommandStrings) {
+    const struct {
+        long numerator, denominator;
+        const char* inches;
+    } inches[] = {{639 * 8, 640, "7.99"}, {479 * 6, 480, "5.99"}, {640 * 8, 640, "8.00"},
+                  {10, 80, "0.13"},       {1, 80, "0.01"},        {0, 80, "0.00"}};
+    for (const auto& c : inches) EXPECT_EQ(frontend::inches_text(c.numerator, c.denominator), c.inches) << c.numerator;
+
+    const struct {
+        const char* answer;
+        long width, height;  // -1: nothing
+    } answers[] = {{"00 PCX 2480 3508 01 001 ", 2480, 3508},
+                   {"00 TIF 12000 0800 01 001 ", 12000, 800},  // a fifth digit shifts nothing
+                   {"13", -1, -1},
+                   {"00 GIF", -1, -1},
+                   {"", -1, -1}};
+    for (const auto& c : answers) {
+        auto size = frontend::read_picture_size(c.answer);
+        EXPECT_EQ(size ? size->width : -1, c.width) << c.answer;
+        EXPECT_EQ(size ? size->height : -1, c.height) << c.answer;
+    }
+
+    EXPECT_EQ(frontend::switch_number(" /WR1023"), 1023);
+    EXPECT_EQ(frontend::switch_number(" /WB"), 0);
+    // 3 s at 1193182 / 65536 ticks a second is 54.6 ticks.
+    EXPECT_EQ(frontend::slide_wait_ticks(33000), 55u);
+    EXPECT_EQ(frontend::slide_wait_ticks(0), 0u);
+    EXPECT_EQ(frontend::slide_wait_ticks(-5), 0u);
+}
+
+TEST(PictureCommands, ViewAndPrintStringsFollowThePictureAndTheWindow) {
+    const struct {
+        const char* mode;
+        const char* window;
+        const char* windr;
+        const char* windb;
+        const char* name;
+        long width, height;  // 0: not a picture QV_ANYID knows
+        const char* view;    // after "/NC:\PICS\" + the name with its blanks
+        const char* print;   // the print string's tail after " /BR0 /OD0"
+    } cases[] = {
+        // The worked example.
+        {" /M41", "FULL    ", " /WR639", " /WB479", "PHOTO", 800, 600, " /PF /WR639 /WB479 /SS",
+         " /SS /V /WL0.65 /WT0.65 /WR7.99 /WB5.99"},
+        {" /M41", "FULL    ", " /WR639", " /WB479", "SMALL", 320, 200, " /PF /WR320 /WB200 /SS",
+         " /SS /V /WL0.65 /WT0.65 /WR4.00 /WB2.50"},
+        {" /M41", "FULL    ", " /WR639", " /WB479", "TALL", 600, 900, " /PF /WR319 /WB479 /SS",
+         " /SS /V /WL0.65 /WT0.65 /WR3.99 /WB5.99"},
+        {" /M41", "FULL    ", " /WR639", " /WB479", "SQUARE", 1000, 1000, " /PF /WR639 /WB479 /SB",
+         " /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99"},
+        {" /M43", "FULL    ", " /WR1023", " /WB767", "WIDE", 2048, 1536, " /PF /WR1023 /WB767 /SS",
+         " /SS /V /WL0.65 /WT0.65 /WR7.99 /WB5.99"},
+        {" /M40", "1/2 SIZE", " /WR320", " /WB200", "HALF", 640, 480, " /PF /WR266 /WB200 /SS",
+         " /SS /V /WL0.65 /WT0.65 /WR3.33 /WB2.50"},
+        // A custom window fits within WINDR x WINDB and prints at 80 pixels an inch.
+        {" /M41", "CUSTOM", " /WR399", " /WB299", "PHOTO", 800, 600, " /PF /WR399 /WB299 /SS",
+         " /SS /V /WL0.65 /WT0.65 /WR4.99 /WB3.74"},
+        {" /M41", "CUSTOM", " /WR399", " /WB299", "SQUARE", 1000, 1000, " /PF /WR399 /WB299 /SB",
+         " /SB /V /WL0.65 /WT0.65 /WR4.99 /WB3.74"},
+        // No fixed windows and no print scale in a VGA mode; the print job sizes the picture.
+        {" /M19", "FULL    ", " /WR639", " /WB479", "PHOTO", 800, 600, " /PF /WR639 /WB479 /SB",
+         " /SB /V /WL0.65 /WT0.65"},
+        // A file that is no picture keeps the window.
+        {" /M41", "FULL    ", " /WR639", " /WB479", "NOTES", 0, 0, " /PF /WR639 /WB479 /SB",
+         " /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + c.mode + " " + c.window);
+        Desk desk({{c.name, true}});
+        desk.g.MODE = c.mode;
+        desk.g.WINDOW = c.window;
+        desk.g.WINDR = c.windr;
+        desk.g.WINDB = c.windb;
+        if (c.width) desk.engine.sizes[c.name] = {c.width, c.height};
+        std::string file = "/NC:\\PICS\\" + std::string(c.name);
+        file.resize(10 + 8, ' ');
+
+        desk.run(frontend::PRINT1);
+        desk.mark_all();
+        desk.run(frontend::PRINT2);
+        SCOPED_TRACE(desk.engine.dump());
+        EXPECT_EQ(desk.engine.commands("QV_ANY"),
+                  (std::vector<std::string>{file + c.view, file + c.view + c.mode}));
+        EXPECT_EQ(desk.engine.commands("QV_PRANY"), std::vector<std::string>{file + " /BR0 /OD0" + c.print});
+        // The preference stays for the next command.
+        EXPECT_EQ(desk.g.WINDR, c.windr);
+        EXPECT_EQ(desk.g.WINDB, c.windb);
+    }
+}
+
+TEST(PictureCommands, ScalingPreferenceDecidesFittingAndStrings) {
+    // The same square picture under each scaling: best fit prints it best
+    // fit, size to size too (the preference stays), stretch skips the fitting.
+    const struct {
+        const char* scale;
+        const char* view;
+        const char* print_show;
+        const char* print;
+        const char* screen_show;
+    } cases[] = {
+        {" /SB", " /PF /WR639 /WB479 /SB", " /PF /WR639 /WB479 /SB /M41", " /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99",
+         " /B270 /PF /WR639 /WB479 /SB /M41"},
+        {" /SO", " /PF /WR639 /WB479 /SO", " /PF /WR639 /WB479 /SB /M41", " /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99",
+         " /B270 /PF /WR639 /WB479 /SO /M41"},
+        {" /SS", " /PF /WR639 /WB479 /SS", " /PF /WR639 /WB479 /SS /M41", " /BR0 /OD0 /SS /V /WL0.65 /WT0.65 /WR7.99 /WB5.99",
+         " /B270 /PF /WR639 /WB479 /SS /M41"},
+    };
+    const std::string file = "/NC:\\PICS\\SQUARE  ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        Desk desk({{"SQUARE", true}});
+        desk.g.SCALE = c.scale;
+        desk.engine.sizes["SQUARE"] = {1000, 1000};
+        desk.run(frontend::PRINT1);
+        desk.mark_all();
+        desk.run(frontend::PRINT2);
+        desk.mark_all();
+        desk.run(frontend::PRINT5);
+        SCOPED_TRACE(desk.engine.dump());
+        EXPECT_EQ(desk.engine.commands("QV_ANY"),
+                  (std::vector<std::string>{file + c.view, file + c.print_show, file + c.screen_show}));
+        // Ctrl+F8 prints the screen: no file name, two blanks before " /WL0.65".
+        EXPECT_EQ(desk.engine.commands("QV_PRANY"),
+                  (std::vector<std::string>{file + c.print, "/NC:\\PICS\\ /V /O /WT0.65  /WL0.65"}));
+        // Only best fit identifies the picture to view it; printing fits always, stretched never.
+        const size_t identified = std::string(c.scale) == " /SB" ? 3 : std::string(c.scale) == " /SO" ? 1 : 0;
+        EXPECT_EQ(desk.engine.commands("QV_ANYID").size(), identified);
+        EXPECT_EQ(desk.g.SCALE, c.scale);
+        EXPECT_EQ(desk.marks(), " ");
+    }
+}
+
+TEST(PictureCommands, SlideShowWalksTheMarkedRowsOnTheMachineClock) {
+    Desk desk({{"FIRST", true}, {"SKIPPED", false}, {"PHOTO", true}, {"SQUARE", true}});
+    desk.engine.sizes = {{"FIRST", {320, 200}}, {"PHOTO", {800, 600}}, {"SQUARE", {1000, 1000}}};
+    desk.run(frontend::PRINT1);
+    SCOPED_TRACE(desk.engine.dump());
+
+    // A fit changes the scaling for the files after it: the square picture
+    // goes stretched to the full window.
+    EXPECT_EQ(desk.engine.commands("QV_ANY"),
+              (std::vector<std::string>{"/NC:\\PICS\\FIRST    /PF /WR320 /WB200 /SS",
+                                        "/NC:\\PICS\\PHOTO    /PF /WR639 /WB479 /SS",
+                                        "/NC:\\PICS\\SQUARE   /PF /WR639 /WB479 /SS"}));
+    EXPECT_EQ(desk.engine.commands("QV_TEXT"), std::vector<std::string>{"/NC:\\PICS\\SQUARE   /PF /WR639 /WB479 /SS"});
+    EXPECT_EQ(desk.marks(), "    ");
+    EXPECT_TRUE(fs::exists(desk.app.dir().path() / "MARKED.NTX"));
+    EXPECT_FALSE(tk::table().has_order());
+
+    // Each picture stays the tone (3 ticks) and 3 seconds (55 ticks) without a key.
+    std::vector<uint32_t> shown;
+    for (const Sent& s : desk.engine.sent)
+        if (s.entry == "QV_ANY") shown.push_back(s.ticks);
+    ASSERT_EQ(shown.size(), 3u);
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i] - shown[i - 1], 3u + 55u) << i;
+    EXPECT_EQ(desk.tones().size(), 3u);
+    for (const machine::Tone& tone : desk.tones()) EXPECT_EQ(tone.frequency, 1000u);
+}
+
+TEST(PictureCommands, NoMarkedFileCallsNothing) {
+    Desk desk({{"PHOTO", false}});
+    desk.run(frontend::PRINT1);
+    desk.run(frontend::PRINT2);
+    desk.run(frontend::PRINT5);
+    EXPECT_TRUE(desk.engine.sent.empty()) << desk.engine.dump();
+}
+
+TEST(PictureCommands, StoppedJobEndsTheCommandAndKeepsTheRestMarked) {
+    const struct {
+        void (*command)(frontend::Globals&);
+        std::deque<std::string> views, prints;
+        size_t tones;
+    } cases[] = {
+        // An error passes over the file without a tone; "20" stops.
+        {frontend::PRINT1, {"13", "20"}, {}, 0},
+        {frontend::PRINT2, {"13", "20"}, {}, 1},
+        {frontend::PRINT2, {}, {"00", "20"}, 1},
+        {frontend::PRINT5, {}, {"71", "20"}, 1},
+    };
+    for (const auto& c : cases) {
+        Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
+        desk.engine.view_answers = c.views;
+        desk.engine.print_answers = c.prints;
+        desk.run(c.command);
+        SCOPED_TRACE(desk.engine.dump());
+        EXPECT_EQ(desk.marks(), "  *");
+        EXPECT_EQ(desk.tones().size(), c.tones);
+        ASSERT_FALSE(desk.engine.sent.empty());
+        EXPECT_EQ(desk.engine.sent.back().entry, "QV_TEXT");
+        for (const Sent& s : desk.engine.sent) EXPECT_EQ(s.command.find("THREE"), std::string::npos);
+    }
+}
+
+TEST(PictureCommands, KeysWhileAPictureWaits) {
+    Desk desk({{"TALL", true}, {"SQUARE", true}});
+    desk.g.SCALE = " /SO";
+    desk.g.TESTIME = 0;
+    desk.engine.sizes = {{"TALL", {600, 900}}, {"SQUARE", {1000, 1000}}};
+    // Alt+O shows the picture again and its next key counts at once; other
+    // keys do nothing; Esc goes on to the next picture, and after the last
+    // one the command ends.
+    desk.run(frontend::PRINT1, "ALT+O ALT+F A ESC ALT+X ALT+F ESC");
+    SCOPED_TRACE(desk.engine.dump());
+    const std::vector<std::string> expected = {
+        "QV_ANY /NC:\\PICS\\TALL     /PF /WR639 /WB479 /SO",
+        "QV_ANY /NC:\\PICS\\TALL     /PF /WR639 /WB479 /SO",
+        "QV_ANYID /NC:\\PICS\\TALL    ",
+        "QV_ANY /NC:\\PICS\\TALL     /SS /PF /WR319 /WB479",
+        "QV_ANY /NC:\\PICS\\SQUARE   /PF /WR639 /WB479 /SO",
+        "QV_ANY /NC:\\PICS\\SQUARE   /SO /PF",
+        "QV_ANYID /NC:\\PICS\\SQUARE  ",
+        // No fitting case: stretched to the full screen.
+        "QV_ANY /NC:\\PICS\\SQUARE   /SS /PF /WR639 /WB479",
+        "QV_TEXT /NC:\\PICS\\SQUARE   /PF /WR639 /WB479 /SO",
+    };
+    std::vector<std::string> got;
+    for (const Sent& s : desk.engine.sent) got.push_back(s.entry + " " + s.command);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(desk.tones().size(), 5u);
+    EXPECT_EQ(desk.g.WINDR, " /WR639");
+    EXPECT_EQ(desk.g.WINDB, " /WB479");
+}
+
+// The whole program: F8 with size to size, then F10, from the browser.
+TEST(PictureCommands, BrowserKeysRunTheCommandsAndComeBack) {
+    FrontEnd app;
+    app.add_files("PIX-MATE", {"APPLE.GIF", "BANANA.PCX", "CHERRY.BMP"});
+    ASSERT_TRUE(frontend::create_system_table());
+    tk::table().replace("SCALE1", " /SO");
+    tk::close_table();
+    EngineRecorder engine;
+    engine.sizes = {{"APPLE", {1000, 1000}}, {"BANANA", {1000, 1000}}, {"CHERRY", {1000, 1000}}};
+    engine.view_answers = {"13"};  // the logo is not there
+
+    // Mark BANANA and CHERRY, F8; then mark BANANA again and F10 from there.
+    const auto& screens = app.run("ENTER SPACE DOWN ENTER DOWN ENTER F8 | UP ENTER F10 |", engine.calls());
+    ASSERT_EQ(screens.size(), 2u);
+    SCOPED_TRACE(engine.dump());
+    const std::vector<std::string> prints = engine.commands("QV_PRANY");
+    ASSERT_EQ(prints.size(), 2u);
+    EXPECT_EQ(prints[0], "/NC:\\PIX-MATE\\BANANA   /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
+    EXPECT_EQ(prints[1], "/NC:\\PIX-MATE\\CHERRY   /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
+    EXPECT_EQ(engine.commands("QV_ANY").back(), "/NC:\\PIX-MATE\\BANANA   /PF /WR639 /WB479 /SO");
+
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.dump());
+        EXPECT_EQ(s.at(7, 43, 35), "PIXEL SCALE - SIZE TO SIZE         ");
+        EXPECT_EQ(s.at(6, 43, 35), "WINDOW SIZE - FULL     - 639 x 479 ");
+        for (int row = 4; row <= 6; ++row) EXPECT_EQ(s.ch(row, 24), ' ') << row;
+    }
+    // Back on the row where each command started: CHERRY, then BANANA.
+    EXPECT_NE(screens[0].attr(6, 3), screens[0].attr(5, 3)) << screens[0].dump();
+    EXPECT_EQ(screens[0].attr(4, 3), screens[0].attr(5, 3));
+    EXPECT_NE(screens[1].attr(5, 3), screens[1].attr(4, 3)) << screens[1].dump();
+    EXPECT_EQ(screens[1].attr(4, 3), screens[1].attr(6, 3));
+}
+
+}  // namespace
+}  // namespace frontend_test

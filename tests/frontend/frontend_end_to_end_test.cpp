@@ -1,0 +1,276 @@
+// pixmate as a person runs it: in a terminal (tmux plays the terminal and
+// capture-pane shows what reached it) and in an X window (Xvfb plays the
+// display, xwd captures it and netpbm reads the capture). The pictures come
+// from netpbm, the printer's pages are counted in the file PIXMATE_PRN names.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/system_table.h"
+#include "frontend/toolkit/table.h"
+#include "tests/support/pcl_reader.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::run_program;
+using testing_support::ScratchDir;
+
+std::string pixmate_binary() { return (fs::path(PIXMATE_QV_BINARY).parent_path() / "pixmate").string(); }
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds every = std::chrono::milliseconds(50)) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(every);
+    }
+    return true;
+}
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// A GIF of vertical bands of equal width, drawn by netpbm.
+void write_gif(const ScratchDir& dir, const std::string& name, const std::vector<Rgb>& bands) {
+    const int band_width = 160, height = 120;
+    std::string ppm = "P6\n" + std::to_string(band_width * int(bands.size())) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (const Rgb& band : bands)
+            for (int x = 0; x < band_width; ++x) ppm += {char(band.r), char(band.g), char(band.b)};
+    // The drawing stays outside the picture folder.
+    const fs::path source = dir.write(fs::path(name).filename().string() + ".ppm", ppm);
+    const auto gif = run_program({"/usr/bin/pamtogif", source.string()});
+    ASSERT_EQ(gif.status, 0) << gif.err;
+    dir.write(name, gif.out);
+}
+
+// The demo's folder in small: C:\PIX-MATE\ with ONE.GIF (red and blue
+// halves) and TWO.GIF (green), and SYSTEM set so that a picture waits for
+// Esc instead of a slide-show interval.
+void prepare_folder(const ScratchDir& dir) {
+    write_gif(dir, "PIX-MATE/ONE.GIF", {{255, 0, 0}, {0, 0, 255}});
+    write_gif(dir, "PIX-MATE/TWO.GIF", {{0, 255, 0}, {0, 255, 0}});
+    testing_support::TestMachine pc({{"PIXMATE_DRIVES", "C=" + dir.str()}});
+    ASSERT_TRUE(frontend::create_system_table());
+    frontend::toolkit::table().replace("TESTIME1", 0.0);
+    frontend::toolkit::close_table();
+}
+
+// A program started in the background, ended (by its id) with the test.
+class Background {
+public:
+    Background(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd) {
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        for (const std::string& setting : env) ::putenv(const_cast<char*>(setting.c_str()));
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ~Background() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        if (!eventually([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; })) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A tmux server of our own, ended with the test.
+class Tmux {
+public:
+    Tmux() {
+        std::random_device random;
+        socket_ = "pixmate-frontend-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+    }
+    ~Tmux() { run({"kill-server"}); }
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    testing_support::RunResult run(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket_, "-f", "/dev/null"});
+        return run_program(args);
+    }
+    // The pane, plain or with its colours as escape sequences.
+    std::string screen(bool with_colours = false) const {
+        std::vector<std::string> args{"capture-pane", "-p", "-t", "main"};
+        if (with_colours) args.push_back("-e");
+        return run(args).out;
+    }
+    void keys(std::vector<std::string> names) const {
+        names.insert(names.begin(), {"send-keys", "-t", "main"});
+        run(names);
+    }
+    bool shows(const std::string& text, bool with_colours = false) const {
+        return eventually([&] { return screen(with_colours).find(text) != std::string::npos; });
+    }
+
+private:
+    std::string socket_;
+};
+
+// The MARKED column of the browse rows ONE and TWO, as the pane shows them.
+std::string marks(const std::string& screen) {
+    std::istringstream lines(screen);
+    std::string marked;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" GIF ") != std::string::npos) marked += line.find('*') != std::string::npos ? '*' : ' ';
+    return marked;
+}
+
+TEST(PixmateInTerminal, MarkViewAndPrintTwoPictures) {
+    if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+    ScratchDir dir;
+    prepare_folder(dir);
+    const std::string d = dir.str();
+    Tmux tmux;
+    const std::string command = "cd " + d + " && env PIXMATE_PRN=" + d + "/printer.out TERM=tmux-256color LANG=C.UTF-8 " +
+                                pixmate_binary() + " --backend term > " + d + "/log 2>&1; echo $? > " + d +
+                                "/status.tmp; mv " + d + "/status.tmp " + d + "/status; sleep 60";
+    ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command}).status, 0);
+
+    // The directory prompt (blank: C:\PIX-MATE\), a key for the logo, the browser.
+    ASSERT_TRUE(tmux.shows("ENTER IN FULL DRIVE AND DIRECTORY PATH")) << tmux.screen();
+    tmux.keys({"Enter", "Space"});
+    ASSERT_TRUE(tmux.shows("DRIVE\\DIRECTORY - C:\\PIX-MATE\\")) << tmux.screen();
+    const std::string browser = tmux.screen();
+    for (const char* text : {" PIX-MATE II PLUS ", "│ONE          │ GIF │", "│TWO          │ GIF │",
+                             " VIEW AND PRINT SETTINGS", "PIXEL SCALE - BEST FIT-PROPORTIONAL",
+                             "VIEWING TIME - INDEFINATELY", "F10", "View Image/s", "Print Image/s"})
+        EXPECT_NE(browser.find(text), std::string::npos) << text << "\n" << browser;
+
+    // Mark both; F10 shows ONE (red and blue) until Esc, then TWO (green).
+    tmux.keys({"Enter", "Down", "Enter"});
+    ASSERT_TRUE(eventually([&] { return marks(tmux.screen()) == "**"; })) << tmux.screen();
+    tmux.keys({"F10"});
+    const std::string red = "48;5;196m";
+    const std::string blue = "48;5;21m";
+    const std::string green = "48;5;46m";
+    ASSERT_TRUE(eventually([&] {
+        const std::string s = tmux.screen(true);
+        return s.find(red) != std::string::npos && s.find(blue) != std::string::npos;
+    })) << tmux.screen(true);
+    EXPECT_EQ(tmux.screen().find("PIX-MATE II PLUS"), std::string::npos);
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.shows(green, true)) << tmux.screen(true);
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.shows(" PIX-MATE II PLUS ")) << tmux.screen();
+    EXPECT_TRUE(eventually([&] { return marks(tmux.screen()) == "  "; })) << tmux.screen();
+
+    // Mark all, F8 prints both; the browser comes back with the marks gone.
+    tmux.keys({"F3"});
+    ASSERT_TRUE(eventually([&] { return marks(tmux.screen()) == "**"; })) << tmux.screen();
+    tmux.keys({"F8"});
+    ASSERT_TRUE(eventually([&] {
+        const std::string s = tmux.screen();
+        return s.find(" PIX-MATE II PLUS ") != std::string::npos && marks(s) == "  ";
+    }, std::chrono::milliseconds(100))) << tmux.screen();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(eventually([&] { return fs::exists(dir.path() / "status"); })) << tmux.screen();
+    EXPECT_EQ(dir.read("status"), "0\n") << dir.read("log");
+
+    // Two LaserJet pages: each starts its raster graphics and is ejected.
+    const testing_support::PclStream printed = testing_support::read_pcl(dir.read("printer.out"));
+    EXPECT_TRUE(printed.complete);
+    EXPECT_EQ(printed.count("*r1A"), 2);
+    EXPECT_EQ(printed.form_feeds, 2);
+    EXPECT_EQ(printed.count("*rB"), 2);
+}
+
+// The colours of a capture: how many pixels are pure red, blue and green.
+struct ColourCount {
+    long red = 0, blue = 0, green = 0;
+};
+
+// Reads a binary PPM (P6) as netpbm writes it, with one or two bytes a sample.
+ColourCount count_colours(const std::string& ppm) {
+    std::istringstream in(ppm);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    ColourCount count;
+    if (magic != "P6" || (maxval != 255 && maxval != 65535) || width <= 0 || height <= 0) return count;
+    const std::size_t sample = maxval == 255 ? 1 : 2;
+    const std::string pixels = ppm.substr(std::size_t(in.tellg()));
+    // The high byte decides: full is 255 (or 255 255), none is 0.
+    auto level = [&](std::size_t at) { return uint8_t(pixels[at]); };
+    for (std::size_t at = 0; at + 3 * sample <= pixels.size(); at += 3 * sample) {
+        const uint8_t r = level(at), g = level(at + sample), b = level(at + 2 * sample);
+        count.red += r == 255 && g == 0 && b == 0;
+        count.blue += r == 0 && g == 0 && b == 255;
+        count.green += r == 0 && g == 255 && b == 0;
+    }
+    return count;
+}
+
+TEST(PixmateInWindow, F10ShowsThePictureInTheWindow) {
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xwd", "/usr/bin/xwdtopnm"})
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    ScratchDir dir;
+    prepare_folder(dir);
+
+    // A display number of our own: the first free one from a number this test picks.
+    int display = 0;
+    std::unique_ptr<Background> server;
+    for (int attempt = 0; attempt < 20 && !server; ++attempt) {
+        const int number = 300 + int((::getpid() + attempt * 37) % 600);
+        if (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+        auto started = std::make_unique<Background>(
+            std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(number), "-screen", "0", "800x600x24",
+                                     "-nolisten", "tcp"},
+            std::vector<std::string>{}, dir.path());
+        if (eventually([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || !started->running(); }) &&
+            started->running()) {
+            display = number;
+            server = std::move(started);
+        }
+    }
+    ASSERT_TRUE(server) << "Xvfb did not start";
+    const std::string name = ":" + std::to_string(display);
+
+    // The keys are typed ahead: the directory prompt, the logo, mark ONE, F10.
+    Background pixmate({pixmate_binary(), "--backend", "sdl", "--keys", "ENTER SPACE ENTER F10"},
+                       {"DISPLAY=" + name, "SDL_AUDIODRIVER=dummy", "PIXMATE_PRN=" + dir.str() + "/printer.out"},
+                       dir.path());
+    const fs::path xwd = dir.path() / "capture.xwd";
+    ColourCount seen;
+    const bool shown = eventually(
+        [&] {
+            if (run_program({"/usr/bin/xwd", "-root", "-silent", "-display", name, "-out", xwd.string()}).status != 0)
+                return false;
+            const auto ppm = run_program({"/usr/bin/xwdtopnm", xwd.string()});
+            seen = count_colours(ppm.out);
+            return seen.red > 0 && seen.blue > 0;
+        },
+        std::chrono::milliseconds(300));
+    ASSERT_TRUE(shown) << "red " << seen.red << ", blue " << seen.blue;
+    EXPECT_TRUE(pixmate.running());
+    // Green is TWO's, which waits for Esc on ONE.
+    EXPECT_EQ(seen.green, 0);
+}
+
+}  // namespace
