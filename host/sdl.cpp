@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/letterbox.h"
+#include "host/sdl_mouse.h"
 #include "host/sdl_keys.h"
 #include "host/square_wave.h"
 #include "host/typed_char.h"
@@ -129,11 +130,13 @@ struct SdlHost::Parts {
     bool must_present = true;
     bool closed = false;
     bool can_type = true;
+    uint8_t mouse_buttons = 0;  // driver button bits held down
     Clock::time_point next_present{};
 
     void pump_events(machine::Machine& machine);
     void handle(const SDL_Event& event, machine::Machine& machine);
     void close(machine::Machine& machine);
+    void feed_mouse(machine::Machine& machine, int x, int y);
     void present(machine::Machine& machine, bool due_now);
     bool fit_to(const machine::RgbImage& picture);
 };
@@ -157,6 +160,17 @@ void SdlHost::Parts::handle(const SDL_Event& event, machine::Machine& machine) {
         case SDL_KEYDOWN:
             if (auto key = sdl_key_to_bios(event.key.keysym.sym, event.key.keysym.mod)) machine.keyboard.put(*key);
             break;
+        case SDL_MOUSEMOTION:
+            feed_mouse(machine, event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const uint8_t bit = driver_button_bit(event.button.button);
+            mouse_buttons = static_cast<uint8_t>(event.type == SDL_MOUSEBUTTONDOWN ? mouse_buttons | bit
+                                                                                  : mouse_buttons & ~bit);
+            feed_mouse(machine, event.button.x, event.button.y);
+            break;
+        }
         case SDL_TEXTINPUT:
             if (!sdl_takes_text(static_cast<uint16_t>(SDL_GetModState()))) break;
             for (char32_t c : decode_utf8(event.text.text))
@@ -172,6 +186,16 @@ void SdlHost::Parts::close(machine::Machine& machine) {
     closed = true;
     SDL_HideWindow(window.get());
     machine.keyboard.put(esc_key);
+}
+
+// The pointer over the picture last shown, in that picture's pixels.
+void SdlHost::Parts::feed_mouse(machine::Machine& machine, int x, int y) {
+    if (shown.width <= 0 || shown.height <= 0 || !renderer) return;
+    WindowGeometry geometry;
+    SDL_GetWindowSize(window.get(), &geometry.window_width, &geometry.window_height);
+    SDL_GetRendererOutputSize(renderer.get(), &geometry.output_width, &geometry.output_height);
+    const PicturePoint at = window_to_picture(x, y, geometry, shown.width, shown.height);
+    machine.mouse_event(at.x, at.y, mouse_buttons);
 }
 
 // A new picture size: a texture of that size, and the window at the largest

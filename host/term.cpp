@@ -18,9 +18,11 @@
 #include "host/cp437.h"
 #include "host/scripted_keys.h"
 #include "host/term_keys.h"
+#include "host/term_mouse.h"
 #include "host/term_picture.h"
 #include "host/terminal_signals.h"
 #include "host/text_colours.h"
+#include "machine/video/text_render.h"
 
 namespace host {
 namespace {
@@ -34,6 +36,9 @@ constexpr auto query_limit = std::chrono::milliseconds(300);
 // How long the rest of an escape sequence may take to arrive.
 constexpr int escape_delay_ms = 25;
 constexpr int longest_wait_ms = 100;
+// The picture render() gives of a text mode, which mouse input is measured in.
+constexpr int text_picture_width = machine::video::text_image_width;
+constexpr int text_picture_height = machine::video::text_image_height;
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -67,6 +72,18 @@ private:
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// xterm mouse reports for as long as the host runs.
+class MouseReporting {
+public:
+    explicit MouseReporting(int fd) : fd_(fd) { write_all(fd_, mouse_reporting_on); }
+    ~MouseReporting() { write_all(fd_, mouse_reporting_off); }
+    MouseReporting(const MouseReporting&) = delete;
+    MouseReporting& operator=(const MouseReporting&) = delete;
+
+private:
+    int fd_;
 };
 
 struct ScreenEnd {
@@ -105,11 +122,13 @@ struct TermHost::Parts {
     int fd = -1;
     std::optional<TerminalSignalGuard> guard;
     std::unique_ptr<SCREEN, ScreenEnd> screen;
+    std::optional<MouseReporting> mouse_reporting;
 
     ColourSupport colours = ColourSupport::none;
     TermGraphics graphics = TermGraphics::symbols;
     TermColours picture_colours = TermColours::indexed_8;
     TermKeyDecoder decoder;
+    TermMouseButtons mouse_buttons;
     ScriptedKeys script;
 
     enum class Showing { nothing, text, picture };
@@ -122,6 +141,7 @@ struct TermHost::Parts {
 
     void start_colours();
     void read_input(machine::Machine& machine, int wait_ms);
+    void feed_mouse(machine::Machine& machine, const SgrMouseReport& report);
     void show(machine::Machine& machine, bool due_now);
     void draw_text(const machine::TextPage& page);
     void draw_picture(const machine::RgbImage& picture);
@@ -167,6 +187,23 @@ void TermHost::Parts::read_input(machine::Machine& machine, int wait_ms) {
     }
     decoder.flush();
     for (machine::Key key : decoder.take_keys()) machine.keyboard.put(key);
+    for (const SgrMouseReport& report : decoder.take_mouse_reports()) feed_mouse(machine, report);
+}
+
+// A cell of the text page, or of the space the picture is drawn into, as the
+// picture pixels under it.
+void TermHost::Parts::feed_mouse(machine::Machine& machine, const SgrMouseReport& report) {
+    const uint8_t buttons = mouse_buttons.apply(report);
+    PicturePoint at;
+    if (showing == Showing::picture) {
+        const TermSpace area = space();
+        at = cell_to_picture(report.column, report.row, area.columns, area.rows, shown_picture.width,
+                             shown_picture.height);
+    } else {
+        at = cell_to_picture(report.column, report.row, machine::TextPage::columns, machine::TextPage::rows,
+                             text_picture_width, text_picture_height);
+    }
+    machine.mouse_event(at.x, at.y, buttons);
 }
 
 TermSpace TermHost::Parts::space() const {
@@ -265,8 +302,8 @@ std::unique_ptr<TermHost> TermHost::open(std::vector<machine::Key> script, std::
     parts->screen.reset(newterm(term, parts->tty.get(), parts->tty.get()));
     if (!parts->screen) return fail("cannot use the terminal '" + std::string(term) + "'");
     set_term(parts->screen.get());
-    parts->guard->set_restore_bytes(capability("rmkx") + capability("sgr0") + capability("cnorm") +
-                                    capability("rmcup"));
+    parts->guard->set_restore_bytes(std::string(mouse_reporting_off) + capability("rmkx") + capability("sgr0") +
+                                    capability("cnorm") + capability("rmcup"));
     cbreak();
     noecho();
     nonl();
@@ -277,6 +314,7 @@ std::unique_ptr<TermHost> TermHost::open(std::vector<machine::Key> script, std::
     parts->picture_colours = picture_colours();
     wrefresh(stdscr);
     parts->graphics = query_terminal_graphics(parts->fd, query_limit);
+    parts->mouse_reporting.emplace(parts->fd);
     parts->script = ScriptedKeys(std::move(script));
     return std::unique_ptr<TermHost>(new TermHost(std::move(parts)));
 }

@@ -18,6 +18,8 @@ using machine::Shift;
 constexpr char32_t escape_char = 0x1B;
 // Parameter bytes kept of one sequence; anything longer is no key.
 constexpr std::size_t sequence_limit = 16;
+// Reports kept between two reads; a flood beyond this is dropped.
+constexpr std::size_t mouse_report_limit = 256;
 
 struct NamedShift {
     NamedKey key;
@@ -238,6 +240,10 @@ void TermKeyDecoder::csi_character(char32_t c) {
 }
 
 void TermKeyDecoder::finish_csi(char final_byte) {
+    if (auto report = sgr_mouse_report(sequence_, final_byte)) {
+        if (mouse_reports_.size() < mouse_report_limit) mouse_reports_.push_back(*report);
+        return;
+    }
     auto values = parameters(sequence_);
     if (!values) return;
     Shift shift = xterm_modifier_shift((*values)[1]);
@@ -291,6 +297,8 @@ void TermKeyDecoder::flush() {
 }
 
 std::vector<machine::Key> TermKeyDecoder::take_keys() { return std::exchange(keys_, {}); }
+
+std::vector<SgrMouseReport> TermKeyDecoder::take_mouse_reports() { return std::exchange(mouse_reports_, {}); }
 
 void TermKeyDecoder::emit_named(NamedKey key, Shift shift) { emit(machine::bios_key(key, shift)); }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/term_mouse.h"
 #include "machine/bios_keys.h"
 
 namespace host {
@@ -26,6 +27,8 @@ public:
 
     // The keys decoded so far, oldest first; the list is emptied.
     std::vector<machine::Key> take_keys();
+    // The mouse reports among them, oldest first; the list is emptied.
+    std::vector<SgrMouseReport> take_mouse_reports();
 
 private:
     enum class State : uint8_t { ground, escape, csi, ss3, console_function };
@@ -40,6 +43,7 @@ private:
     State state_ = State::ground;
     std::string sequence_;  // parameter bytes of the sequence being read
     std::vector<machine::Key> keys_;
+    std::vector<SgrMouseReport> mouse_reports_;
 };
 
 // The shift state an xterm modifier parameter (1 + Shift 1, Alt 2, Ctrl 4,

@@ -10,7 +10,9 @@
 #include "machine/bios/video_bios.h"
 #include "machine/memory/conventional_memory.h"
 #include "machine/memory/dos_arena.h"
+#include "machine/memory/ems.h"
 #include "machine/memory/system_rom.h"
+#include "machine/memory/xms.h"
 #include "machine/video/video_card.h"
 
 namespace machine {
@@ -55,6 +57,10 @@ std::optional<MachineConfig> MachineConfig::from_settings(
     if (!drives) return std::nullopt;
     config.drives = std::move(*drives);
     config.devices = dos::DeviceRoutes::from_settings(lookup);
+    auto memory_sizes = memory::MemorySizes::from_settings(lookup, error);
+    if (!memory_sizes) return std::nullopt;
+    config.memory = *memory_sizes;
+    if (auto mouse = lookup("PIXMATE_MOUSE")) config.mouse_driver = *mouse != "none";
     return config;
 }
 
@@ -74,12 +80,16 @@ std::optional<MachineConfig> MachineConfig::for_program(const std::optional<std:
 Machine::Machine(MachineConfig config)
     : timer(config.virtual_time),
       dos(std::move(config.drives), std::move(config.devices)),
+      mouse(config.mouse_driver),
       config_video_(config.video),
       ram_(std::make_unique<memory::ConventionalMemory>()),
       arena_(std::make_unique<memory::DosArena>(arena_first_segment, arena_end_segment)),
       video_(std::make_unique<video::VideoCard>(config_video_, text)),
-      video_bios_(std::make_unique<bios::VideoBios>(config_video_)) {
+      video_bios_(std::make_unique<bios::VideoBios>(config_video_)),
+      xms_(std::make_unique<memory::XmsDriver>(config.memory.xms_kb)),
+      ems_(std::make_unique<memory::EmsManager>(config.memory.ems_kb)) {
     video_bios_->start(*this);
+    ems_->install(*this);
 }
 
 Machine::~Machine() = default;
@@ -87,6 +97,7 @@ Machine::~Machine() = default;
 uint8_t Machine::read8(uint32_t address) {
     if (address < memory::ConventionalMemory::size) return ram_->read(address);
     if (address < video_window_end) return video_->read(address);
+    if (in_page_frame(address)) return ems_->read(address - memory::EmsManager::frame_start);
     if (address < system_rom_start) return video_bios_->rom().read(address - video_rom_start);
     if (address < address_end) return memory::system_rom_byte(address - system_rom_start);
     return 0xFF;
@@ -97,6 +108,12 @@ void Machine::write8(uint32_t address, uint8_t value) {
         ram_->write(address, value);
     else if (address >= video_window_start && address < video_window_end)
         video_->write(address, value);
+    else if (in_page_frame(address))
+        ems_->write(address - memory::EmsManager::frame_start, value);
+}
+
+bool Machine::in_page_frame(uint32_t address) const {
+    return address >= memory::EmsManager::frame_start && address < memory::EmsManager::frame_end && ems_->present();
 }
 
 uint16_t Machine::read16(uint32_t address) {
@@ -114,6 +131,8 @@ void Machine::read_block(uint32_t address, uint8_t* out, std::size_t count) {
         if (address < memory::ConventionalMemory::size) {
             n = std::min<std::size_t>(count, memory::ConventionalMemory::size - address);
             ram_->read_block(address, out, n);
+        } else if (in_page_frame(address)) {
+            n = ems_->read_block(address - memory::EmsManager::frame_start, out, count);
         } else {
             *out = read8(address);
         }
@@ -135,6 +154,8 @@ void Machine::write_block(uint32_t address, const uint8_t* data, std::size_t cou
                 video_->write(address, *data);
                 n = 1;
             }
+        } else if (in_page_frame(address)) {
+            n = ems_->write_block(address - memory::EmsManager::frame_start, data, count);
         }
         address += static_cast<uint32_t>(n);
         data += n;
@@ -152,23 +173,48 @@ void Machine::out16(uint16_t port, uint16_t value) {
 }
 
 void Machine::interrupt(uint8_t number, Regs& regs) {
-    if (number == 0x10) video_bios_->call(*this, regs);
+    if (number == 0x10)
+        video_bios_->call(*this, regs);
+    else if (number == 0x33)
+        mouse.call(*this, regs);
+    else if (number == 0x2F)
+        xms_->multiplex(regs);
+    else if (number == 0x67)
+        ems_->call(*this, regs);
+}
+
+void Machine::far_call(uint16_t segment, uint16_t offset, Regs& regs) {
+    if (segment == memory::XmsDriver::entry_segment && offset == memory::XmsDriver::entry_offset)
+        xms_->call(*this, regs);
+    else
+        native_routines.call(FarAddress{segment, offset}, regs);
 }
 
 uint16_t Machine::dos_alloc(uint16_t paragraphs) { return arena_->allocate(paragraphs); }
 
 void Machine::dos_free(uint16_t segment) { arena_->free(segment); }
 
-RgbImage Machine::render() const { return video_->render(video_bios_->rom().font16_glyphs()); }
+RgbImage Machine::render() const {
+    RgbImage picture = video_->render(video_bios_->rom().font16_glyphs());
+    if (!shows_text()) mouse.draw_over(picture);
+    return picture;
+}
 
 bool Machine::shows_text() const { return video_->shows_text(); }
 
+void Machine::service_mouse() {
+    mouse.service(*this);
+    mouse.follow_display(*this);
+}
+
 void Machine::poll() {
+    service_mouse();
     if (!host_) return;
     auto now = std::chrono::steady_clock::now();
     if (now < next_refresh_) return;
     next_refresh_ = now + refresh_interval;
     host_->refresh(*this);
+    service_mouse();
 }
 
 Key Machine::read_key() {
@@ -180,10 +226,12 @@ Key Machine::read_key() {
             continue;
         }
         host_->refresh(*this);
+        service_mouse();
         if (!keyboard.empty()) continue;
         host_->key_starved(*this);
         if (!keyboard.empty()) continue;
         host_->wait_for_input(*this, std::chrono::milliseconds(50));
+        service_mouse();
     }
 }
 
@@ -191,6 +239,7 @@ void Machine::idle() {
     if (host_) {
         host_->refresh(*this);
         next_refresh_ = std::chrono::steady_clock::now() + refresh_interval;
+        service_mouse();
     }
     if (timer.is_virtual()) {
         // Scripted time: input that is due arrives now, then the clock moves on.

@@ -12,6 +12,9 @@
 #include "machine/dos/files.h"
 #include "machine/host_link.h"
 #include "machine/keyboard.h"
+#include "machine/memory/memory_sizes.h"
+#include "machine/mouse/mouse_driver.h"
+#include "machine/mouse/native_routines.h"
 #include "machine/regs.h"
 #include "machine/render.h"
 #include "machine/speaker.h"
@@ -23,13 +26,17 @@ namespace machine {
 
 namespace video { class VideoCard; }
 namespace bios { class VideoBios; }
-namespace memory { class ConventionalMemory; class DosArena; }
+namespace memory { class ConventionalMemory; class DosArena; class XmsDriver; class EmsManager; }
 
 struct MachineConfig {
     VideoConfig video;
     dos::DriveMap drives;
     dos::DeviceRoutes devices;
     bool virtual_time = false;
+    // PIXMATE_XMS_KB and PIXMATE_EMS_KB.
+    memory::MemorySizes memory;
+    // PIXMATE_MOUSE=none: no mouse driver answers interrupt 33h.
+    bool mouse_driver = true;
 
     // From PIXMATE_VIDEO, PIXMATE_DRIVES and the device settings; on a malformed
     // setting returns nothing and sets `error` to a one-line message.
@@ -56,9 +63,15 @@ public:
     Timer timer;
     Speaker speaker;
     dos::DosFiles dos;
+    NativeRoutines native_routines;
+    MouseDriver mouse;
 
     void attach_host(HostLink* host) { host_ = host; }
     HostLink* host() const { return host_; }
+
+    // Pointer input from the host, in render() pixels; delivered to the mouse
+    // driver (and its event handler) at the next poll point.
+    void mouse_event(int x, int y, uint8_t buttons) { mouse.queue(MouseInput{x, y, buttons}); }
 
     // A poll point: cheap, never blocks, no system call unless the host is due
     // a refresh (at most about 60 times a second).
@@ -90,9 +103,14 @@ public:
     // OUT DX,AX: low byte to port, high byte to port + 1.
     void out16(uint16_t port, uint16_t value);
 
-    // Software interrupt: 10h is the video BIOS; an interrupt nobody answers
+    // Software interrupt: 10h is the video BIOS, 33h the mouse driver, 2Fh
+    // the multiplex (XMS), 67h the EMS manager; an interrupt nobody answers
     // leaves the registers unchanged.
     void interrupt(uint8_t number, Regs& regs);
+    // A far call into resident code: the XMS driver's entry (from interrupt
+    // 2Fh AX=4310h) or a native routine the program placed answers; any other
+    // address leaves the registers unchanged.
+    void far_call(uint16_t segment, uint16_t offset, Regs& regs);
 
     // Conventional memory for buffers handed to BIOS calls: a segment, 0 when
     // none is free.
@@ -108,6 +126,9 @@ public:
     video::VideoCard& video_card() { return *video_; }
     const video::VideoCard& video_card() const { return *video_; }
     bios::VideoBios& video_bios() { return *video_bios_; }
+    // The memory managers, for tests that look inside.
+    memory::XmsDriver& xms() { return *xms_; }
+    memory::EmsManager& ems() { return *ems_; }
 
 private:
     VideoConfig config_video_;
@@ -115,8 +136,14 @@ private:
     std::unique_ptr<memory::DosArena> arena_;
     std::unique_ptr<video::VideoCard> video_;
     std::unique_ptr<bios::VideoBios> video_bios_;
+    std::unique_ptr<memory::XmsDriver> xms_;
+    std::unique_ptr<memory::EmsManager> ems_;
     HostLink* host_ = nullptr;
     std::chrono::steady_clock::time_point next_refresh_{};
+
+    void service_mouse();
+    // The EMS page frame, when a manager is installed.
+    bool in_page_frame(uint32_t address) const;
 };
 
 // The machine the program runs on. Created from the environment on first use

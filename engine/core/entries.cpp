@@ -9,6 +9,8 @@
 #include "engine/core/file_io.h"
 #include "engine/core/image_header.h"
 #include "engine/core/job_context.h"
+#include "engine/core/memory_images.h"
+#include "engine/core/mouse_command.h"
 #include "engine/core/readers.h"
 #include "engine/core/result_codes.h"
 #include "engine/core/view_pipeline.h"
@@ -129,12 +131,9 @@ EntryResult identify_entry(std::string_view arg, IdentifyKind kind) {
 
     bool accepted = false;
     if (kind == IdentifyKind::any) {
-        for (const Reader& reader : identification_order()) {
-            if (reader.probe(name, *header)) {
-                accepted = true;
-                break;
-            }
-        }
+        accepted = (job_reads_memory_image(*job) && mem_image_probe(name, *header)) ||
+                   std::ranges::any_of(identification_order(),
+                                       [&](const Reader& reader) { return reader.probe(name, *header); });
     } else {
         accepted = probe_with(reader_for_format(format_pcx), name, *header);
     }
@@ -163,7 +162,10 @@ EntryResult QV_PCXID(std::string_view arg) { return identify_entry(arg, Identify
 EntryResult QV_DCXID(std::string_view arg) { return identify_entry(arg, IdentifyKind::dcx); }
 
 EntryResult QV_TEXT(std::string_view) {
+    const bool pointer_was_on = mouse_pointer_shown();
+    if (pointer_was_on) mouse_command(" /off ");
     set_video_mode(0, 3);
+    if (pointer_was_on) mouse_command(" /on ");
     return code_only(rc_ok);
 }
 
@@ -171,21 +173,27 @@ EntryResult QV_CARD(std::string_view) { return adapter_report(); }
 
 EntryResult QV_MEMFREE(std::string_view arg) {
     if (too_long(arg)) return std::nullopt;
+    Argument argument = copy_argument(arg);
+    if (!argument.buffer) return code_only(rc_memory);
+    mem_image_release(argument.text);
     return code_only(rc_ok);
 }
 
 EntryResult QV_MEMINFO(std::string_view arg) {
     if (too_long(arg)) return std::nullopt;
-    // No extended or expanded memory is installed yet: both read as zeros.
-    return code_only(rc_ok) + zero_padded(0, 6) + "-" + zero_padded(0, 6);
+    Argument argument = copy_argument(arg);
+    if (!argument.buffer) return code_only(rc_memory);
+    return code_only(rc_ok) + mem_report();
 }
 
 EntryResult QV_MOUSE(std::string_view arg) {
-    BlockBuffer buffer = block_buffer(argument_buffer_size);
-    if (!buffer) return code_only(rc_memory);
-    if (too_long(arg)) return code_only(rc_switch);
-    // No mouse driver is installed yet.
-    return code_only(rc_no_pointer);
+    if (too_long(arg)) {
+        BlockBuffer probe = block_buffer(argument_buffer_size);
+        return code_only(probe ? rc_switch : rc_memory);
+    }
+    Argument argument = copy_argument(arg);
+    if (!argument.buffer) return code_only(rc_memory);
+    return mouse_command(argument.text);
 }
 
 EntryResult QV_PRANY(std::string_view arg) { return code_only(print_any(print_command(arg))); }

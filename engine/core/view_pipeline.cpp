@@ -6,11 +6,14 @@
 
 #include "engine/core/blocks.h"
 #include "engine/core/file_io.h"
+#include "engine/core/memory_images.h"
+#include "engine/core/mouse_command.h"
 #include "engine/core/readers.h"
 #include "engine/core/result_codes.h"
 #include "engine/core/validation.h"
 #include "engine/display/banks.h"
 #include "engine/display/conversion.h"
+#include "engine/display/font.h"
 #include "engine/display/panning.h"
 #include "engine/display/row_writers.h"
 #include "engine/display/palettes.h"
@@ -40,8 +43,14 @@ std::string_view extension_of(std::string_view name) {
     return name.substr(dot + 1);
 }
 
+// Memory images are read through their own reader.
+const Reader* reader_of(int16_t format_code) {
+    static const Reader memory_reader = memory_image_reader();
+    return format_code == format_memory ? &memory_reader : reader_for_format(format_code);
+}
+
 bool probe_format(int16_t format_code, std::string_view name, ImageHeader& image) {
-    const Reader* reader = reader_for_format(format_code);
+    const Reader* reader = reader_of(format_code);
     return reader && reader->probe(name, image);
 }
 
@@ -59,7 +68,7 @@ int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipel
     }
     for (int16_t code : probe_chain) {
         if (short_pipeline && code != format_memory && code != format_pcx) continue;
-        if (code == format_memory && !(name.starts_with('*') || name.starts_with('?'))) continue;
+        if (code == format_memory && !job_reads_memory_image(job)) continue;
         if (probe_format(code, name, image)) return code;
     }
     return 0;
@@ -144,6 +153,10 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     ImageHeader* image = records.image.get();
     ScreenHeader* screen = records.screen.get();
     ViewWindow& window = records.window;
+    // The picture must not draw over the pointer; it comes back, rebuilt for
+    // the new mode, once the picture is drawn.
+    const bool pointer_was_on = mouse_pointer_shown();
+    if (pointer_was_on) mouse_command(" /off ");
 
     int16_t format = select_reader_from(job, *image, short_pipeline);
     if (format == 0 && (!job.graphics_only || job.palette_mode == 1)) {
@@ -162,6 +175,8 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         validate_crop(job, *image);
         if (job.result != rc_ok && job.verify) return;
     }
+    JobFont font(job);
+    if (!font.load()) return;
     if (!prepare_screen(job, *image, *screen)) return;
     if (job.graphics_only) return;
 
@@ -178,7 +193,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         pitch = window.cols;
     }
 
-    const Reader* reader = reader_for_format(format);
+    const Reader* reader = reader_of(format);
     tiff_set_alternative_bit_order(job.tiff_fix != 0);
     if (!reader || !reader->start(job.file_name.view())) {
         if (reader) reader->finish();
@@ -207,8 +222,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     // A row the reader cannot deliver is drawn from what the buffer holds:
     // start from a blank line, not from whatever the pool handed out.
     std::memset(line.get(), 0, line_buffer_size(*image));
-    if (job.mem_mode == 1) {
-        // Memory images are not kept yet: there is no memory to write one into.
+    if (job.mem_mode == 1 && !mem_image_create(job, window, *image, *screen)) {
         job.result = rc_memory;
         return;
     }
@@ -228,6 +242,13 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         ConvertedLine converted = convert_line(line.get(), work1.get(), work2.get(), *image, window, job, *screen);
         output_line(row, window, *image, *screen, converted.pixels, converted.plane_stride, pitch, job);
     }
+    // An image cut short by Esc is of no use, and its name is not returned.
+    if (job.mem_mode == 1 && job.result == rc_user_abort) {
+        mem_image_release(job.mem_name.view());
+        job.mem_name.clear();
+    }
+    if (job.mem_mode == 2) mem_image_release(job.file_name.view());
+    if (pointer_was_on) mouse_command(" /on ");
     reset_banks_for(job.mode);
 }
 
@@ -286,8 +307,12 @@ void view_job(JobContext& job) { run_view(job, false); }
 
 void view_job_short(JobContext& job) { run_view(job, true); }
 
-void output_line(int16_t row, const ViewWindow& window, const ImageHeader& image, const ScreenHeader&,
+void output_line(int16_t row, const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen,
                  const uint8_t* line, int plane_stride, int pitch, const JobContext& job) {
+    if (job.mem_mode == 1) {
+        mem_image_write_row(static_cast<int16_t>(row - window.top), job, window, screen, line, plane_stride);
+        return;
+    }
     int16_t target = image.bottom_up ? static_cast<int16_t>(window.top + window.bottom - row) : row;
     RowRun run{target, window.left, window.right};
     int exchange = (job.mode == 19 || (job.mode >= 40 && job.mode <= 43)) ? job.back_color : 0;
@@ -319,8 +344,11 @@ void clear_job(JobContext& job) {
         job.result = rc_memory;
         return;
     }
+    const bool pointer_was_on = mouse_pointer_shown();
+    if (pointer_was_on) mouse_command(" /off ");
     reset_banks_for(job.mode);
     fill_background(window, *image, *screen, work.get(), screen->width, job);
+    if (pointer_was_on) mouse_command(" /on ");
     reset_banks_for(job.mode);
 }
 

@@ -106,6 +106,7 @@ int prepare_screen(JobContext& job, const ImageHeader& image, ScreenHeader& scre
         display_state().text_writer_buffer = block_buffer(text_writer_buffer_size);
         if (!display_state().text_writer_buffer) return fail(job, rc_memory);
     }
+    if (job.text_overlay) draw_text_screen(job, screen, std::move(saved_text));
     return 1;
 }
 

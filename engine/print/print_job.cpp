@@ -5,6 +5,7 @@
 
 #include "engine/core/blocks.h"
 #include "engine/core/file_io.h"
+#include "engine/core/mouse_command.h"
 #include "engine/core/readers.h"
 #include "engine/core/result_codes.h"
 #include "engine/display/screen_capture.h"
@@ -251,6 +252,7 @@ void screen_job(PrintJob& job) {
     clip_crop(picture, job);
     if (stop_for_verify(job)) return;
 
+    PointerOffScope pointer_off;  // the pointer is not part of the picture
     MapsScope maps;
     PrintRun run(job, records);
     if (!run.prepare()) return;

@@ -157,6 +157,14 @@ protected:
     void expect_terminal_restored() {
         EXPECT_EQ(dir_.read("before"), dir_.read("after"));
         EXPECT_EQ(trimmed(tmux_->run({"display-message", "-p", "-t", "main", "#{alternate_on}"}).out), "0");
+        EXPECT_EQ(mouse_reporting(), "0 0");
+    }
+
+    // Whether the program has asked for button-event mouse reports and for
+    // them in the SGR form.
+    std::string mouse_reporting() {
+        return trimmed(
+            tmux_->run({"display-message", "-p", "-t", "main", "#{mouse_button_flag} #{mouse_sgr_flag}"}).out);
     }
 
     // The background codes tmux reports for the picture's red and blue.
@@ -178,6 +186,7 @@ TEST_P(TermInTmux, DrawsTheTextPageAndReadsKeys) {
     EXPECT_EQ(lines[24].substr(75), "END Z");
     auto cursor = tmux_->run({"display-message", "-p", "-t", "main", "#{cursor_y} #{cursor_x}"});
     EXPECT_EQ(trimmed(cursor.out), "12 36");
+    EXPECT_EQ(mouse_reporting(), "1 1");
 
     // Yellow on blue: bright yellow in sixteen colours, yellow with bold in eight.
     auto coloured = tmux_->screen(true);

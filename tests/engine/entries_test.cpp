@@ -49,7 +49,7 @@ TEST(Entries, AnswersAndReleasesEverything) {
         {QV_TEXT, "TEXT", "", "00"},
         {QV_MEMFREE, "MEMFREE", "?00001", "00"},
         {QV_MEMFREE, "MEMFREE", n256, std::nullopt},
-        {QV_MEMINFO, "MEMINFO", "", "00000000-000000"},
+        {QV_MEMINFO, "MEMINFO", "", "00032768-008192"},  // the default memory sizes, all free
         {QV_MEMINFO, "MEMINFO", n256, std::nullopt},
         {QV_MOUSE, "MOUSE", n256, "71"},
         {QV_PRFLUSH, "PRFLUSH", "", "00"},
