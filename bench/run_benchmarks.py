@@ -103,11 +103,12 @@ def run_once(command, cwd, env, check_answer):
                              cwd=cwd, env=env, capture_output=True)
     elapsed = time.perf_counter() - start
     if process.returncode != 0:
-        raise RuntimeError(f"{command}: exit {process.returncode}: {process.stderr.decode(errors='replace')[:300]}")
+        lines = process.stderr.decode(errors="replace").strip().splitlines() or [""]
+        raise RuntimeError(f"{command}: exit {process.returncode}", lines[0][:120])
     if check_answer:
         answers = process.stdout.decode(errors="replace").split()
         if not answers or not all(a.startswith("00") for a in answers):
-            raise RuntimeError(f"{command}: answered {answers}")
+            raise RuntimeError(command, f"answered {answers}")
     return elapsed, int(peak_file.read_text().split()[-1])
 
 
@@ -195,6 +196,11 @@ def cases(qv, pics, scratch):
     return result
 
 
+def cell(text):
+    """Text for a Markdown table cell: a pipeline's bars escaped."""
+    return text.replace("|", "\\|")
+
+
 def mib(kib):
     return kib / 1024.0
 
@@ -239,9 +245,11 @@ def main():
                 their_time, their_peak = measure(command, args.runs, scratch, env)
             except RuntimeError as error:
                 print(f"bench: {tool} failed: {error}")
+                reason = error.args[-1].replace("|", "\\|").replace("`", "'")
+                lines.append(f"| {label} | {our_time:.3f} | {mib(our_peak):.1f} | {cell(tool)} | failed: {reason} | | | |")
                 continue
             print(f"bench:   {tool}: {their_time:.3f} s {mib(their_peak):.1f} MiB", flush=True)
-            lines.append(f"| {label} | {our_time:.3f} | {mib(our_peak):.1f} | {tool} | {their_time:.3f} | "
+            lines.append(f"| {label} | {our_time:.3f} | {mib(our_peak):.1f} | {cell(tool)} | {their_time:.3f} | "
                          f"{mib(their_peak):.1f} | {our_time / their_time:.2f} | {our_peak / their_peak:.2f} |")
         commands.append((label, "ours", ours))
         commands += [(label, tool, command) for tool, command, _ in theirs]
