@@ -158,16 +158,17 @@ def cases(qv, pics, scratch):
     for label, name, theirs in decode:
         result.append(("Showing a 4000x3000 picture best-fit in mode 43 (the whole view) against decoding it",
                        label, f'{qv} {view43} "/NC:{name} /M43 /SB"', theirs))
-    result.append((
-        "Showing the 24-bit BMP best-fit in mode 43 with the standard palette",
-        "BMP 24-bit, 1024x768, 256 colours",
-        f'{qv} {view43} "/NC:bmp24.bmp /M43 /SB /PS"',
-        [("ImageMagick -resize -dither FloydSteinberg -remap",
-          f"{CONVERT} {p}/bmp24.bmp -resize 1024x768 -dither FloydSteinberg -remap {p}/palette.ppm "
-          f"ppm:{o}/out.ppm", [CONVERT]),
-         ("netpbm pamscale | pnmremap -fs",
-          f"bmptopnm {p}/bmp24.bmp | pamscale -xyfit 1024 768 | pnmremap -fs -mapfile={p}/palette.ppm "
-          f"> {o}/out.ppm", ["bmptopnm", "pamscale", "pnmremap"])]))
+    for label, name, to_pnm in (("BMP 24-bit", "bmp24.bmp", "bmptopnm"), ("GIF 256 colours", "gif256.gif", "giftopnm")):
+        result.append((
+            "Showing the 4000x3000 picture best-fit in mode 43 with the standard palette (1024x768, 256 colours)",
+            label,
+            f'{qv} {view43} "/NC:{name} /M43 /SB /PS"',
+            [("ImageMagick -resize -dither FloydSteinberg -remap",
+              f"{CONVERT} {p}/{name} -resize 1024x768 -dither FloydSteinberg -remap {p}/palette.ppm "
+              f"ppm:{o}/out.ppm", [CONVERT]),
+             ("netpbm pamscale | pnmremap -fs",
+              f"{to_pnm} {p}/{name} | pamscale -xyfit 1024 768 | pnmremap -fs -mapfile={p}/palette.ppm "
+              f"> {o}/out.ppm", [to_pnm, "pamscale", "pnmremap"])]))
     letter = "2550 3300"
     result.append((
         "Printing the 24-bit BMP on a letter page at 300 dpi",

@@ -56,6 +56,13 @@ std::optional<DbfFile> DbfFile::open(const std::string& host_path) {
     std::unique_ptr<DBFInfo, Closer> owner(handle);
     std::optional<std::vector<DbfField>> fields = read_fields(handle);
     if (!fields || handle->nRecordLength < 1) return std::nullopt;
+    // A header that counts more records than the file holds is damaged: its
+    // count would be trusted for every walk over the table.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(host_path, error);
+    const auto needed = std::uintmax_t(std::max(handle->nHeaderLength, 0)) +
+                        std::uintmax_t(std::max(handle->nRecords, 0)) * std::uintmax_t(handle->nRecordLength);
+    if (error || handle->nRecords < 0 || needed > size) return std::nullopt;
     return DbfFile(owner.release(), std::move(*fields));
 }
 

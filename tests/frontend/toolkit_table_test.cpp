@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,20 @@ TEST_F(TableTest, RowsWrittenHereAreReadBackAfterReopening) {
     EXPECT_EQ(table().text("ext"), "GIF");
     EXPECT_EQ(table().text("NOFIELD"), "");
     EXPECT_TRUE(std::filesystem::exists(pc.dir().path() / "DATABASE.DBF"));
+}
+
+TEST_F(TableTest, HeaderCountingMoreRecordsThanTheFileHoldsIsRefused) {
+    make_rows({"ALPHA", "BETA"});
+    close_table();
+    const auto file = pc.dir().path() / "DATABASE.DBF";
+    {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(4);  // the record count, little-endian
+        const char huge[4] = {'\xff', '\xff', '\xff', '\x3f'};
+        out.write(huge, 4);
+    }
+    EXPECT_FALSE(open_table("DATABASE"));
+    EXPECT_FALSE(table().is_open());
 }
 
 TEST_F(TableTest, NumbersAreStoredRightAligned) {
