@@ -162,10 +162,10 @@ EntryResult QV_PCXID(std::string_view arg) { return identify_entry(arg, Identify
 EntryResult QV_DCXID(std::string_view arg) { return identify_entry(arg, IdentifyKind::dcx); }
 
 EntryResult QV_TEXT(std::string_view) {
-    const bool pointer_was_on = mouse_pointer_shown();
-    if (pointer_was_on) mouse_command(" /off ");
-    set_video_mode(0, 3);
-    if (pointer_was_on) mouse_command(" /on ");
+    {
+        PointerOffScope pointer_off;
+        set_video_mode(0, 3);
+    }
     return code_only(rc_ok);
 }
 

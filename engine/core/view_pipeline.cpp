@@ -344,11 +344,11 @@ void clear_job(JobContext& job) {
         job.result = rc_memory;
         return;
     }
-    const bool pointer_was_on = mouse_pointer_shown();
-    if (pointer_was_on) mouse_command(" /off ");
-    reset_banks_for(job.mode);
-    fill_background(window, *image, *screen, work.get(), screen->width, job);
-    if (pointer_was_on) mouse_command(" /on ");
+    {
+        PointerOffScope pointer_off;
+        reset_banks_for(job.mode);
+        fill_background(window, *image, *screen, work.get(), screen->width, job);
+    }
     reset_banks_for(job.mode);
 }
 

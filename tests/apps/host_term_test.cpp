@@ -17,6 +17,7 @@
 
 #include "host/make_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ using testing_support::read_file;
 using testing_support::run_program;
 using testing_support::ScratchDir;
 using testing_support::TestMachine;
+using testing_support::eventually;
 
 constexpr const char* report_variable = "PIXMATE_TERM_REPORT";
 
@@ -74,43 +76,6 @@ TEST(HostTermChild, DISABLED_ShowsTextAndReadsKeys) {
     std::ofstream(report) << keys;
 }
 
-// A tmux server of our own, ended with the test.
-class Tmux {
-public:
-    Tmux() {
-        std::random_device random;
-        socket_ = "pixmate-test-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-    }
-    ~Tmux() { run({"kill-server"}); }
-    Tmux(const Tmux&) = delete;
-    Tmux& operator=(const Tmux&) = delete;
-
-    testing_support::RunResult run(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket_, "-f", "/dev/null"});
-        return run_program(args);
-    }
-    std::vector<std::string> screen(bool with_colours = false) const {
-        std::vector<std::string> args{"capture-pane", "-p", "-t", "main"};
-        if (with_colours) args.push_back("-e");
-        std::istringstream text(run(args).out);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        return lines;
-    }
-
-private:
-    std::string socket_;
-};
-
-bool eventually(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 std::string trimmed(std::string text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     return text;
@@ -121,7 +86,7 @@ class TermInTmux : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
-        tmux_ = std::make_unique<Tmux>();
+        tmux_ = std::make_unique<testing_support::TmuxSession>();
     }
 
     // Starts the program on an 80 x 25 pane; the shell around it records
@@ -141,7 +106,7 @@ protected:
         auto started = tmux_->run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command});
         ASSERT_EQ(started.status, 0) << started.err;
         ASSERT_TRUE(eventually([&] {
-            auto lines = tmux_->screen(picture);
+            auto lines = tmux_->screen_lines(picture);
             if (picture) return lines.size() > 5 && lines[5].find(red_and_blue().second) != std::string::npos;
             return !lines.empty() && lines[0].rfind("PIXMATE", 0) == 0;
         })) << "the screen never appeared\n"
@@ -174,12 +139,12 @@ protected:
     }
 
     ScratchDir dir_;
-    std::unique_ptr<Tmux> tmux_;
+    std::unique_ptr<testing_support::TmuxSession> tmux_;
 };
 
 TEST_P(TermInTmux, DrawsTheTextPageAndReadsKeys) {
     start(3);
-    auto lines = tmux_->screen();
+    auto lines = tmux_->screen_lines();
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_EQ(trimmed(lines[0]), "PIXMATE ═╬═ é½");
     EXPECT_EQ(lines[12].substr(30, 6), "centre");
@@ -189,7 +154,7 @@ TEST_P(TermInTmux, DrawsTheTextPageAndReadsKeys) {
     EXPECT_EQ(mouse_reporting(), "1 1");
 
     // Yellow on blue: bright yellow in sixteen colours, yellow with bold in eight.
-    auto coloured = tmux_->screen(true);
+    auto coloured = tmux_->screen_lines(true);
     bool sixteen = GetParam() != "screen";
     EXPECT_NE(coloured[0].find(sixteen ? "93" : "33"), std::string::npos) << ::testing::PrintToString(coloured[0]);
     EXPECT_NE(coloured[0].find("44"), std::string::npos) << ::testing::PrintToString(coloured[0]);
@@ -202,13 +167,13 @@ TEST_P(TermInTmux, DrawsTheTextPageAndReadsKeys) {
 
 TEST_P(TermInTmux, DrawsGraphicsModesWithSymbols) {
     start(1, true);
-    auto lines = tmux_->screen(true);
+    auto lines = tmux_->screen_lines(true);
     ASSERT_GT(lines.size(), 5u);
     auto [red, blue] = red_and_blue();
     std::size_t red_at = lines[5].find(red);
     ASSERT_NE(red_at, std::string::npos) << ::testing::PrintToString(lines[5]);
     EXPECT_GT(lines[5].find(blue), red_at) << ::testing::PrintToString(lines[5]);
-    EXPECT_EQ(tmux_->screen()[0].find("PIXMATE"), std::string::npos);
+    EXPECT_EQ(tmux_->screen_lines()[0].find("PIXMATE"), std::string::npos);
     tmux_->run({"send-keys", "-t", "main", "Escape"});
     EXPECT_EQ(status(), "0");
     EXPECT_EQ(dir_.read("report"), "1B:01 ");

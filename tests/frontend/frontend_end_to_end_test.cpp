@@ -21,23 +21,16 @@
 #include "frontend/toolkit/table.h"
 #include "tests/support/pcl_reader.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::run_program;
 using testing_support::ScratchDir;
+using testing_support::eventually;
 
 std::string pixmate_binary() { return (fs::path(PIXMATE_QV_BINARY).parent_path() / "pixmate").string(); }
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds every = std::chrono::milliseconds(50)) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(every);
-    }
-    return true;
-}
 
 struct Rgb {
     uint8_t r, g, b;
@@ -99,39 +92,6 @@ private:
     pid_t pid_ = -1;
 };
 
-// A tmux server of our own, ended with the test.
-class Tmux {
-public:
-    Tmux() {
-        std::random_device random;
-        socket_ = "pixmate-frontend-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-    }
-    ~Tmux() { run({"kill-server"}); }
-    Tmux(const Tmux&) = delete;
-    Tmux& operator=(const Tmux&) = delete;
-
-    testing_support::RunResult run(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket_, "-f", "/dev/null"});
-        return run_program(args);
-    }
-    // The pane, plain or with its colours as escape sequences.
-    std::string screen(bool with_colours = false) const {
-        std::vector<std::string> args{"capture-pane", "-p", "-t", "main"};
-        if (with_colours) args.push_back("-e");
-        return run(args).out;
-    }
-    void keys(std::vector<std::string> names) const {
-        names.insert(names.begin(), {"send-keys", "-t", "main"});
-        run(names);
-    }
-    bool shows(const std::string& text, bool with_colours = false) const {
-        return eventually([&] { return screen(with_colours).find(text) != std::string::npos; });
-    }
-
-private:
-    std::string socket_;
-};
-
 // The MARKED column of the browse rows ONE and TWO, as the pane shows them.
 std::string marks(const std::string& screen) {
     std::istringstream lines(screen);
@@ -146,7 +106,7 @@ TEST(PixmateInTerminal, MarkViewAndPrintTwoPictures) {
     ScratchDir dir;
     prepare_folder(dir);
     const std::string d = dir.str();
-    Tmux tmux;
+    testing_support::TmuxSession tmux;
     const std::string command = "cd " + d + " && env PIXMATE_PRN=" + d + "/printer.out TERM=tmux-256color LANG=C.UTF-8 " +
                                 pixmate_binary() + " --backend term > " + d + "/log 2>&1; echo $? > " + d +
                                 "/status.tmp; mv " + d + "/status.tmp " + d + "/status; sleep 60";
