@@ -213,6 +213,7 @@ EntryResult QV_PREJECT(std::string_view arg) {
         postscript_page_end();
     else
         laserjet_page_end();
+    output_flush();
     return code_only(rc_ok);
 }
 

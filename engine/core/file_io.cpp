@@ -1,7 +1,9 @@
 #include "engine/core/file_io.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/core/job_context.h"
 #include "machine/ascii.h"
@@ -16,6 +18,10 @@ namespace device_info = machine::dos::device_info;
 struct OutputDevice {
     FixedText<64> name;  // empty when the engine starts
     int handle = standard_printer_handle;
+    // Printer rows come in pieces of a few bytes: they are gathered here and
+    // handed to the device in large writes.
+    std::array<uint8_t, 8192> pending{};
+    std::size_t pending_count = 0;
 };
 
 struct FileLayer {
@@ -157,6 +163,7 @@ bool output_open(std::string_view name) {
 }
 
 void output_reset() {
+    output_flush();
     OutputDevice& out = layer().output;
     if (out.handle > standard_printer_handle) {
         uint16_t handle = static_cast<uint16_t>(out.handle);
@@ -169,6 +176,7 @@ void output_reset() {
 void output_name_reset() { layer().output.name.assign("prn"); }
 
 void output_raw(bool on) {
+    output_flush();
     int handle = layer().output.handle;
     if (handle < 0) return;
     uint16_t info = 0;
@@ -178,11 +186,25 @@ void output_raw(bool on) {
     dos().set_device_info(static_cast<uint16_t>(handle), info, &error);
 }
 
-std::size_t output_write(std::span<const uint8_t> bytes) {
-    int handle = layer().output.handle;
-    if (handle < 0) return 0;
+void output_flush() {
+    OutputDevice& out = layer().output;
+    std::size_t count = std::exchange(out.pending_count, 0);
+    if (count == 0 || out.handle < 0) return;
     DosError error{};
-    return dos().write(static_cast<uint16_t>(handle), bytes, &error);
+    dos().write(static_cast<uint16_t>(out.handle), std::span<const uint8_t>(out.pending.data(), count), &error);
+}
+
+std::size_t output_write(std::span<const uint8_t> bytes) {
+    OutputDevice& out = layer().output;
+    if (out.handle < 0) return 0;
+    if (bytes.size() > out.pending.size() - out.pending_count) output_flush();
+    if (bytes.size() >= out.pending.size()) {
+        DosError error{};
+        return dos().write(static_cast<uint16_t>(out.handle), bytes, &error);
+    }
+    std::memcpy(out.pending.data() + out.pending_count, bytes.data(), bytes.size());
+    out.pending_count += bytes.size();
+    return bytes.size();
 }
 
 std::size_t output_write(const char* text, std::size_t count) {
@@ -192,9 +214,13 @@ std::size_t output_write(const char* text, std::size_t count) {
 
 void output_byte(uint8_t byte) { output_write(std::span<const uint8_t>(&byte, 1)); }
 
-void output_flush_network() { dos().end_print_stream(); }
+void output_flush_network() {
+    output_flush();
+    dos().end_print_stream();
+}
 
 void reset_file_io() {
+    layer().output.pending_count = 0;  // a job of the old engine left unfinished
     output_reset();
     FileLayer& state = layer();
     state.window = FileWindow{};

@@ -66,6 +66,9 @@ void output_raw(bool on);
 std::size_t output_write(const char* text, std::size_t count = 0);
 std::size_t output_write(std::span<const uint8_t> bytes);
 void output_byte(uint8_t byte);
+// Hands the gathered bytes to the device; done by output_reset, output_raw
+// and output_flush_network, so only writers outside a print job call it.
+void output_flush();
 void output_flush_network();
 
 // Back to a freshly started engine's file layer (tests).

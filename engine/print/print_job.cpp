@@ -58,7 +58,7 @@ private:
     std::size_t width_;
 };
 
-// The maps of Part of the raster preparation live until the job ends.
+// The raster preparation's maps live until the job ends.
 struct MapsScope {
     MapsScope() = default;
     ~MapsScope() { free_maps(); }

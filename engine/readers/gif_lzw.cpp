@@ -12,8 +12,10 @@ void GifLzwDecoder::begin(uint8_t code_size) {
     // A root's string is its own value (its low byte, for the wide roots of a
     // code size of 9).
     for (uint16_t root = 0; root <= end_code_; ++root) {
-        prefix_[root] = 0;
-        suffix_[root] = static_cast<uint8_t>(root);
+        uint8_t pixel = static_cast<uint8_t>(root);
+        tail_[root] = Chunk{pixel};
+        rest_[root] = 0;
+        first_[root] = pixel;
         length_[root] = 1;
     }
     reset_table();
@@ -49,21 +51,20 @@ void GifLzwDecoder::fill_row(GifInput& in, uint8_t* row, std::size_t width) {
     }
 }
 
-bool GifLzwDecoder::next_data_byte(GifInput& in, uint8_t& byte) {
-    if (block_left_ == 0) {
-        uint8_t size = 0;
-        if (!in.read(size) || size == 0) return false;
-        block_left_ = size;
-    }
-    if (!in.read(byte)) return false;
-    --block_left_;
+// Starts the next sub-block; false at the empty one or the end of the file.
+bool GifLzwDecoder::next_block(GifInput& in) {
+    uint8_t size = 0;
+    if (!in.read(size) || size == 0) return false;
+    block_left_ = size;
     return true;
 }
 
-bool GifLzwDecoder::next_code(GifInput& in, uint16_t& code) {
+inline bool GifLzwDecoder::next_code(GifInput& in, uint16_t& code) {
     while (bit_count_ < code_width_) {
         uint8_t byte = 0;
-        if (!next_data_byte(in, byte)) return false;
+        if (block_left_ == 0 && !next_block(in)) return false;
+        if (!in.read(byte)) return false;
+        --block_left_;
         bits_ |= uint32_t{byte} << bit_count_;
         bit_count_ = static_cast<uint8_t>(bit_count_ + 8);
     }
@@ -73,71 +74,101 @@ bool GifLzwDecoder::next_code(GifInput& in, uint16_t& code) {
     return true;
 }
 
-// Writes the `length` pixels of `code`'s string, last pixel first, and gives
-// its first pixel. The walk is counted, so a table entry can never lead it
-// outside `out`.
-uint8_t GifLzwDecoder::write_string(uint16_t code, uint8_t* out, std::size_t length) const {
-    for (std::size_t i = length; i-- > 1;) {
-        out[i] = suffix_[code];
-        code = prefix_[code];
+// Writes the pixels of `code`'s string: its tail, then the full chunks
+// before it, from the end back. The lengths are kept consistent when entries
+// are made, and the walk stops at the front of `out` whatever the table says.
+void GifLzwDecoder::write_string(uint16_t code, uint8_t* out) const {
+    std::size_t at = length_[code];
+    std::size_t tail = tail_length(at);
+    at -= tail;
+    std::memcpy(out + at, tail_[code].data(), tail);
+    code = rest_[code];
+    while (at >= chunk_size) {
+        at -= chunk_size;
+        std::memcpy(out + at, tail_[code].data(), chunk_size);
+        code = rest_[code];
     }
-    out[0] = suffix_[code];
-    return out[0];
+}
+
+// The entry `previous`'s string plus `pixel`: a full tail starts a new one.
+void GifLzwDecoder::add_entry(uint16_t previous, uint8_t pixel) {
+    uint16_t entry = next_free_;
+    std::size_t tail = tail_length(length_[previous]);
+    if (tail == chunk_size) {
+        tail_[entry] = Chunk{pixel};
+        rest_[entry] = previous;
+    } else {
+        tail_[entry] = tail_[previous];
+        tail_[entry][tail] = pixel;
+        rest_[entry] = rest_[previous];
+    }
+    first_[entry] = first_[previous];
+    length_[entry] = static_cast<uint16_t>(length_[previous] + 1);
 }
 
 // The first code at the start or after a clear code adds no entry; a code
 // that is no root there stands for pixel 0.
 std::size_t GifLzwDecoder::first_string(uint16_t code, uint8_t* out) {
     if (code >= next_free_) code = 0;
-    out[0] = suffix_[code];
+    out[0] = first_[code];
     previous_ = code;
     has_previous_ = true;
     return 1;
 }
 
-// Decodes one code into `out` when its string fits into `room` (at least 1),
-// else into the pending string. Gives the pixels written to `out`.
+// Decodes codes into `out` while their strings fit into `room` (at least 1);
+// the string that does not fit goes to the pending string. Gives the pixels
+// written to `out`.
 std::size_t GifLzwDecoder::decode(GifInput& in, uint8_t* out, std::size_t room) {
-    uint16_t code = 0;
-    if (!next_code(in, code) || code == end_code_) {
-        data_ended_ = true;
-        return 0;
-    }
-    if (code == clear_code_) {
-        reset_table();
-        return 0;
-    }
-    if (!has_previous_) return first_string(code, out);
-
-    // A code not yet in the table is the entry about to be made: the previous
-    // string plus its own first pixel. A code beyond that one is taken the
-    // same way, which keeps every prefix below its entry.
-    bool not_in_table = code >= next_free_;
-    uint16_t known = not_in_table ? previous_ : code;
-    std::size_t length = std::size_t{length_[known]} + (not_in_table ? 1 : 0);
-    // Lengths grow by one per entry, so a string never exceeds the table.
-    uint8_t* target = length <= room ? out : pending_.data();
-    uint8_t first = write_string(known, target, length_[known]);
-    if (not_in_table) target[length - 1] = first;
-
-    uint16_t current = code;
-    if (next_free_ < table_size) {
-        prefix_[next_free_] = previous_;
-        suffix_[next_free_] = first;
-        length_[next_free_] = static_cast<uint16_t>(length_[previous_] + 1);
-        if (not_in_table) current = next_free_;
-        ++next_free_;
-        if (next_free_ == slot_limit_ && code_width_ < widest_code) {
-            ++code_width_;
-            slot_limit_ = static_cast<uint16_t>(slot_limit_ << 1);
+    std::size_t written = 0;
+    while (written < room) {
+        uint16_t code = 0;
+        if (!next_code(in, code) || code == end_code_) {
+            data_ended_ = true;
+            break;
         }
-    }
-    previous_ = current;
+        if (code == clear_code_) {
+            reset_table();
+            continue;
+        }
+        if (!has_previous_) {
+            written += first_string(code, out + written);
+            continue;
+        }
 
-    if (target == out) return length;
-    pending_at_ = 0;
-    pending_count_ = length;
-    return 0;
+        // A code not yet in the table is the entry about to be made: the
+        // previous string plus its own first pixel. A code beyond that one is
+        // taken the same way, which keeps every entry's rest below it.
+        bool not_in_table = code >= next_free_;
+        uint16_t known = not_in_table ? previous_ : code;
+        std::size_t length = std::size_t{length_[known]} + (not_in_table ? 1 : 0);
+        // Lengths grow by one per entry, so a string never exceeds the table.
+        bool fits = length <= room - written;
+        uint8_t* target = fits ? out + written : pending_.data();
+        uint8_t first = first_[known];
+        write_string(known, target);
+        if (not_in_table) target[length - 1] = first;
+
+        uint16_t current = code;
+        if (next_free_ < table_size) {
+            add_entry(previous_, first);
+            if (not_in_table) current = next_free_;
+            ++next_free_;
+            if (next_free_ == slot_limit_ && code_width_ < widest_code) {
+                ++code_width_;
+                slot_limit_ = static_cast<uint16_t>(slot_limit_ << 1);
+            }
+        }
+        previous_ = current;
+
+        if (!fits) {
+            pending_at_ = 0;
+            pending_count_ = length;
+            break;
+        }
+        written += length;
+    }
+    return written;
 }
 
 }  // namespace engine

@@ -33,14 +33,21 @@ private:
 
     void reset_table();
     bool next_code(GifInput& in, uint16_t& code);
-    bool next_data_byte(GifInput& in, uint8_t& byte);
+    bool next_block(GifInput& in);
     std::size_t decode(GifInput& in, uint8_t* out, std::size_t room);
     std::size_t first_string(uint16_t code, uint8_t* out);
-    uint8_t write_string(uint16_t code, uint8_t* out, std::size_t length) const;
+    void write_string(uint16_t code, uint8_t* out) const;
+    void add_entry(uint16_t previous, uint8_t pixel);
 
-    // The code table: each entry is its prefix's string plus one pixel.
-    std::array<uint16_t, table_size> prefix_{};
-    std::array<uint8_t, table_size> suffix_{};
+    // The code table. A string is kept as its last 1 to 8 pixels (its tail,
+    // as many as make the rest a multiple of 8) and the code of the string
+    // before them, whose tail is full: strings are written 8 pixels a step.
+    static constexpr uint8_t chunk_size = 8;
+    using Chunk = std::array<uint8_t, chunk_size>;
+    static std::size_t tail_length(std::size_t length) { return (length - 1) % chunk_size + 1; }
+    std::array<Chunk, table_size> tail_{};
+    std::array<uint16_t, table_size> rest_{};
+    std::array<uint8_t, table_size> first_{};
     std::array<uint16_t, table_size> length_{};
     // A string that did not fit into its row, handed out from `pending_at_`.
     std::array<uint8_t, table_size> pending_{};

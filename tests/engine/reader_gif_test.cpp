@@ -304,6 +304,20 @@ TEST_F(GifReaderTest, RowsAsImageMagickShowsThem) {
     }
 }
 
+// Flat areas make strings hundreds of pixels long, running over rows and
+// through many table entries; a few specks keep the table changing.
+TEST_F(GifReaderTest, LongStringsOfFlatAreas) {
+    const int width = 600, height = 90;
+    Bytes pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * width + x] =
+                static_cast<uint8_t>((x * y) % 997 == 1 ? 3 : x / 150 + (y / 30) * 4);
+    pc.dir().write("flat.ppm", ppm(width, height, pixels));
+    ASSERT_TRUE(imagemagick({path("flat.ppm").string(), path("X.GIF").string()}));
+    expect_as_imagemagick_shows();
+}
+
 // netpbm's encoder here: ImageMagick's puts the rows of pictures 3 or 4 rows
 // high in the wrong passes (its own decoder and netpbm's agree on that order).
 TEST_F(GifReaderTest, InterlacedRowsOfEveryPassArrangement) {
