@@ -25,7 +25,9 @@ class SourceRow {
 public:
     SourceRow(std::span<const uint8_t> bytes, const ImageHeader& picture) : bytes_(bytes), picture_(picture) {
         if (indexed()) {
-            for (std::size_t i = 0; i < index_greys_.size(); ++i) {
+            // Only the indices the depth can hold: the table is made for every row.
+            const std::size_t colours = std::size_t{1} << picture_.bits_per_pixel;
+            for (std::size_t i = 0; i < colours; ++i) {
                 const PrinterColour c = palette_colour(static_cast<uint8_t>(i));
                 index_greys_[i] = static_cast<uint8_t>(grey_level(c.red, c.green, c.blue));
             }
