@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 BENCH_RUNS ?= 7
 
-.PHONY: all setup build run test test-plain test-sanitize test-fuzz bench clean
+.PHONY: all setup build run test test-plain test-sanitize test-fuzz fuzz-long bench clean
 
 all: build
 
@@ -37,8 +37,14 @@ test-sanitize:
 bench: build
 	python3 bench/run_benchmarks.py $(BUILD)/release --runs $(BENCH_RUNS)
 
+# Two targets at a time on two cores: each still has a core for its seconds.
 test-fuzz:
-	@sh scripts/run_fuzzers.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
+	@sh scripts/run_fuzzers.sh $(BUILD)/fuzz $(FUZZ_SECONDS) $(JOBS)
+
+# Outside CI: ten minutes a target, then what they found joins the seeds.
+fuzz-long:
+	@sh scripts/run_fuzzers.sh $(BUILD)/fuzz 600 $(JOBS)
+	@sh scripts/merge_fuzz_corpus.sh $(BUILD)/fuzz
 
 clean:
 	rm -rf $(BUILD)
