@@ -141,6 +141,31 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     return *this;
 }
 
+// DOS names held by the engine are at most 63 characters.
+constexpr std::size_t longest_name_with_extension = 80;
+
+bool has_extension(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::size_t slash = name.rfind('\\');
+    if (slash != std::string_view::npos && slash > dot) return false;
+    return dot + 4 >= name.size();
+}
+
+FileHandle open_with_extension(std::string_view name, std::string_view extension) {
+    if (has_extension(name) || name.size() + extension.size() > longest_name_with_extension) return FileHandle();
+    std::array<char, longest_name_with_extension> joined{};
+    std::memcpy(joined.data(), name.data(), name.size());
+    std::memcpy(joined.data() + name.size(), extension.data(), extension.size());
+    return FileHandle(open_read(std::string_view(joined.data(), name.size() + extension.size())));
+}
+
+FileHandle open_picture(std::string_view name, std::string_view extension) {
+    FileHandle file(open_read(name));
+    if (file) return file;
+    return open_with_extension(name, extension);
+}
+
 std::string_view current_output_name() { return layer().output.name.view(); }
 int current_output_handle() { return layer().output.handle; }
 

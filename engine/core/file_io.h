@@ -54,6 +54,18 @@ private:
     uint16_t handle_ = 0;
 };
 
+// ---- Names with a default extension ----
+// A "." within the name's last four characters, after its last "\".
+bool has_extension(std::string_view name);
+
+// The name with `extension` (".pcx") added; an empty handle when the name
+// already has an extension, is too long, or the file cannot be opened.
+FileHandle open_with_extension(std::string_view name, std::string_view extension);
+
+// The name unchanged, or when that cannot be opened, the name with the
+// reader's default extension added.
+FileHandle open_picture(std::string_view name, std::string_view extension);
+
 // ---- Output device (engine-wide) ----
 constexpr uint16_t standard_printer_handle = 4;
 std::string_view current_output_name();

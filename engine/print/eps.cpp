@@ -13,29 +13,10 @@ namespace {
 
 constexpr uint32_t copy_block = 1024;
 
-// True when the last component of the name has no '.' among its last four characters.
-bool lacks_extension(std::string_view name) {
-    const std::size_t slash = name.rfind('\\');
-    std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    if (last.size() > 4) last = last.substr(last.size() - 4);
-    return last.find('.') == std::string_view::npos;
-}
-
-// Opens the file as named, or with ".eps" appended when it has no extension.
-FileHandle open_eps(std::string_view name) {
-    FileHandle file(open_read(name));
-    if (file || !lacks_extension(name)) return file;
-    std::array<char, 72> joined{};
-    if (name.size() + 4 > joined.size()) return file;
-    for (std::size_t i = 0; i < name.size(); ++i) joined[i] = name[i];
-    for (std::size_t i = 0; i < 4; ++i) joined[name.size() + i] = ".eps"[i];
-    return FileHandle(open_read(std::string_view(joined.data(), name.size() + 4)));
-}
-
 }  // namespace
 
 bool eps_probe(std::string_view name) {
-    FileHandle file = open_eps(name);
+    FileHandle file = open_picture(name, ".eps");
     if (!file) return false;
     std::array<char, 3> signature{};
     if (file_read(signature.data(), 1, signature.size(), file.get()) != signature.size()) return false;
@@ -43,7 +24,7 @@ bool eps_probe(std::string_view name) {
 }
 
 void eps_copy(PrintJob& job, const PrintRect& placement) {
-    FileHandle file = open_eps(job.file_name.view());
+    FileHandle file = open_picture(job.file_name.view(), ".eps");
     if (!file) {
         job.result = rc_not_found;
         return;

@@ -45,23 +45,6 @@ BlockObject<Decoding>& current() {
     return decoding;
 }
 
-bool has_extension(std::string_view name) {
-    std::size_t dot = name.rfind('.');
-    return dot != std::string_view::npos && dot + 4 >= name.size() && name.find('\\', dot) == std::string_view::npos;
-}
-
-// Opens the file; a name without an extension is tried again with ".gif".
-uint16_t open_gif(std::string_view name) {
-    uint16_t handle = open_read(name);
-    if (handle != 0 || has_extension(name)) return handle;
-    constexpr std::string_view extension = ".gif";
-    std::array<char, 260> with_extension{};
-    if (name.size() + extension.size() > with_extension.size()) return 0;
-    std::copy(name.begin(), name.end(), with_extension.begin());
-    std::copy(extension.begin(), extension.end(), with_extension.begin() + static_cast<std::ptrdiff_t>(name.size()));
-    return open_read(std::string_view(with_extension.data(), name.size() + extension.size()));
-}
-
 void fill_header(const GifPicture& picture, ImageHeader& header) {
     header.width = static_cast<int16_t>(picture.width);
     header.height = static_cast<int16_t>(picture.height);
@@ -78,7 +61,7 @@ void fill_header(const GifPicture& picture, ImageHeader& header) {
 bool probe(std::string_view name, ImageHeader& header) {
     BlockObject<HeaderReading> reading = block_new<HeaderReading>();
     if (!reading) return false;
-    FileHandle file(open_gif(name));
+    FileHandle file = open_picture(name, ".gif");
     if (!file) return false;
     reading->input.attach(file.get());
     if (!read_gif_headers(reading->input, reading->picture)) return false;
@@ -100,7 +83,7 @@ bool start(std::string_view name) {
     finish();
     BlockObject<Decoding> decoding = block_new<Decoding>();
     if (!decoding) return false;
-    decoding->file = FileHandle(open_gif(name));
+    decoding->file = open_picture(name, ".gif");
     if (!decoding->file) return false;
     decoding->input.attach(decoding->file.get());
     if (!read_gif_headers(decoding->input, decoding->picture)) return false;

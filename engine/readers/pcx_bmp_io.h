@@ -1,28 +1,16 @@
 #pragma once
-// What the PCX, DCX and BMP readers share: opening a picture by name, little-
-// endian values from a header held in memory, a buffered byte stream from a
-// file, and unpacking rows of 1 or 2 bits into a byte per pixel.
+// What the PCX, DCX and BMP readers share: little-endian values from a header
+// held in memory, a buffered byte stream from a file, and unpacking rows of 1
+// or 2 bits into a byte per pixel.
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <type_traits>
 
 #include "engine/core/blocks.h"
 #include "engine/core/file_io.h"
 
 namespace engine {
-
-// A "." within the name's last four characters, after its last "\".
-bool has_extension(std::string_view name);
-
-// The name with `extension` (".pcx") added; an empty handle when the name
-// already has an extension, is too long, or the file cannot be opened.
-FileHandle open_with_extension(std::string_view name, std::string_view extension);
-
-// The name unchanged, or when that cannot be opened, the name with the
-// reader's default extension added.
-FileHandle open_picture(std::string_view name, std::string_view extension);
 
 // Little-endian values from bytes in memory; a read past the end gives nothing.
 class ByteSource {
