@@ -35,6 +35,9 @@ public:
     }
 
     bool bilevel() const { return picture_.bits_per_pixel == 1; }
+    std::span<const uint8_t> bytes() const { return bytes_; }
+    // The grey level of each palette index (indexed depths only).
+    const std::array<uint8_t, 256>& index_greys() const { return index_greys_; }
 
     // Grey level of the pixel an output column reads, -1 where there is none;
     // the black and white and grey rows need nothing else.
@@ -180,23 +183,37 @@ struct Conversion {
     std::span<const int16_t> columns;  // output columns this row converts
 };
 
+// A bilevel dot is black where its palette colour is dark, so the paper shows
+// what the screen shows: no tone, no error, no brightness, only a lookup per
+// column (a fax page's case).
+void bilevel_dots(const Conversion& cv, int32_t c0, DotPacker& dots) {
+    const uint8_t* bytes = cv.source.bytes().data();
+    const std::size_t size = cv.source.bytes().size();
+    const std::array<uint8_t, 256>& greys = cv.source.index_greys();
+    for (std::size_t c = static_cast<std::size_t>(c0); c < cv.columns.size(); ++c) {
+        const int32_t s = cv.columns[c];
+        dots.put(s >= 0 && static_cast<std::size_t>(s) < size && greys[bytes[s]] < 128);
+    }
+}
+
 void black_and_white(const Conversion& cv, int32_t c0) {
     RasterState& state = raster_state();
+    if (cv.source.bilevel()) {
+        DotPacker dots(cv.printer, cv.job.reverse != 0);
+        bilevel_dots(cv, c0, dots);
+        dots.finish();
+        return;
+    }
     const bool dithered = cv.job.dither != 0;
     if (dithered) state.errors[0].advance(state.cols);
     ChannelErrors errors(state.errors[0]);
     const auto& tone = tone_curve();
-    const bool bilevel = cv.source.bilevel();
     const int brightness = cv.job.brightness;
     DotPacker dots(cv.printer, cv.job.reverse != 0);
     for (int32_t c = c0; c < static_cast<int32_t>(cv.columns.size()); ++c) {
         const int g = cv.source.grey_at(cv.columns[static_cast<std::size_t>(c)]);
         if (g < 0) {
             dots.put(false);
-        } else if (bilevel) {
-            // A bilevel dot is black where its palette colour is dark, so the
-            // paper shows what the screen shows.
-            dots.put(g < 128);
         } else if (!dithered) {
             dots.put(g + brightness < 128);
         } else {
