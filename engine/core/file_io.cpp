@@ -221,7 +221,7 @@ void output_flush() {
 
 std::size_t output_write(std::span<const uint8_t> bytes) {
     OutputDevice& out = layer().output;
-    if (out.handle < 0) return 0;
+    if (out.handle < 0 || bytes.empty()) return 0;
     if (bytes.size() > out.pending.size() - out.pending_count) output_flush();
     if (bytes.size() >= out.pending.size()) {
         DosError error{};
