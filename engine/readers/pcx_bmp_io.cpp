@@ -1,7 +1,7 @@
 #include "engine/readers/pcx_bmp_io.h"
 
-
 namespace engine {
+
 bool BufferedInput::attach(uint16_t handle, uint32_t size) {
     data_ = block_buffer(size);
     size_ = data_ ? size : 0;
