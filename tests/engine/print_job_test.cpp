@@ -367,11 +367,12 @@ TEST_F(PrintJobTest, ColourInkJetsTakeBottomUpRowsTopFirst) {
     EXPECT_EQ(QV_PRANY("/NRAMP.BMP /OD3 /SO /DS0 /AL0 /IB5"), "00");
     const Recording& r = recording();
     ASSERT_EQ(r.rows.size(), 6u);
-    // The picture's top rows 0 to 5, darkest first, as ink-jet colour indices.
+    // The picture's top rows 0 to 5, darkest first, as ink-jet colour indices:
+    // greys print black or white, never a colour.
     EXPECT_EQ(r.placement.rows, 6);
     std::vector<uint8_t> first_dots;
     for (const Bytes& row : r.rows) first_dots.push_back(row[0]);
-    EXPECT_EQ(first_dots, (std::vector<uint8_t>{0, 0, 4, 7, 7, 7}));
+    EXPECT_EQ(first_dots, (std::vector<uint8_t>{0, 0, 0, 0, 7, 7}));
 }
 
 TEST_F(PrintJobTest, RefusalsAndStopsBeforeAnyByte) {
