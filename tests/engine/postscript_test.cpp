@@ -412,7 +412,7 @@ TEST_F(PostScript, TextColours) {
 }
 
 TEST_F(PostScript, TextPageByteForByte) {
-    ASSERT_EQ(QV_PSTEXT("/WL1 /WB2.5 /fpt20 /FNTimes-Roman /ROT45 /T12 /PRC:\\TEXT.PS /STextA(B)"), "00");
+    ASSERT_EQ(QV_PSTEXT("/WL1 /WB2.5 /fpt20 /FNTimes-Roman /ROT90 /T12 /PRC:\\TEXT.PS /STextA(B)"), "00");
     EXPECT_EQ(pc.dir().read("TEXT.PS"),
               "%!PS-Adobe 2.0 EPSF-3.0\r\n"
               "gsave\r\n"
@@ -420,7 +420,7 @@ TEST_F(PostScript, TextPageByteForByte) {
               "/Times-Roman findfont\r\n"
               "20 scalefont setfont\r\n"
               "72 612 moveto\r\n"
-              "-45 rotate\r\n"
+              "-90 rotate\r\n"
               "(TextA\\(B\\)) show\r\n"
               "grestore\r\n"
               "showpage\r\n");
@@ -443,6 +443,8 @@ TEST_F(PostScript, TextPageResults) {
         {"/PS7 /Sx", "19", true},             // unknown paper: letter size
         {"/WL-1 /Sx", "71", true},            // negative position: 0
         {"/Q /Sx", "71", true},               // unknown switch: the page is still written
+        {"/ROT45 /Sx", "16", true},           // a rotation PostScript pages do not take: 0
+        {"/ROT-90 /Sx", "16", true},
         {"/EX /Sx", "71", true},
         {"/HX /Sx", "71", true},
         {"/WX /Sx", "71", true},

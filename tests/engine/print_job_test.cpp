@@ -388,6 +388,10 @@ TEST_F(PrintJobTest, RefusalsAndStopsBeforeAnyByte) {
         {"/NRAMP.GIF /V /IT20", "08"},
         {"/NRAMP.GIF /V /X0", "14"},
         {"/NRAMP.GIF /POS0:0", "61"},
+        {"/NRAMP.GIF /DPI0", "71"},  // no dots to print with
+        {"/NRAMP.GIF /OD2 /DPI-300", "71"},
+        {"/NRAMP.GIF /OD3 /DPI0", "71"},
+        {"/O /OD1 /DPI-1", "71"},
         {"/NTEXT.GIF", "13"},
         {"/NMISSING.GIF", "13"},
         {"/NRAMP.GIF /PRNODIR\\OUT.PRN", "60"},
