@@ -221,8 +221,6 @@ void apply_driver_defaults(PrintJob& job) {
     }
 }
 
-bool turned_sideways(int16_t rotation) { return rotation == 90 || rotation == 270; }
-
 }  // namespace
 
 int16_t output_bits_for(int16_t driver) {
