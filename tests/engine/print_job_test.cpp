@@ -416,6 +416,13 @@ TEST_F(PrintJobTest, CorrectedProblemsStillPrint) {
         EXPECT_NE(answer, "00");
         EXPECT_FALSE(recording().rows.empty());
     }
+    // A start without its length: the whole file is printed, and the switch answers 71.
+    recording() = Recording{};
+    EXPECT_EQ(QV_PRANY("/NRAMP.GIF /POS10 /WB1"), "71");
+    EXPECT_FALSE(recording().rows.empty());
+    recording() = Recording{};
+    EXPECT_EQ(QV_PRANY("/NRAMP.GIF /POS10 /V"), "71");
+    EXPECT_TRUE(recording().rows.empty());
 }
 
 TEST_F(PrintJobTest, EscStopsTheRowsButEndsThePage) {
