@@ -577,5 +577,31 @@ TEST_F(PrintJobTest, ScreenPrintingReadsWhatTheScreenShows) {
     }
 }
 
+// Mode 4's four colours on paper are the four the monitor shows.
+TEST_F(PrintJobTest, PrintedCgaScreenMatchesTheScreen) {
+    std::string ppm = "P6\n32 8\n255\n";
+    const uint8_t colours[4][3] = {{0, 0, 0}, {85, 255, 255}, {255, 85, 255}, {255, 255, 255}};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x) ppm.append(reinterpret_cast<const char*>(colours[(x / 8 + y) % 4]), 3);
+    auto source = pc_.dir().write("four.ppm", ppm);
+    ASSERT_TRUE(imagemagick({source.string(), (pc_.dir().path() / "FOUR.GIF").string()}));
+    ASSERT_EQ(QV_ANY("/NFOUR.GIF /SO /PF /M4"), "00000000");
+    const machine::RgbImage shown = pc_->render();
+    ASSERT_EQ(shown.width, 320);
+    EXPECT_EQ(QV_PRANY("/O /OD1 /M4"), "00");
+    const Recording& r = recording();
+    ASSERT_EQ(r.rows.size(), 200u);
+    int differ = 0, cyan = 0;
+    for (std::size_t y = 0; y < 200; ++y)
+        for (std::size_t x = 0; x < 320; ++x)
+            for (std::size_t c = 0; c < 3; ++c) {
+                const uint8_t on_screen = shown.rgb[(y * 320 + x) * 3 + c];
+                differ += r.rows[y][x * 3 + c] != on_screen;
+                cyan += c == 0 && on_screen == 85 && shown.rgb[(y * 320 + x) * 3 + 1] == 255;
+            }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(cyan, 0) << "the picture's light cyan is on the screen";
+}
+
 }  // namespace
 }  // namespace engine
