@@ -43,10 +43,9 @@ void eps_copy(PrintJob& job, const PrintRect& placement) {
 
     const int32_t page_width = points_from_tenths(job.paper_width);
     const int32_t page_height = points_from_tenths(job.paper_height);
-    // The embedded drawing may reach anywhere on the sheet.
     const bool turned = landscape_across_sheet(job);
-    if (turned) write_eps_prologue(0, 0, page_height, page_width);
-    else write_eps_prologue(0, 0, page_width, page_height);
+    // The embedded drawing may reach anywhere on the sheet.
+    write_eps_prologue(0, 0, turned ? page_height : page_width, turned ? page_width : page_height);
     if (turned) write_landscape_turn(page_height);
     write_translate(points_from_dots(placement.left, job.dpi),
                     page_height - points_from_dots(placement.top, job.dpi));
