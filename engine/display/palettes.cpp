@@ -1,5 +1,7 @@
 #include "engine/display/palettes.h"
 
+#include "machine/video/cga.h"
+
 namespace engine {
 
 const std::array<Rgb, 16> ega_colours{{
@@ -11,7 +13,20 @@ const std::array<Rgb, 16> ega_colours{{
 
 const std::array<Rgb, 2> mono_palette{{{0, 0, 0}, {255, 255, 255}}};
 
-const std::array<Rgb, 4> cga_palette{{{0, 0, 0}, {0, 255, 255}, {255, 0, 255}, {255, 255, 255}}};
+namespace {
+
+// Mode 4 as the adapter shows it after the BIOS has set the mode, so that what
+// the engine matches and reads back is what the monitor shows.
+constexpr std::array<Rgb, 4> adapter_mode4_colours() {
+    const auto shown = machine::video::cga4_colours(machine::video::mode4_colour_select);
+    std::array<Rgb, 4> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = Rgb{shown[i].red, shown[i].green, shown[i].blue};
+    return colours;
+}
+
+}  // namespace
+
+const std::array<Rgb, 4> cga_palette = adapter_mode4_colours();
 
 Rgb standard_palette_6bit(int i) {
     if (i < 16) {

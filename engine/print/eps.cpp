@@ -7,6 +7,7 @@
 #include "engine/core/result_codes.h"
 #include "engine/print/page_end.h"
 #include "engine/print/postscript.h"
+#include "engine/print/print_options.h"
 
 namespace engine {
 namespace {
@@ -42,7 +43,10 @@ void eps_copy(PrintJob& job, const PrintRect& placement) {
 
     const int32_t page_width = points_from_tenths(job.paper_width);
     const int32_t page_height = points_from_tenths(job.paper_height);
-    write_eps_prologue(page_width, page_height);
+    const bool turned = landscape_across_sheet(job);
+    // The embedded drawing may reach anywhere on the sheet.
+    write_eps_prologue(0, 0, turned ? page_height : page_width, turned ? page_width : page_height);
+    if (turned) write_landscape_turn(page_height);
     write_translate(points_from_dots(placement.left, job.dpi),
                     page_height - points_from_dots(placement.top, job.dpi));
     std::size_t got = 0;

@@ -4,6 +4,7 @@
 
 #include "engine/core/file_io.h"
 #include "engine/print/page_end.h"
+#include "engine/print/print_options.h"
 
 namespace engine {
 namespace {
@@ -65,6 +66,14 @@ void write_orientation(int16_t rotation) {
     }
 }
 
+// Before anything marks the page: a landscape page's rows are as long as the
+// sheet is high, and the printer clips them at the width of the orientation.
+void write_page_orientation(bool landscape) {
+    if (landscape == laserjet_landscape_sent()) return;
+    laserjet_landscape_sent() = landscape;
+    output_write(landscape ? "\x1B&l1O" : "\x1B&l0O");  // landscape or portrait page
+}
+
 void write_copies(int16_t copies) {
     if (copies == laserjet_copies_sent()) return;
     laserjet_copies_sent() = copies;
@@ -77,6 +86,7 @@ void laserjet_header(const PrintJob& job, const PrintRect& placement, const Prin
     RasterJob& raster = raster_job();
     raster.bottom_up = picture.bottom_up != 0;
 
+    write_page_orientation(landscape_across_sheet(job));
     output_write("\x1B*r0F");  // raster graphics follow the page's orientation
     write_orientation(job.rotation);
     write_copies(job.copies);

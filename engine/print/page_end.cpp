@@ -31,11 +31,20 @@ int16_t& laserjet_copies_sent() {
     return copies;
 }
 
+bool& laserjet_landscape_sent() {
+    static bool landscape = false;
+    return landscape;
+}
+
 void laserjet_page_end() {
     form_feed();  // eject the page
     if (laserjet_copies_sent() != 1) {
         output_write("\x1B&l1X");  // back to one copy for whoever prints next
         laserjet_copies_sent() = 1;
+    }
+    if (laserjet_landscape_sent()) {
+        output_write("\x1B&l0O");  // back to a portrait page for whoever prints next
+        laserjet_landscape_sent() = false;
     }
 }
 

@@ -12,7 +12,7 @@ void output_decimal(int32_t value);
 void output_padded(int32_t value, int width);
 
 // LaserJet page end: a form feed, then "ESC&l1X" when the copy count last
-// sent is not 1 (which it then becomes).
+// sent is not 1 (which it then becomes), and "ESC&l0O" after a landscape page.
 void laserjet_page_end();
 // PCL colour page end: a form feed.
 void pcl_colour_page_end();
@@ -20,5 +20,7 @@ void pcl_colour_page_end();
 void postscript_page_end();
 // The LaserJet copy count last sent to the printer; lives as long as the program.
 int16_t& laserjet_copies_sent();
+// Whether the page orientation last sent to the LaserJet is landscape.
+bool& laserjet_landscape_sent();
 
 }  // namespace engine

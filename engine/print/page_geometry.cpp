@@ -83,11 +83,16 @@ void clip_crop(const ImageHeader& picture, PrintJob& job) {
     }
     clip_axis(crop.left, crop.right, picture.width, rc_crop_cols, job.result);
     crop.compute_size();
-    if (job.use_image_dpi && picture.source_width == picture.source_height) job.dpi = picture.source_width;
-    if (!valid_rotation(job.rotation)) {
-        job.result = rc_rotation;
-        job.rotation = 0;
-    }
+    // A picture that gives no resolution keeps the job's own.
+    if (job.use_image_dpi && picture.source_width == picture.source_height && picture.source_width > 0)
+        job.dpi = picture.source_width;
+    check_rotation(job.rotation, job.result);
+}
+
+void check_rotation(int16_t& rotation, int16_t& result) {
+    if (valid_rotation(rotation)) return;
+    result = rc_rotation;
+    rotation = 0;
 }
 
 }  // namespace engine

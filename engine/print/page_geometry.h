@@ -15,4 +15,8 @@ void page_geometry(PrintJob& job, PrintRect& placement, PageHeader& page);
 // checks the rotation (16).
 void clip_crop(const ImageHeader& picture, PrintJob& job);
 
+// A rotation other than 0, 90, 180 or 270 degrees (negative ones too) records
+// 16 in `result` and becomes 0: PostScript and the LaserJet know no other.
+void check_rotation(int16_t& rotation, int16_t& result);
+
 }  // namespace engine

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "engine/core/file_io.h"
 #include "engine/print/page_end.h"
+#include "engine/print/print_options.h"
 
 namespace engine {
 namespace {
 
 constexpr int16_t postscript_colour = 1;
-
-bool turned_sideways(int16_t rotation) { return rotation == 90 || rotation == 270; }
 
 // "a b" followed by the rest of the line.
 void write_pair(int32_t a, int32_t b, const char* rest) {
@@ -30,6 +31,34 @@ void write_string_definition(const char* name, int32_t length) {
 struct Placing {
     int32_t tx, ty, sx, sy;
 };
+
+// A point in the page's frame, in points.
+struct Point {
+    int32_t x, y;
+};
+
+// The box of the picture on the sheet: the image's square through the
+// rotation, scale and translation of the header, and through the quarter turn
+// that lays a landscape page on the sheet.
+struct Box {
+    int32_t left, bottom, right, top;
+};
+
+Box picture_box(const Placing& at, int16_t rotation, bool bottom_up, const std::optional<int32_t>& turn_width) {
+    // cos and sin of the clockwise rotation; the header turns by -rotation.
+    const int32_t cos_r = rotation == 0 ? 1 : (rotation == 180 ? -1 : 0);
+    const int32_t sin_r = rotation == 90 ? 1 : (rotation == 270 ? -1 : 0);
+    // The image matrix runs rows stored top first down from the origin, and
+    // bottom-up rows up from it.
+    const int32_t far_row = bottom_up ? 1 : -1;
+    Box box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const Point unit : {Point{0, 0}, Point{1, 0}, Point{0, far_row}, Point{1, far_row}}) {
+        Point p{at.tx + at.sx * (unit.x * cos_r + unit.y * sin_r), at.ty + at.sy * (unit.y * cos_r - unit.x * sin_r)};
+        if (turn_width) p = {*turn_width - p.y, p.x};
+        box = {std::min(box.left, p.x), std::min(box.bottom, p.y), std::max(box.right, p.x), std::max(box.top, p.y)};
+    }
+    return box;
+}
 
 // Where the unit square of the image goes on the page, by rotation.
 Placing place_image(const PrintJob& job, const PrintRect& placement, bool bottom_up, int32_t page_width,
@@ -60,8 +89,11 @@ void postscript_header(const PrintJob& job, const PrintRect& placement, const Pr
     const int32_t w = samples.cols;
     const int32_t h = samples.rows;
     const Placing at = place_image(job, placement, bottom_up, page_width, page_height);
+    std::optional<int32_t> turn_width;
+    if (landscape_across_sheet(job)) turn_width = page_height;
+    const Box box = picture_box(at, job.rotation, bottom_up, turn_width);
 
-    write_eps_prologue(page_width, page_height);
+    write_eps_prologue(box.left, box.bottom, box.right, box.top);
     output_write("gsave\r\n");
     output_write("/#copies ");
     output_decimal(job.copies);
@@ -69,6 +101,7 @@ void postscript_header(const PrintJob& job, const PrintRect& placement, const Pr
     write_string_definition("/rlen ", w);
     write_string_definition("/glen ", w);
     write_string_definition("/blen ", w);
+    if (turn_width) write_landscape_turn(*turn_width);
     write_translate(at.tx, at.ty);
     write_pair(at.sx, at.sy, " scale\r\n");
     if (job.rotation != 0) {
@@ -150,13 +183,19 @@ int32_t points_from_dots(int32_t dots, int16_t dpi) { return dpi > 0 ? dots * 72
 int32_t points_from_tenths(int32_t tenths) { return tenths * 72 / 10; }
 int32_t points_from_hundredths(int32_t hundredths) { return hundredths * 72 / 100; }
 
-void write_eps_prologue(int32_t width, int32_t height) {
-    output_write("%!PS-Adobe 2.0 EPSF-3.0\r\n");
-    output_write("%%BoundingBox: 0 0 ");
-    write_pair(width, height, "\r\n");
+void write_eps_prologue(int32_t left, int32_t bottom, int32_t right, int32_t top) {
+    output_write("%!PS-Adobe-3.0 EPSF-3.0\r\n");
+    output_write("%%BoundingBox: ");
+    write_pair(left, bottom, " ");
+    write_pair(right, top, "\r\n");
 }
 
 void write_translate(int32_t x, int32_t y) { write_pair(x, y, " translate\r\n"); }
+
+void write_landscape_turn(int32_t page_height) {
+    write_translate(page_height, 0);
+    output_write("90 rotate\r\n");
+}
 
 const PrintDriver& postscript_driver() {
     static constexpr PrintDriver driver{postscript_header_step, postscript_row, postscript_trailer,

@@ -209,6 +209,7 @@ void file_job(PrintJob& job) {
             job.result = rc_not_found;
             return;
         }
+        check_rotation(job.rotation, job.result);
         page_geometry(job, *records.placement, *records.page);
         if (stop_for_verify(job)) return;
         eps_copy(job, *records.placement);
@@ -268,7 +269,8 @@ int16_t print_any(std::string_view command) {
     BlockObject<PrintJob> job = block_new<PrintJob>();
     if (!job) return rc_memory;
     parse_print_switches(*job, command);
-    if (job->driver < 0 || job->driver > 5) return rc_switch;
+    // Neither a driver outside 0..5 nor a resolution of 0 dots or less prints anything.
+    if (job->driver < 0 || job->driver > 5 || job->dpi <= 0) return rc_switch;
     if (stop_for_verify(*job)) return job->result;
 
     if (job->print_screen) {

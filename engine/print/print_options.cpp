@@ -51,8 +51,9 @@ void margin(PrintJob& job, int16_t value, int16_t& field, int16_t& given) {
     }
 }
 
+// A start without its length is malformed: the picture is then read from the
+// start of its file rather than from a guessed window.
 void parse_position(PrintJob& job, std::string_view text) {
-    job.file_offset = read_long(text);
     std::size_t at = 0;
     if (at < text.size() && text[at] == '-') ++at;
     while (at < text.size() && is_digit(text[at])) ++at;
@@ -60,6 +61,7 @@ void parse_position(PrintJob& job, std::string_view text) {
         fail(job, rc_switch);
         return;
     }
+    job.file_offset = read_long(text);
     job.file_length = read_long(text.substr(at + 1));
 }
 
@@ -220,8 +222,6 @@ void apply_driver_defaults(PrintJob& job) {
             break;
     }
 }
-
-bool turned_sideways(int16_t rotation) { return rotation == 90 || rotation == 270; }
 
 }  // namespace
 

@@ -54,6 +54,13 @@ private:
     std::string_view rest_;
 };
 
+// A rotation by a quarter turn either way swaps the page's width and height.
+inline bool turned_sideways(int16_t rotation) { return rotation == 90 || rotation == 270; }
+
+// True when /LAN alone turned the page (a quarter-turn rotation swaps it
+// once only): the page then lies across the sheet, and the printer is told so.
+inline bool landscape_across_sheet(const PrintJob& job) { return job.landscape != 0 && !turned_sideways(job.rotation); }
+
 // Bits per printer dot of a driver 0..5.
 int16_t output_bits_for(int16_t driver);
 

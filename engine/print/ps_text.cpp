@@ -8,6 +8,7 @@
 #include "engine/core/result_codes.h"
 #include "engine/display/fraction.h"
 #include "engine/print/page_end.h"
+#include "engine/print/page_geometry.h"
 #include "engine/print/postscript.h"
 #include "engine/print/print_options.h"
 
@@ -226,6 +227,7 @@ int16_t print_text_page(std::string_view command) {
     parse_text_switches(*job, command);
     if (job->text_length < 0) return rc_switch;
     look_up_paper(*job);
+    check_rotation(job->rotation, job->result);
     if (job->text_left < 0 || job->text_down < 0) {
         job->result = rc_switch;
         job->text_left = std::max<int16_t>(job->text_left, 0);

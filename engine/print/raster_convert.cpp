@@ -262,7 +262,7 @@ PrinterColour through_gamma(PrinterColour colour) {
 void eight_colours(const Conversion& cv, int32_t c0) {
     RasterState& state = raster_state();
     if (!state.colour_cube) return;
-    const uint8_t* cube = state.colour_cube.get();
+    const std::span<const uint8_t, 4096> cube(state.colour_cube.get(), 4096);
     const bool dithered = cv.job.dither != 0;
     if (dithered)
         for (ErrorRows& rows : state.errors) rows.advance(state.cols);
@@ -279,14 +279,14 @@ void eight_colours(const Conversion& cv, int32_t c0) {
         }
         if (!dithered) {
             const PrinterColour p = cyan_correction(through_gamma(pixel.colour));
-            cv.printer[out] = cube[colour_code(clamp_tone(p.red + b), clamp_tone(p.green + b), clamp_tone(p.blue + b))];
+            cv.printer[out] = ink_jet_index(cube, clamp_tone(p.red + b), clamp_tone(p.green + b), clamp_tone(p.blue + b));
             continue;
         }
         const PrinterColour p = through_gamma(cyan_correction(pixel.colour));
         const int red = clamp_tone(p.red + red_errors.carried(c) + b);
         const int green = clamp_tone(p.green + green_errors.carried(c) + b);
         const int blue = clamp_tone(p.blue + blue_errors.carried(c) + b);
-        const uint8_t index = cube[colour_code(red, green, blue)];
+        const uint8_t index = ink_jet_index(cube, red, green, blue);
         cv.printer[out] = index;
         const PrinterColour& ink = ink_jet_colours()[index];
         red_errors.spread(c, limit_error(red - ink.red));

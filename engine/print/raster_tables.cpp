@@ -82,11 +82,22 @@ void build_colour_cube(std::span<uint8_t, 4096> cube) {
 PrinterColour cyan_correction(PrinterColour colour) {
     const int32_t c = 255 - colour.red, m = 255 - colour.green, y = 255 - colour.blue;
     const int32_t mx = std::max({c, m, y});
-    if (mx == 0) return colour;
     const int32_t mn = std::min({c, m, y});
+    // A grey has no cyan of its own to correct: taking a fifth off its cyan
+    // would print black and greys red.
+    if (mx == 0 || mx == mn) return colour;
     const int32_t corrected = ((5 * mx - mn) * 2 * c + 1) / (10 * mx);
     colour.red = static_cast<uint8_t>(255 - corrected);
     return colour;
+}
+
+uint8_t ink_jet_index(std::span<const uint8_t, 4096> cube, int red, int green, int blue) {
+    const uint8_t index = cube[static_cast<std::size_t>(colour_code(red, green, blue))];
+    const bool on_grey_axis = (red >> 4) == (green >> 4) && (green >> 4) == (blue >> 4);
+    // The table lets 999h inherit yellow from its neighbour; a grey prints
+    // black or white, and the dark greys before it are black.
+    if (on_grey_axis && index != ink_black && index != ink_white) return ink_black;
+    return index;
 }
 
 }  // namespace engine

@@ -14,7 +14,7 @@ namespace {
 using video::DisplayKind;
 
 constexpr uint8_t cga_text_control = 0x29, cga4_control = 0x2A, cga2_control = 0x1E;
-constexpr uint8_t cga_colour_select = 0x30, cga2_colour_select = 0x3F;
+constexpr uint8_t cga_colour_select = video::mode4_colour_select, cga2_colour_select = 0x3F;
 
 // Palette register sets: the 16 EGA colours as rgbRGB; the 200-line set
 // (bit 4 is intensity on a CGA monitor); the identity of the 256-colour modes.

@@ -1,7 +1,5 @@
 #include "machine/video/cga.h"
 
-#include "machine/video/colours.h"
-
 namespace machine::video {
 namespace {
 
@@ -72,16 +70,8 @@ void CgaCard::set_pixel(DisplayKind kind, int x, int y, uint8_t colour, bool exc
 RgbImage CgaCard::render_graphics(DisplayKind kind) const {
     int width = kind == DisplayKind::cga2 ? 640 : 320;
     std::array<Rgb, 4> colours{};
-    if (kind == DisplayKind::cga2) {
-        colours[1] = irgb_colour(colour_select & 0x0F);
-    } else {
-        // Palette 0 is green, red, brown (2, 4, 6); palette 1 cyan, magenta,
-        // white (3, 5, 7); bit 4 makes them intense.
-        uint8_t intensity = (colour_select & 0x10) ? 8 : 0;
-        uint8_t palette = (colour_select & 0x20) ? 1 : 0;
-        colours[0] = irgb_colour(colour_select & 0x0F);
-        for (uint8_t c = 1; c < 4; ++c) colours[c] = irgb_colour(static_cast<uint8_t>((c * 2 + palette) | intensity));
-    }
+    if (kind == DisplayKind::cga2) colours[1] = irgb_colour(colour_select & 0x0F);
+    else colours = cga4_colours(colour_select);
     RgbImage image{width, 200, std::vector<uint8_t>(static_cast<std::size_t>(width) * 200 * 3)};
     std::size_t i = 0;
     for (int y = 0; y < 200; ++y) {

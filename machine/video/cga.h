@@ -3,16 +3,35 @@
 // control 3D8h, colour select 3D9h, status 3DAh. Its two graphics modes keep
 // even rows at 0000h and odd rows at 2000h, 80 bytes a row. The EGA and VGA
 // families show their CGA modes 4 and 6 through the same memory.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "machine/render.h"
+#include "machine/video/colours.h"
 #include "machine/video/crtc.h"
 #include "machine/video/display_format.h"
 
 namespace machine::video {
+
+// The colour select the BIOS sets for mode 4: palette 1 (cyan, magenta,
+// white), intense, black background.
+constexpr uint8_t mode4_colour_select = 0x30;
+
+// The four colours of the 320-dot mode under a colour select value: the
+// background (bits 0-3), then palette 0 (green, red, brown) or, with bit 5,
+// palette 1 (cyan, magenta, white); bit 4 makes them intense. The one table of
+// what the monitor shows, for the screen and for whoever reads it back.
+constexpr std::array<Rgb, 4> cga4_colours(uint8_t colour_select) {
+    const uint8_t intensity = (colour_select & 0x10) ? 8 : 0;
+    const uint8_t palette = (colour_select & 0x20) ? 1 : 0;
+    std::array<Rgb, 4> colours{};
+    colours[0] = irgb_colour(colour_select & 0x0F);
+    for (uint8_t c = 1; c < 4; ++c) colours[c] = irgb_colour(static_cast<uint8_t>((c * 2 + palette) | intensity));
+    return colours;
+}
 
 class CgaCard {
 public:

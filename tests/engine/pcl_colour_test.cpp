@@ -189,6 +189,51 @@ TEST_F(ColourInkJet, EightColoursArriveDotForDotOnEveryPrinter) {
     }
 }
 
+// Black, a dark grey and a grey ramp stacked: 256 columns, 8 rows each.
+std::string neutral_ppm() {
+    std::string bytes = "P6\n256 24\n255\n";
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int grey = y < 8 ? 0 : (y < 16 ? 40 : x);
+            bytes += std::string(3, static_cast<char>(grey));
+        }
+    return bytes;
+}
+
+TEST_F(ColourInkJet, BlackAndGreysPrintWithoutColour) {
+    pc.dir().write("GREYS.PPM", neutral_ppm());
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "GREYS.PPM").string(), "-type", "TrueColor",
+                                              "BMP3:" + (pc.dir().path() / "GREYS.BMP").string()}));
+    for (int16_t driver : {3, 4, 5})
+        for (const char* dither : {"/DS0", "/DS1"}) {
+            const std::string command = "/NC:\\GREYS.BMP /OD" + std::to_string(driver) + " /SO " + dither +
+                                        " /AL0 /AT0 /DPI300 /PRC:\\OUT.PCL";
+            SCOPED_TRACE(command);
+            ASSERT_EQ(QV_PRANY(command), "00");
+            const auto dots = indices_of(testing_support::read_pcl(pc.dir().read("OUT.PCL")), driver, 256);
+            ASSERT_EQ(dots.size(), 24u);
+            const bool dithered = dither[3] == '1';
+            int coloured = 0, light_black = 0, light_grey = 0;
+            std::vector<int> white_in_quarter(4);
+            for (std::size_t y = 0; y < dots.size(); ++y)
+                for (std::size_t x = 0; x < 256; ++x) {
+                    const int index = dots[y][x];
+                    coloured += index != 0 && index != 7;
+                    if (y < 8) light_black += index != 0;
+                    else if (y < 16) light_grey += index != 0;
+                    else white_in_quarter[x / 64] += index == 7;
+                }
+            EXPECT_EQ(coloured, 0) << "dots of a colour in a grey picture";
+            EXPECT_EQ(light_black, 0) << "black prints black";
+            // The gamma curve lifts grey 40 to 147: plain it stays black, dithered
+            // it is black and white dots in that share.
+            if (dithered) EXPECT_NEAR(light_grey / (8.0 * 256), colour_gamma()[40] / 255.0, 0.03);
+            else EXPECT_EQ(light_grey, 0);
+            for (std::size_t q = 1; q < 4; ++q) EXPECT_GE(white_in_quarter[q], white_in_quarter[q - 1]) << q;
+            EXPECT_GT(white_in_quarter[3], white_in_quarter[0]);
+        }
+}
+
 TEST_F(ColourInkJet, DitheredColourKeepsItsMeanOnThePaintJet) {
     const Rgb flat{200, 120, 60};
     std::string ppm = "P6\n30 30\n255\n";

@@ -29,8 +29,12 @@ protected:
     LaserJet() {
         reset_file_io();
         laserjet_copies_sent() = 1;
+        laserjet_landscape_sent() = false;
     }
-    ~LaserJet() override { laserjet_copies_sent() = 1; }
+    ~LaserJet() override {
+        laserjet_copies_sent() = 1;
+        laserjet_landscape_sent() = false;
+    }
 
     std::string run(const PrintJob& job, const PrintRect& placement, const std::vector<std::string>& rows,
                     bool bottom_up = false) {
@@ -242,6 +246,82 @@ TEST_F(LaserJet, DitheredGreysKeepTheirToneOnAverage) {
         const double expected = 1.0 - tone_curve()[static_cast<std::size_t>(level)] / 255.0;
         EXPECT_NEAR(black, expected, 0.01) << "grey " << level;
     }
+}
+
+// A black frame two pixels wide around a white inside, 66 x 51 pixels: a
+// landscape letter page (3300 x 2550 dots) at a scale of 50.
+std::string framed_pgm() {
+    const int width = 66, height = 51;
+    std::vector<uint8_t> grey(static_cast<std::size_t>(width * height), 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x < 2 || y < 2 || x >= width - 2 || y >= height - 2) grey[static_cast<std::size_t>(y * width + x)] = 0;
+    return pgm(width, height, grey);
+}
+
+// What a printer puts on paper: the dots of the rows from the cursor's column,
+// cut at the width of the page's orientation (letter at 300 dpi).
+struct Paper {
+    int printed_columns = 0;  // dots per row that land on the page
+    int lost_dots = 0;        // black dots beyond the page's edge
+};
+
+Paper paper_of(const testing_support::PclStream& stream) {
+    bool landscape = false;
+    int x = 0;
+    for (const auto& command : stream.commands) {
+        if (command.group == "&l" && command.letter == 'O') landscape = command.value == "1";
+        if (command.group == "*p" && command.letter == 'X') x = std::stoi(command.value);
+        if (command.group == "*b") break;
+    }
+    const int page_width = landscape ? 3300 : 2550;
+    const int margin = 99;  // the LaserJet's 0.33-inch left strip, where column 0 of the cursor lies
+    Paper paper;
+    for (const auto& row : stream.rows) {
+        const int dots = static_cast<int>(row.planes[0].size()) * 8;
+        paper.printed_columns = std::max(paper.printed_columns, std::min(dots, page_width - margin - x));
+        for (int d = page_width - margin - x; d < dots; ++d) paper.lost_dots += testing_support::pcl_dot(row.planes[0], d);
+    }
+    return paper;
+}
+
+TEST_F(LaserJet, LandscapePagesPrintWhole) {
+    pc.dir().write("FRAME.PGM", framed_pgm());
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "FRAME.PGM").string(),
+                                              (pc.dir().path() / "FRAME.GIF").string()}));
+    ASSERT_EQ(QV_PRANY("/NC:\\FRAME.GIF /OD0 /LAN /SS /DS0 /PRC:\\OUT.PCL"), "00");
+    const std::string out = pc.dir().read("OUT.PCL");
+    const auto stream = testing_support::read_pcl(out);
+    ASSERT_TRUE(stream.complete);
+    // The orientation goes out before anything else of the page.
+    ASSERT_FALSE(stream.header().empty());
+    EXPECT_EQ(stream.header()[0], "&l1O");
+    EXPECT_EQ(stream.header()[1], "*r0F");
+    // Rows as long as the sheet is high, less the left strip, all on the page.
+    const Paper paper = paper_of(stream);
+    EXPECT_EQ(paper.printed_columns, 3201);
+    EXPECT_EQ(paper.lost_dots, 0);
+    const auto dots = dots_of(stream, 3201);
+    ASSERT_EQ(dots.size(), 2550u - 159u);
+    for (std::size_t y : {std::size_t{0}, dots.size() / 2, dots.size() - 1}) {
+        EXPECT_EQ(dots[y][3200], 1) << "right edge of the frame, row " << y;
+        EXPECT_EQ(dots[y][3100], y + 1 == dots.size()) << "inside, row " << y;
+    }
+    // The page end puts the printer back to portrait for whoever prints next.
+    EXPECT_NE(out.find("\x0C" + esc + "&l0O" + closing), std::string::npos);
+    ASSERT_EQ(QV_PRANY("/NC:\\FRAME.GIF /OD0 /DS0 /PRC:\\OUT.PCL"), "00");
+    EXPECT_EQ(pc.dir().read("OUT.PCL").find("&l0O"), std::string::npos);
+    EXPECT_EQ(pc.dir().read("OUT.PCL").find("&l1O"), std::string::npos);
+
+    // Without the page end the printer stays landscape until the page ends
+    // or a portrait page begins.
+    ASSERT_EQ(QV_PRANY("/NC:\\FRAME.GIF /OD0 /LAN /ES /PRC:\\OUT.PCL"), "00");
+    EXPECT_EQ(pc.dir().read("OUT.PCL").find("&l0O"), std::string::npos);
+    ASSERT_EQ(QV_PRANY("/NC:\\FRAME.GIF /OD0 /ES /PRC:\\OUT.PCL"), "00");
+    EXPECT_EQ(pc.dir().read("OUT.PCL").rfind(esc + "&l0O" + esc + "*r0F", 0), 0u);
+    // A quarter turn swaps the page once already: the printer's page stays portrait.
+    ASSERT_EQ(QV_PRANY("/NC:\\FRAME.GIF /OD0 /LAN /ROT90 /PRC:\\OUT.PCL"), "00");
+    EXPECT_EQ(pc.dir().read("OUT.PCL").find("&l1O"), std::string::npos);
 }
 
 }  // namespace

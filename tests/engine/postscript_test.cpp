@@ -77,8 +77,8 @@ protected:
 TEST_F(PostScript, GreyTwoByOneJobByteForByte) {
     const PrintJob job = postscript_job(2);
     EXPECT_EQ(run(job, rect(0, 0, 1, 2), rect(0, 0, 1, 2), {"\x12\xAB"}),
-              "%!PS-Adobe 2.0 EPSF-3.0\r\n"
-              "%%BoundingBox: 0 0 612 792\r\n"
+              "%!PS-Adobe-3.0 EPSF-3.0\r\n"
+              "%%BoundingBox: 0 792 0 792\r\n"  // two dots at 300 dpi are less than a point
               "gsave\r\n"
               "/#copies 1 def\r\n"
               "/rlen 2 string def\r\n"
@@ -122,15 +122,15 @@ struct PlacingCase {
 TEST_F(PostScript, PlacingByRotationAndRowOrder) {
     const PlacingCase cases[] = {
         {"bottom-up: the matrix climbs and ty is lowered by the picture's height", 0, 85, 110, 2,
-         rect(0, 0, 100, 300), true, "0 0 612 792|0 768 translate|72 24 scale|300 100 8 [300 0 0 100 0 0]"},
-        {"rotation 90: the portrait sheet's box, then -90 rotate after the scale", 90, 110, 85, 2,
-         rect(0, 0, 300, 600), false, "0 0 612 792|612 792 translate|72 144 scale|-90 rotate|300 100 8 [300 0 0 -100 0 0]"},
+         rect(0, 0, 100, 300), true, "0 768 72 792|0 768 translate|72 24 scale|300 100 8 [300 0 0 100 0 0]"},
+        {"rotation 90: the picture's box on the portrait sheet, then -90 rotate after the scale", 90, 110, 85, 2,
+         rect(0, 0, 300, 600), false, "540 648 612 792|612 792 translate|72 144 scale|-90 rotate|300 100 8 [300 0 0 -100 0 0]"},
         {"rotation 180", 180, 85, 110, 2, rect(300, 150, 300, 600), false,
-         "0 0 612 792|576 72 translate|144 72 scale|-180 rotate|300 100 8 [300 0 0 -100 0 0]"},
+         "432 72 576 144|576 72 translate|144 72 scale|-180 rotate|300 100 8 [300 0 0 -100 0 0]"},
         {"rotation 270, bottom-up", 270, 110, 85, 2, rect(150, 300, 300, 600), true,
-         "0 0 612 792|108 72 translate|72 144 scale|-270 rotate|300 100 8 [300 0 0 100 0 0]"},
+         "36 72 108 216|108 72 translate|72 144 scale|-270 rotate|300 100 8 [300 0 0 100 0 0]"},
         {"rotation 90 on paper code 100: H from the placement's right edge", 90, 1050, 1050, 100,
-         rect(0, 0, 300, 600), false, "0 0 7560 144|7560 144 translate|72 144 scale|-90 rotate|300 100 8 [300 0 0 -100 0 0]"},
+         rect(0, 0, 300, 600), false, "7488 0 7560 144|7560 144 translate|72 144 scale|-90 rotate|300 100 8 [300 0 0 -100 0 0]"},
     };
     for (const PlacingCase& c : cases) {
         PrintJob job = postscript_job(2);
@@ -325,6 +325,151 @@ TEST_F(PostScript, OwnResolutionCarriesExactlyTheCropsPixels) {
         }
 }
 
+// ---- What every PostScript reader must accept ----
+
+// The numbers after a "%%" comment's name, or nothing when it is missing.
+std::vector<int> comment_numbers(const std::string& text, const std::string& name) {
+    const std::size_t at = text.find(name);
+    if (at == std::string::npos) return {};
+    std::istringstream numbers(text.substr(at + name.size(), text.find('\n', at) - at - name.size()));
+    std::vector<int> values;
+    for (int v; numbers >> v;) values.push_back(v);
+    return values;
+}
+
+TEST_F(PostScript, EveryRotationAndResolutionRendersInGhostscript) {
+    pc.dir().write("PIC.PPM", block_ppm(24, 16));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), (pc.dir().path() / "PIC.GIF").string()}));
+    struct Job {
+        std::string command;
+        const char* result;
+    };
+    std::vector<Job> jobs;
+    for (const char* driver : {"/OD1", "/OD2"})
+        for (int rotation : {0, 90, 180, 270, -90, -270, 45, 360, 450})
+            jobs.push_back({std::string("/NC:\\PIC.GIF /WL1 /WT1 /WR3 /WB2 ") + driver + " /ROT" + std::to_string(rotation),
+                            rotation % 90 == 0 && rotation >= 0 && rotation < 360 ? "00" : "16"});
+    for (const char* dpi : {"75", "150", "600", "0", "-300"})
+        for (const char* rotation : {"/ROT0", "/ROT270", "/ROT-90"}) {
+            const bool printable = dpi[0] != '0' && dpi[0] != '-';
+            jobs.push_back({std::string("/NC:\\PIC.GIF /WL1 /WT1 /WR1.5 /WB1.5 /OD2 /DPI") + dpi + " " + rotation,
+                            !printable ? "71" : (rotation == std::string("/ROT-90") ? "16" : "00")});
+        }
+    std::string pages;
+    int printed = 0;
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.command);
+        pc.dir().write("OUT.PS", "");
+        ASSERT_EQ(QV_PRANY(job.command + " /PRC:\\OUT.PS"), job.result);
+        const std::string ps = pc.dir().read("OUT.PS");
+        if (std::string(job.result) == "71") {
+            EXPECT_EQ(ps, "") << "nothing printed";
+            continue;
+        }
+        EXPECT_EQ(ps.find("--"), std::string::npos);
+        EXPECT_EQ(ps.find("rotate") != std::string::npos,
+                  std::string(job.result) == "00" && job.command.find("/ROT0") == std::string::npos);
+        pages += ps;
+        ++printed;
+    }
+    for (const char* rotation : {"/ROT90", "/ROT-90", "/ROT45", "/ROT360"}) {
+        SCOPED_TRACE(rotation);
+        ASSERT_EQ(QV_PSTEXT(std::string(rotation) + " /WL1 /WB2 /PRC:\\TEXT.PS /SText"), rotation == std::string("/ROT90") ? "00" : "16");
+        const std::string ps = pc.dir().read("TEXT.PS");
+        EXPECT_EQ(ps.find("rotate") != std::string::npos, rotation == std::string("/ROT90"));
+        pages += ps;
+        ++printed;
+    }
+    pc.dir().write("PAGES.PS", pages);
+    EXPECT_EQ(render_pages("PAGES.PS", "pnggray", 10).size(), static_cast<std::size_t>(printed));
+}
+
+TEST_F(PostScript, EpsCropsToThePicturesBox) {
+    pc.dir().write("PIC.PPM", block_ppm(48, 32));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), "-type", "TrueColor",
+                                              "BMP3:" + (pc.dir().path() / "PIC.BMP").string()}));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), (pc.dir().path() / "PIC.GIF").string()}));
+    for (const char* switches : {"/NC:\\PIC.GIF /OD2 /WL1 /WT2 /WR4 /WB5", "/NC:\\PIC.BMP /OD1 /WL0.5 /WT1 /WR3 /WB7",
+                                 "/NC:\\PIC.GIF /OD2 /WL1 /WT2 /WR4 /WB5 /ROT90", "/NC:\\PIC.BMP /OD2 /WL1 /WT1 /WR3 /WB2 /ROT180",
+                                 "/NC:\\PIC.GIF /OD1 /WL1 /WT2 /WR4 /WB5 /ROT270", "/NC:\\PIC.BMP /OD2 /LAN /WL1 /WT2 /WR4 /WB5",
+                                 "/NC:\\PIC.GIF /OD2 /LAN", "/NC:\\PIC.GIF /OD1 /DPI150 /WL2 /WT3"}) {
+        SCOPED_TRACE(switches);
+        ASSERT_EQ(QV_PRANY(std::string(switches) + " /PRC:\\OUT.PS"), "00");
+        const std::string ps = pc.dir().read("OUT.PS");
+        EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n", 0), 0u);
+        const auto box = comment_numbers(ps, "%%BoundingBox:");
+        ASSERT_EQ(box.size(), 4u);
+        ASSERT_LT(box[0], box[2]);
+        ASSERT_LT(box[1], box[3]);
+        // Inside the letter sheet.
+        EXPECT_GE(box[0], 0);
+        EXPECT_GE(box[1], 0);
+        EXPECT_LE(box[2], 612);
+        EXPECT_LE(box[3], 792);
+        // Ghostscript's own measure of what the page paints.
+        const auto measured = testing_support::run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                                            "-sDEVICE=bbox", (pc.dir().path() / "OUT.PS").string()});
+        ASSERT_EQ(measured.status, 0) << measured.err;
+        const auto painted = comment_numbers(measured.err, "%%BoundingBox:");
+        ASSERT_EQ(painted.size(), 4u) << measured.err;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(painted[i], box[i], 1) << i;
+        // Cropped to its box, the page is the picture: inked to every edge.
+        const auto run = testing_support::run_program(
+            {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
+             "-sOutputFile=" + (pc.dir().path() / "CROP.PNG").string(), (pc.dir().path() / "OUT.PS").string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto page = testing_support::decode_with_imagemagick(pc.dir().path() / "CROP.PNG");
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->width, box[2] - box[0]);
+        EXPECT_EQ(page->height, box[3] - box[1]);
+        // (Only the grey band's light end may be white.)
+        auto white = [&](int x, int y) {
+            const std::size_t at = static_cast<std::size_t>((y * page->width + x) * 3);
+            return page->rgb[at] == 255 && page->rgb[at + 1] == 255 && page->rgb[at + 2] == 255;
+        };
+        int white_rows[2] = {0, 0}, white_columns[2] = {0, 0};
+        for (int x = 0; x < page->width; ++x)
+            for (int side : {0, 1}) white_rows[side] += white(x, side ? page->height - 1 : 0);
+        for (int y = 0; y < page->height; ++y)
+            for (int side : {0, 1}) white_columns[side] += white(side ? page->width - 1 : 0, y);
+        for (int side : {0, 1}) {
+            EXPECT_LT(white_rows[side], page->width / 2) << "edge row " << side;
+            EXPECT_LT(white_columns[side], page->height / 2) << "edge column " << side;
+        }
+    }
+}
+
+// A grey frame around black, 40 x 30 pixels: three pixels wide, eight along the top.
+std::string framed_ppm() {
+    std::string bytes = "P6\n40 30\n255\n";
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) bytes += std::string(3, static_cast<char>(x < 3 || y < 8 || x >= 37 || y >= 27 ? 128 : 0));
+    return bytes;
+}
+
+TEST_F(PostScript, LandscapePagesPrintWhole) {
+    pc.dir().write("FRAME.PPM", framed_ppm());
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "FRAME.PPM").string(), (pc.dir().path() / "FRAME.GIF").string()}));
+    for (const char* driver : {"/OD1", "/OD2"}) {
+        SCOPED_TRACE(driver);
+        // Stretched over the whole landscape page: 792 x 612 points, the sheet turned.
+        ASSERT_EQ(QV_PRANY(std::string("/NC:\\FRAME.GIF /LAN /SS /PRC:\\OUT.PS ") + driver), "00");
+        EXPECT_EQ(comment_numbers(pc.dir().read("OUT.PS"), "%%BoundingBox:"), (std::vector<int>{0, 0, 612, 792}));
+        const auto page = render("OUT.PS", "png16m", 36);
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->width, 306);
+        ASSERT_EQ(page->height, 396);
+        // The frame on all four sides of the sheet, black within: nothing fell off.
+        auto grey_at = [&](int x, int y) { return page->rgb[static_cast<std::size_t>((y * page->width + x) * 3)]; };
+        for (const auto& [x, y] : {std::pair{1, 198}, std::pair{304, 198}, std::pair{153, 1}, std::pair{153, 394}})
+            EXPECT_NEAR(grey_at(x, y), 128, 8) << x << "," << y;
+        EXPECT_LT(grey_at(153, 198), 20);
+        // The picture's top (its wide band) lies along the sheet's left edge.
+        EXPECT_NEAR(grey_at(60, 198), 128, 8);
+        EXPECT_LT(grey_at(306 - 60, 198), 20);
+    }
+}
+
 // ---- Encapsulated PostScript pass-through ----
 
 TEST_F(PostScript, EpsFilesPassThroughUnchanged) {
@@ -337,10 +482,15 @@ TEST_F(PostScript, EpsFilesPassThroughUnchanged) {
         pc.dir().write("DRAWING.EPS", file);
         // Named without its extension, through the LaserJet driver: the signature decides.
         ASSERT_EQ(QV_PRANY("/NC:\\DRAWING /OD0 /WL1 /WT2 /PRC:\\OUT.PS"), "00") << size;
-        EXPECT_EQ(pc.dir().read("OUT.PS"), "%!PS-Adobe 2.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n72 648 translate\r\n" +
+        EXPECT_EQ(pc.dir().read("OUT.PS"), "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n72 648 translate\r\n" +
                                                file + "\r\nshowpage\r\n")
             << size;
     }
+    // /LAN: the landscape page laid across the sheet, whose box it keeps.
+    ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /LAN /WL1 /WT2 /PRC:\\OUT.PS"), "00");
+    EXPECT_EQ(pc.dir().read("OUT.PS").substr(0, 100).rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n"
+                                                           "612 0 translate\r\n90 rotate\r\n72 468 translate\r\n", 0),
+              0u);
     // /ES: the file is the last thing sent.
     ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /OD2 /ES /PRC:\\OUT.PS"), "00");
     const std::string out = pc.dir().read("OUT.PS");
@@ -412,7 +562,7 @@ TEST_F(PostScript, TextColours) {
 }
 
 TEST_F(PostScript, TextPageByteForByte) {
-    ASSERT_EQ(QV_PSTEXT("/WL1 /WB2.5 /fpt20 /FNTimes-Roman /ROT45 /T12 /PRC:\\TEXT.PS /STextA(B)"), "00");
+    ASSERT_EQ(QV_PSTEXT("/WL1 /WB2.5 /fpt20 /FNTimes-Roman /ROT90 /T12 /PRC:\\TEXT.PS /STextA(B)"), "00");
     EXPECT_EQ(pc.dir().read("TEXT.PS"),
               "%!PS-Adobe 2.0 EPSF-3.0\r\n"
               "gsave\r\n"
@@ -420,7 +570,7 @@ TEST_F(PostScript, TextPageByteForByte) {
               "/Times-Roman findfont\r\n"
               "20 scalefont setfont\r\n"
               "72 612 moveto\r\n"
-              "-45 rotate\r\n"
+              "-90 rotate\r\n"
               "(TextA\\(B\\)) show\r\n"
               "grestore\r\n"
               "showpage\r\n");
@@ -443,6 +593,8 @@ TEST_F(PostScript, TextPageResults) {
         {"/PS7 /Sx", "19", true},             // unknown paper: letter size
         {"/WL-1 /Sx", "71", true},            // negative position: 0
         {"/Q /Sx", "71", true},               // unknown switch: the page is still written
+        {"/ROT45 /Sx", "16", true},           // a rotation PostScript pages do not take: 0
+        {"/ROT-90 /Sx", "16", true},
         {"/EX /Sx", "71", true},
         {"/HX /Sx", "71", true},
         {"/WX /Sx", "71", true},

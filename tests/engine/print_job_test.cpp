@@ -367,11 +367,12 @@ TEST_F(PrintJobTest, ColourInkJetsTakeBottomUpRowsTopFirst) {
     EXPECT_EQ(QV_PRANY("/NRAMP.BMP /OD3 /SO /DS0 /AL0 /IB5"), "00");
     const Recording& r = recording();
     ASSERT_EQ(r.rows.size(), 6u);
-    // The picture's top rows 0 to 5, darkest first, as ink-jet colour indices.
+    // The picture's top rows 0 to 5, darkest first, as ink-jet colour indices:
+    // greys print black or white, never a colour.
     EXPECT_EQ(r.placement.rows, 6);
     std::vector<uint8_t> first_dots;
     for (const Bytes& row : r.rows) first_dots.push_back(row[0]);
-    EXPECT_EQ(first_dots, (std::vector<uint8_t>{0, 0, 4, 7, 7, 7}));
+    EXPECT_EQ(first_dots, (std::vector<uint8_t>{0, 0, 0, 0, 7, 7}));
 }
 
 TEST_F(PrintJobTest, RefusalsAndStopsBeforeAnyByte) {
@@ -387,6 +388,10 @@ TEST_F(PrintJobTest, RefusalsAndStopsBeforeAnyByte) {
         {"/NRAMP.GIF /V /IT20", "08"},
         {"/NRAMP.GIF /V /X0", "14"},
         {"/NRAMP.GIF /POS0:0", "61"},
+        {"/NRAMP.GIF /DPI0", "71"},  // no dots to print with
+        {"/NRAMP.GIF /OD2 /DPI-300", "71"},
+        {"/NRAMP.GIF /OD3 /DPI0", "71"},
+        {"/O /OD1 /DPI-1", "71"},
         {"/NTEXT.GIF", "13"},
         {"/NMISSING.GIF", "13"},
         {"/NRAMP.GIF /PRNODIR\\OUT.PRN", "60"},
@@ -411,6 +416,13 @@ TEST_F(PrintJobTest, CorrectedProblemsStillPrint) {
         EXPECT_NE(answer, "00");
         EXPECT_FALSE(recording().rows.empty());
     }
+    // A start without its length: the whole file is printed, and the switch answers 71.
+    recording() = Recording{};
+    EXPECT_EQ(QV_PRANY("/NRAMP.GIF /POS10 /WB1"), "71");
+    EXPECT_FALSE(recording().rows.empty());
+    recording() = Recording{};
+    EXPECT_EQ(QV_PRANY("/NRAMP.GIF /POS10 /V"), "71");
+    EXPECT_TRUE(recording().rows.empty());
 }
 
 TEST_F(PrintJobTest, EscStopsTheRowsButEndsThePage) {
@@ -563,6 +575,32 @@ TEST_F(PrintJobTest, ScreenPrintingReadsWhatTheScreenShows) {
                 ASSERT_EQ(r.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], white_at(x, y) ? 255 : 0)
                     << x << "," << y;
     }
+}
+
+// Mode 4's four colours on paper are the four the monitor shows.
+TEST_F(PrintJobTest, PrintedCgaScreenMatchesTheScreen) {
+    std::string ppm = "P6\n32 8\n255\n";
+    const uint8_t colours[4][3] = {{0, 0, 0}, {85, 255, 255}, {255, 85, 255}, {255, 255, 255}};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x) ppm.append(reinterpret_cast<const char*>(colours[(x / 8 + y) % 4]), 3);
+    auto source = pc_.dir().write("four.ppm", ppm);
+    ASSERT_TRUE(imagemagick({source.string(), (pc_.dir().path() / "FOUR.GIF").string()}));
+    ASSERT_EQ(QV_ANY("/NFOUR.GIF /SO /PF /M4"), "00000000");
+    const machine::RgbImage shown = pc_->render();
+    ASSERT_EQ(shown.width, 320);
+    EXPECT_EQ(QV_PRANY("/O /OD1 /M4"), "00");
+    const Recording& r = recording();
+    ASSERT_EQ(r.rows.size(), 200u);
+    int differ = 0, cyan = 0;
+    for (std::size_t y = 0; y < 200; ++y)
+        for (std::size_t x = 0; x < 320; ++x)
+            for (std::size_t c = 0; c < 3; ++c) {
+                const uint8_t on_screen = shown.rgb[(y * 320 + x) * 3 + c];
+                differ += r.rows[y][x * 3 + c] != on_screen;
+                cyan += c == 0 && on_screen == 85 && shown.rgb[(y * 320 + x) * 3 + 1] == 255;
+            }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(cyan, 0) << "the picture's light cyan is on the screen";
 }
 
 }  // namespace

@@ -218,6 +218,12 @@ TEST(PrintRaster, ColourCubeCodes) {
                           {0xFF0, 6}, {0x111, 0}, {0x444, 0}, {0x777, 0}, {0x888, 0}, {0x999, 6}, {0xAAA, 7},
                           {0xCCC, 7}};
     for (const Case& c : cases) EXPECT_EQ(cube[static_cast<std::size_t>(c.code)], c.index) << std::hex << c.code;
+
+    // What a dot prints in: a grey is black or white, never the yellow 999h inherits.
+    const std::span<const uint8_t, 4096> table(cube.data(), 4096);
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(ink_jet_index(table, v, v, v), v < 0xA0 ? ink_black : ink_white) << v;
+    EXPECT_EQ(ink_jet_index(table, 0x99, 0x99, 0x80), cube[0x998]);  // colours keep the table's choice
+    EXPECT_EQ(ink_jet_index(table, 0xF0, 0x10, 0x10), 4);
 }
 
 TEST(PrintRaster, ToneGammaAndCyanTables) {
@@ -235,10 +241,12 @@ TEST(PrintRaster, ToneGammaAndCyanTables) {
     };
     const Case cases[] = {
         {{255, 255, 255}, 255},  // white untouched
-        {{128, 128, 128}, 154},  // grey: cyan 127 less a fifth
+        {{128, 128, 128}, 128},  // a grey has no cyan of its own: unchanged
+        {{0, 0, 0}, 0},          // black stays black
+        {{128, 128, 127}, 154},  // next to a grey: cyan 127 less a fifth of the grey share
         {{0, 255, 255}, 0},      // pure cyan has no grey share
         {{55, 155, 255}, 55},
-        {{0, 0, 0}, 51},
+        {{0, 0, 40}, 43},
     };
     for (const Case& c : cases) {
         PrinterColour out = cyan_correction(c.in);
