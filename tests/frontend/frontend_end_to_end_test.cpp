@@ -221,7 +221,7 @@ const std::string green_cell = "48;5;46m";
 const std::string blue_cell = "48;5;21m";
 
 class PixmateInTmux : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
     }
@@ -359,6 +359,36 @@ TEST_F(PixmateInTmux, SmallPicturePrintsAndAFailedPrintKeepsItsMark) {
     EXPECT_TRUE(printed.complete);
     EXPECT_EQ(printed.count("*r1A"), 1);
     EXPECT_EQ(printed.form_feeds, 1);
+}
+
+// The terminal's bell, as tmux's alert hook counts it, while moving past
+// the first row twice (the box's error tone each time).
+int bells_at_two_error_tones(PixmateInTmux& test, testing_support::TmuxSession& tmux, const ScratchDir& dir,
+                             const ScratchDir& logs, const std::string& env) {
+    prepare_folder(dir);
+    start_pixmate(tmux, dir, logs, env);
+    tmux.run({"set-hook", "-g", "alert-bell", "run-shell 'echo >> " + logs.str() + "/bells'"});
+    test.to_browser();
+    for (int box = 0; box < 2; ++box) {
+        tmux.keys({"Up"});
+        EXPECT_TRUE(tmux.shows("YOU ARE AT THE BEGINNING OF")) << tmux.screen();
+        tmux.keys({"Space"});
+        EXPECT_TRUE(eventually([&] { return tmux.screen().find("YOU ARE AT THE BEGINNING OF") == std::string::npos; }));
+    }
+    tmux.keys({"Escape"});
+    EXPECT_TRUE(eventually([&] { return fs::exists(logs.path() / "status"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the hook's own shell
+    if (!fs::exists(logs.path() / "bells")) return 0;
+    const std::string bells = logs.read("bells");
+    return int(std::count(bells.begin(), bells.end(), '\n'));
+}
+
+TEST_F(PixmateInTmux, EachToneRingsTheBell) {
+    EXPECT_EQ(bells_at_two_error_tones(*this, tmux, dir, logs, ""), 2);
+}
+
+TEST_F(PixmateInTmux, NoBellWithSoundOff) {
+    EXPECT_EQ(bells_at_two_error_tones(*this, tmux, dir, logs, "PIXMATE_SOUND=off"), 0);
 }
 
 TEST_F(PixmateInTmux, UnreachableDisplayLeavesTheTerminal) {
