@@ -228,7 +228,9 @@ Outcome show_then_print(Globals& g, CommandState& s) {
     if (send(g, g.engine.QV_ANY, s.QV_PARAMS1) == code_stopped) return Outcome::stopped;
     const std::string printed = send(g, g.engine.QV_PRANY, s.QV_PARAMS);
     if (printed == code_stopped) return Outcome::stopped;
-    if (!job_ran(printed)) {
+    // Both print strings carry /V: a print job that found a value to
+    // correct ended there, and printed nothing.
+    if (printed != code_done) {
         s.print_code = printed;
         return Outcome::print_failed;
     }

@@ -368,12 +368,11 @@ TEST(PictureCommands, StoppedJobEndsTheCommandAndKeepsTheRestMarked) {
         std::deque<std::string> views, prints;
         size_t tones;
     } cases[] = {
-        // An error passes over the file without a tone; "20" stops; a
-        // corrected print has printed.
+        // An error passes over the file without a tone; "20" stops.
         {frontend::PRINT1, {"13", "20"}, {}, 0},
         {frontend::PRINT2, {"13", "20"}, {}, 1},
         {frontend::PRINT2, {}, {"00", "20"}, 1},
-        {frontend::PRINT5, {}, {"06", "20"}, 1},
+        {frontend::PRINT5, {}, {"00", "20"}, 1},
     };
     for (const auto& c : cases) {
         Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
@@ -516,6 +515,8 @@ TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
         {{"13", "00", "00"}, 3, "*  ", "THE PRINT JOB FAILED (CODE 13)."},
         // Lost printer output: the command ends there.
         {{"00", "60"}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
+        // Under /V a correction ends the print job before anything is printed.
+        {{"06", "00", "00"}, 3, "*  ", "THE PRINT JOB FAILED (CODE 06)."},
     };
     for (const auto& c : cases) {
         Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
