@@ -398,7 +398,9 @@ TEST_F(PixmateInTmux, UnreachableDisplayLeavesTheTerminal) {
         ++number;
     const std::string display = ":" + std::to_string(number);
     prepare_folder(dir);
-    start_pixmate(tmux, dir, logs, "DISPLAY=" + display + " WAYLAND_DISPLAY= SDL_VIDEODRIVER= SDL_AUDIODRIVER=dummy", "");
+    // SDL's own libraries keep what they allocated (the sanitizer build).
+    const std::string settings = "DISPLAY=" + display + " WAYLAND_DISPLAY= SDL_VIDEODRIVER= SDL_AUDIODRIVER=dummy";
+    start_pixmate(tmux, dir, logs, settings + " ASAN_OPTIONS=detect_leaks=0", "");
     to_browser();
     tmux.keys({"Escape"});
     ASSERT_TRUE(ended_with("0\n")) << logs.read("log");
@@ -408,7 +410,11 @@ TEST_F(PixmateInTmux, UnreachableDisplayLeavesTheTerminal) {
 
     // Asked for a window by name, it ends there.
     const auto run = run_program({pixmate_binary(), "--backend", "sdl"},
-                                 {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"SDL_AUDIODRIVER", "dummy"}},
+                                 {{"DISPLAY", display},
+                                  {"WAYLAND_DISPLAY", ""},
+                                  {"SDL_VIDEODRIVER", ""},
+                                  {"SDL_AUDIODRIVER", "dummy"},
+                                  {"ASAN_OPTIONS", "detect_leaks=0"}},
                                  dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
