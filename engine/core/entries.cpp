@@ -86,8 +86,10 @@ EntryResult view_entry(std::string_view arg, ViewKind kind) {
     }
 
     std::string answer = code_only(job->result);
-    // A job that failed has no keys or memory image to report.
-    bool job_ran = job->result == rc_ok || is_correction(job->result);
+    // A job that failed has no keys or memory image to report. An unknown
+    // switch stops no job without /V: that job ran, and its memory image
+    // must be named to be freed.
+    bool job_ran = job->result == rc_ok || is_correction(job->result) || job->result == rc_switch;
     if (job_ran && (kind == ViewKind::any || kind == ViewKind::pcx)) {
         if (job->mem_mode == 1)
             answer += job->mem_name.view();

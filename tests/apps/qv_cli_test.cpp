@@ -1,10 +1,15 @@
 // The qv program as a user runs it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
 #include "tests/support/test_support.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using testing_support::run_program;
 using testing_support::ScratchDir;
 
@@ -35,6 +40,45 @@ TEST(QvProgram, UsageErrorsExitTwoWithOneLine) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("qv: "), std::string::npos);
     }
+}
+
+TEST(QvProgram, HelpListsOptionsSettingsAndEveryEntry) {
+    auto run = run_program(qv({"--help"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* option : {"--screenshot", "--text-dump", "--keys", "--video", "--backend", "--wait"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    for (const char* setting : {"PIXMATE_DRIVES", "PIXMATE_VIDEO", "PIXMATE_PRN", "PIXMATE_SOUND"})
+        EXPECT_NE(run.out.find(setting), std::string::npos) << setting;
+    // Every entry on a line of its own with a summary after its name.
+    for (const char* entry : {"QV_ANY", "QV_PCX", "QV_DCX", "QV_CLEAR", "QV_ANYID", "QV_PCXID", "QV_DCXID", "QV_TEXT",
+                              "QV_CARD", "QV_MEMFREE", "QV_MEMINFO", "QV_MOUSE", "QV_PRANY", "QV_PREJECT",
+                              "QV_PRFLUSH", "QV_PSTEXT"}) {
+        const std::size_t at = run.out.find("  " + std::string(entry) + " ");
+        ASSERT_NE(at, std::string::npos) << entry;
+        const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+        EXPECT_GT(line.find_first_not_of(' ', 2 + std::strlen(entry)), 2 + std::strlen(entry)) << line;
+        EXPECT_NE(line.find_first_not_of(' ', 2 + std::strlen(entry)), std::string::npos) << line;
+    }
+}
+
+TEST(QvProgram, MemoryImageNamedAfterAnUnknownSwitchIsFreed) {
+    ScratchDir dir;
+    const fs::path ppm = dir.write("x.ppm", "P6\n4 2\n255\n" + std::string(24, '\x80'));
+    const auto gif = run_program({"/usr/bin/pamtogif", ppm.string()});
+    ASSERT_EQ(gif.status, 0) << gif.err;
+    dir.write("X.GIF", gif.out);
+    auto run = run_program(qv({"MEMINFO", "", "ANY", "/NX.GIF /MBL /Q", "MEMINFO", "", "MEMFREE", "?00001", "MEMINFO", ""}),
+                           {{"PIXMATE_DRIVES", ""}}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);) said.push_back(line);
+    ASSERT_EQ(said.size(), 5u) << run.out;
+    EXPECT_EQ(said[1], "71?00001");
+    EXPECT_NE(said[2], said[0]) << "the image takes memory";
+    EXPECT_EQ(said[3], "00");
+    EXPECT_EQ(said[4], said[0]) << "and gives it back";
 }
 
 TEST(QvProgram, VideoOptionAndTextDump) {
