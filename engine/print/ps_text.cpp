@@ -235,7 +235,7 @@ int16_t print_text_page(std::string_view command) {
     output_raw(true);
     write_text_page(*job);
     output_reset();
-    return job->result;
+    return output_outcome(job->result);
 }
 
 }  // namespace engine

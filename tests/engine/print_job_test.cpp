@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/core/result_codes.h"
 #include "engine/print/page_geometry.h"
 #include "engine/print/print_options.h"
+#include "tests/support/printer_destinations.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
 
@@ -475,6 +478,62 @@ TEST_F(PrinterDeviceTest, StandardPrinterGoesWherePixmatePrnSays) {
             override_print_driver(nullptr);
         }
         EXPECT_EQ(testing_support::read_file(target), "[A.GIF][A.GIF]");
+    }
+}
+
+// Each destination twice: a failed job does not spoil the next one, and a
+// spooler is started once per job, never again within it.
+TEST_F(PrinterDeviceTest, LostOutputIsNeverSuccess) {
+    ScratchDir out;
+    for (const testing_support::PrinterDestination& d : testing_support::printer_destinations(out)) {
+        SCOPED_TRACE(d.what);
+        std::filesystem::remove(out.path() / "recorded");
+        {
+            TestMachine pc{{"PIXMATE_PRN", d.prn}, {"PIXMATE_PRINT_TIMEOUT", testing_support::short_give_up_time}};
+            auto source = pc.dir().write("p.pgm", "P5\n8 8\n255\n" + std::string(64, '\x40'));
+            ASSERT_TRUE(imagemagick({source.string(), (pc.dir().path() / "A.GIF").string()}));
+            for (int job = 0; job < 2; ++job) {
+                EXPECT_EQ(QV_PRANY(std::string(testing_support::destination_job) + d.switches), d.answer);
+            }
+        }
+        if (d.recorded_file.empty()) continue;
+        const std::string recorded = out.read(d.recorded_file);
+        if (d.recorded_bytes != 0) {
+            EXPECT_EQ(recorded.size(), 2 * d.recorded_bytes);
+        } else {  // both jobs whole
+            ASSERT_FALSE(recorded.empty());
+            EXPECT_EQ(recorded.substr(0, recorded.size() / 2), recorded.substr(recorded.size() / 2));
+        }
+    }
+}
+
+// A driver whose header alone is more than a pipe holds.
+void large_header(const PrintJob&, const PrintRect&, const PrintRect&, const ImageHeader&) {
+    output_write(std::string(300000, 'x').c_str());
+}
+void no_row(const PrintJob&, std::span<const uint8_t>, std::span<uint8_t>) {}
+void no_step(const PrintJob&) {}
+constexpr PrintDriver large_header_driver{large_header, no_row, no_step, no_step, no_step};
+
+TEST_F(PrinterDeviceTest, EscGivesUpAWriteThatTheSpoolerDoesNotTake) {
+    TestMachine pc{{"PIXMATE_PRN", "|sleep 30"}};
+    auto source = pc.dir().write("p.pgm", "P5\n2 2\n255\n" + std::string(4, '\x80'));
+    ASSERT_TRUE(imagemagick({source.string(), (pc.dir().path() / "A.GIF").string()}));
+    override_print_driver(&large_header_driver);
+    pc->keyboard.put({0x1B, 0x01});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(QV_PRANY("/NA.GIF"), "20");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));  // not the give-up time
+    override_print_driver(nullptr);
+}
+
+TEST_F(PrinterDeviceTest, FlushAnswersForTheSpoolersVerdict) {
+    for (const auto& [spooler, answer] : {std::pair{"|grep -q no-such-text-anywhere", "60"}, {"|cat", "00"}}) {
+        SCOPED_TRACE(spooler);
+        TestMachine pc{{"PIXMATE_PRN", spooler}};
+        EXPECT_EQ(QV_PREJECT(""), "00");
+        EXPECT_EQ(QV_PRFLUSH(""), answer);
+        EXPECT_EQ(QV_PRFLUSH(""), "00");  // nothing more to end
     }
 }
 
