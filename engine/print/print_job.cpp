@@ -277,7 +277,7 @@ int16_t print_any(std::string_view command) {
     BlockObject<PrintJob> job = block_new<PrintJob>();
     if (!job) return rc_memory;
     parse_print_switches(*job, command);
-    if (job->driver < 0 || job->driver > 5) return rc_switch;
+    if (job->driver < 0 || job->driver > 5 || job->output_refused) return rc_switch;
     if (stop_for_verify(*job)) return job->result;
 
     if (job->print_screen) {

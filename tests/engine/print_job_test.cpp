@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <utility>
@@ -400,6 +401,42 @@ TEST_F(PrintJobTest, RefusalsAndStopsBeforeAnyByte) {
         EXPECT_EQ(QV_PRANY(c.command), c.answer);
         EXPECT_TRUE(recording().calls.empty());
         EXPECT_TRUE(recording().rows.empty());
+    }
+    EXPECT_EQ(printed(), "");
+}
+
+// "C:\.\.\...\NAME" of exactly `length` characters: its first 63 characters
+// are a name too, so a cut name would be written.
+std::string output_name_of_length(std::size_t length, const std::string& name) {
+    std::string path = "C:";
+    while (path.size() + 2 + 1 + name.size() <= length) path += "\\.";
+    return path + "\\" + name;
+}
+
+TEST_F(PrintJobTest, OutputNamesAreNeverCut) {
+    make_ramp("RAMP.GIF");
+    struct Case {
+        std::size_t length;
+        const char* answer;
+        const char* file;
+        bool written;
+    } cases[] = {{63, "00", "OUT1.PRN", true}, {64, "71", "OUT12.PRN", false}, {200, "71", "OUT12.PRN", false}};
+    for (const Case& c : cases) {
+        const std::string name = output_name_of_length(c.length, c.file);
+        ASSERT_EQ(name.size(), c.length);
+        SCOPED_TRACE(name);
+        recording() = Recording{};
+        EXPECT_EQ(QV_PRANY("/NRAMP.GIF /WB1 /PR" + name), std::string(c.answer));
+        EXPECT_EQ(QV_PSTEXT("/PR" + name + " /Stext"), std::string(c.answer));
+        EXPECT_EQ(recording().calls.empty(), !c.written);
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(pc_.dir().path()))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> expected{"RAMP.GIF", "ramp.pgm"};
+        if (c.written) expected.insert(expected.begin(), c.file);
+        EXPECT_EQ(files, expected);  // no file under a cut name
+        std::filesystem::remove(pc_.dir().path() / c.file);
     }
     EXPECT_EQ(printed(), "");
 }
