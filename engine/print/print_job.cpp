@@ -185,8 +185,9 @@ public:
         }
         driver.driver_trailer(job_);
         if (job_.eject) driver.driver_page_end(job_);
-        if (job_.flush_network) output_flush_network();
         if (driver.driver_closing) driver.driver_closing(job_);
+        // Last, so that the closing sequence ends this spooler job, not the next.
+        if (job_.flush_network) output_flush_network();
     }
 
 private:

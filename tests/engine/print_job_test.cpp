@@ -574,6 +574,33 @@ TEST_F(PrinterDeviceTest, FlushAnswersForTheSpoolersVerdict) {
     }
 }
 
+// A spooler that keeps every job it is given in a file of its own.
+TEST(PrintJobOutput, OneJobIsOneSpoolerJob) {
+    ScratchDir jobs;
+    const auto spooler = jobs.write("spool.sh", "#!/bin/sh\nexec cat > \"$(mktemp " + jobs.str() + "/job.XXXXXX)\"\n");
+    std::filesystem::permissions(spooler, std::filesystem::perms::owner_all);
+    struct Case {
+        const char* driver;
+        std::string job_end;
+    } cases[] = {{"/OD0", "\x1B&a0R"}, {"/OD2", "showpage\r\n"}, {"/OD3", "\f"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        TestMachine pc{{"PIXMATE_PRN", "|" + spooler.string()}};
+        auto source = pc.dir().write("p.pgm", "P5\n8 8\n255\n" + std::string(64, '\x40'));
+        ASSERT_TRUE(imagemagick({source.string(), (pc.dir().path() / "A.GIF").string()}));
+        for (int job = 0; job < 2; ++job) EXPECT_EQ(QV_PRANY(std::string("/NA.GIF /WR1 /WB1 /FP ") + c.driver), "00");
+        std::vector<std::string> recorded;
+        for (const auto& entry : std::filesystem::directory_iterator(jobs.path())) {
+            if (entry.path().filename() == "spool.sh") continue;
+            recorded.push_back(testing_support::read_file(entry.path()));
+            std::filesystem::remove(entry.path());
+        }
+        ASSERT_EQ(recorded.size(), 2u);
+        EXPECT_EQ(recorded[0], recorded[1]);
+        EXPECT_TRUE(recorded[0].ends_with(c.job_end)) << recorded[0].substr(recorded[0].size() - 40);
+    }
+}
+
 // ---- With the printer languages ----
 
 TEST(PrintJobOutput, ResolutionReachesThePrinterLanguage) {
