@@ -66,12 +66,20 @@ struct MapsScope {
     MapsScope& operator=(const MapsScope&) = delete;
 };
 
-// The output device stays open from its opening to the job's end.
-struct OutputScope {
-    OutputScope() = default;
-    ~OutputScope() { output_reset(); }
+// The output device stays open from its opening to the job's end; then the
+// job's answer says whether its output reached the device.
+class OutputScope {
+public:
+    explicit OutputScope(int16_t& result) : result_(result) {}
+    ~OutputScope() {
+        output_reset();
+        result_ = output_outcome(result_);
+    }
     OutputScope(const OutputScope&) = delete;
     OutputScope& operator=(const OutputScope&) = delete;
+
+private:
+    int16_t& result_;
 };
 
 // The records of one job besides the PrintJob itself.
@@ -129,7 +137,7 @@ public:
             fail(rc_output);
             return;
         }
-        OutputScope output;
+        OutputScope output(job_.result);
         output_raw(true);
         const PrintDriver& driver = job_driver(job_.driver);
         driver.driver_header(job_, *r_.kept, samples_, *r_.picture);
@@ -166,6 +174,7 @@ public:
                 if (job_.verify) job_.result = rc_user_abort;
                 break;
             }
+            if (output_state() != OutputState::intact) break;  // lost: nothing more to send
             std::fill(printer_row.begin(), printer_row.end(), uint8_t{0});
             if (!rows.read(source_row(r), source_row_bytes.data())) {
                 fail(rc_not_found);
@@ -176,8 +185,9 @@ public:
         }
         driver.driver_trailer(job_);
         if (job_.eject) driver.driver_page_end(job_);
-        if (job_.flush_network) output_flush_network();
         if (driver.driver_closing) driver.driver_closing(job_);
+        // Last, so that the closing sequence ends this spooler job, not the next.
+        if (job_.flush_network) output_flush_network();
     }
 
 private:
@@ -269,8 +279,9 @@ int16_t print_any(std::string_view command) {
     BlockObject<PrintJob> job = block_new<PrintJob>();
     if (!job) return rc_memory;
     parse_print_switches(*job, command);
-    // Neither a driver outside 0..5 nor a resolution of 0 dots or less prints anything.
-    if (job->driver < 0 || job->driver > 5 || job->dpi <= 0) return rc_switch;
+    // Neither a driver outside 0..5, a resolution of 0 dots or less, nor an
+    // output name too long for its field prints anything.
+    if (job->driver < 0 || job->driver > 5 || job->dpi <= 0 || job->output_refused) return rc_switch;
     if (stop_for_verify(*job)) return job->result;
 
     if (job->print_screen) {
