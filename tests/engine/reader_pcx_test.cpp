@@ -94,12 +94,6 @@ std::string pcx_bytes(const PcxLayout& layout) {
     return bytes;
 }
 
-std::size_t line_size(const ImageHeader& header) {
-    std::size_t width = static_cast<std::size_t>(header.width);
-    if (header.bits_per_pixel != 4) return width;
-    return std::max(width / 2 + 64, 4 * (static_cast<std::size_t>(header.bytes_per_line) + 1));
-}
-
 // Every row as the reader delivers it, in a buffer of exactly the line size.
 std::vector<std::vector<uint8_t>> delivered_rows(const Reader& reader, const std::string& name) {
     ImageHeader header{};

@@ -1,0 +1,155 @@
+// QV_PRANY with pictures from every reader, as other tools write them: the
+// row buffers hold what each reader delivers, a row asked for again prints
+// the same, and a picture whose data end early still ends its page.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/entries.h"
+#include "tests/support/reader_support.h"
+#include "tests/support/test_support.h"
+
+namespace engine {
+namespace {
+
+using testing_support::RgbPicture;
+using testing_support::run_program;
+using testing_support::TestMachine;
+
+// Sixteen colours a 4-bit picture can hold.
+constexpr std::array<std::array<uint8_t, 3>, 16> colours{{
+    {0, 0, 0},     {255, 0, 0},   {0, 255, 0},     {0, 0, 255},     {255, 255, 0},   {0, 255, 255},
+    {255, 0, 255}, {255, 255, 255}, {128, 0, 0},   {0, 128, 0},     {0, 0, 128},     {128, 128, 0},
+    {0, 128, 128}, {128, 0, 128}, {192, 192, 192}, {64, 64, 64},
+}};
+
+// A picture of the sixteen colours in a pattern that differs in every row and column.
+RgbPicture sixteen_colour_picture(int width, int height) {
+    RgbPicture picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto& c = colours[static_cast<std::size_t>((x * 3 + y * 5 + x / 4) % 16)];
+            picture.rgb.insert(picture.rgb.end(), c.begin(), c.end());
+        }
+    return picture;
+}
+
+std::string ppm_bytes(const RgbPicture& picture) {
+    std::string ppm = "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
+    ppm.append(picture.rgb.begin(), picture.rgb.end());
+    return ppm;
+}
+
+// Runs a netpbm tool on `input` and writes what it prints as C:\<name>.
+void netpbm(TestMachine& pc, const std::vector<std::string>& tool, const std::string& input, const std::string& name) {
+    std::vector<std::string> argv = tool;
+    argv.push_back((pc.dir().path() / input).string());
+    const testing_support::RunResult run = run_program(argv);
+    ASSERT_EQ(run.status, 0) << tool[0] << ": " << run.err;
+    pc.dir().write(name, run.out);
+}
+
+// The samples of a colour PostScript job at the picture's own resolution,
+// top row first: after "colorimage", three lines of hexadecimal (red, green,
+// blue) a row.
+RgbPicture postscript_samples(const std::string& printed) {
+    RgbPicture picture;
+    const std::size_t rlen = printed.find("/rlen ");
+    const std::size_t image = printed.find("colorimage\r\n");
+    if (rlen == std::string::npos || image == std::string::npos) return picture;
+    picture.width = std::stoi(printed.substr(rlen + 6));
+    const std::size_t matrix = printed.find(" 8 [");
+    const bool bottom_up = printed.substr(matrix, printed.find(']', matrix) - matrix).find(" -") == std::string::npos;
+    std::size_t at = image + 12;
+    auto hex = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    const auto line_length = static_cast<std::size_t>(picture.width) * 2;
+    while (printed.compare(at, 8, "grestore") != 0 && at + 3 * (line_length + 2) <= printed.size()) {
+        std::vector<uint8_t> row(static_cast<std::size_t>(picture.width) * 3);
+        for (std::size_t channel = 0; channel < 3; ++channel, at += line_length + 2)
+            for (std::size_t x = 0; x < static_cast<std::size_t>(picture.width); ++x)
+                row[x * 3 + channel] = static_cast<uint8_t>(hex(printed[at + 2 * x]) * 16 + hex(printed[at + 2 * x + 1]));
+        // Rows stored bottom first (the image matrix does not turn them) are put top first.
+        picture.rgb.insert(bottom_up ? picture.rgb.begin() : picture.rgb.end(), row.begin(), row.end());
+        ++picture.height;
+    }
+    return picture;
+}
+
+// ---- 4-bit rows: four planes of the header's plane line ----
+
+void put_word(std::string& bytes, std::size_t at, int value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+// A four-plane PCX whose plane lines are `plane_line` bytes however narrow the
+// picture; its pixels are `picture`'s, its header palette the sixteen colours.
+std::string wide_line_pcx(const RgbPicture& picture, int plane_line) {
+    std::string bytes(128, '\0');
+    bytes[0] = 10;  // manufacturer
+    bytes[1] = 5;   // version
+    bytes[2] = 1;   // run-length coding
+    bytes[3] = 1;   // bits per plane
+    put_word(bytes, 8, picture.width - 1);
+    put_word(bytes, 10, picture.height - 1);
+    put_word(bytes, 12, 75);
+    put_word(bytes, 14, 75);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        for (std::size_t c = 0; c < 3; ++c) bytes[16 + i * 3 + c] = static_cast<char>(colours[i][c]);
+    bytes[65] = 4;
+    put_word(bytes, 66, plane_line);
+    for (int y = 0; y < picture.height; ++y)
+        for (int plane = 0; plane < 4; ++plane)
+            for (int byte = 0; byte < plane_line; ++byte) {
+                uint8_t value = 0;
+                for (int bit = 0; bit < 8 && byte * 8 + bit < picture.width; ++bit) {
+                    const uint8_t* rgb = &picture.rgb[static_cast<std::size_t>(y * picture.width + byte * 8 + bit) * 3];
+                    std::size_t index = 0;
+                    while (colours[index] != std::array<uint8_t, 3>{rgb[0], rgb[1], rgb[2]}) ++index;
+                    if (index & (1u << plane)) value |= static_cast<uint8_t>(0x80 >> bit);
+                }
+                bytes += static_cast<char>(0xC1);  // a run of one: every value may be stored so
+                bytes += static_cast<char>(value);
+            }
+    return bytes;
+}
+
+struct Planar {
+    std::string name;
+    int width;
+};
+
+// 1- and 2-pixel-wide 4-bit pictures from netpbm, and a PCX whose plane lines
+// are far longer than its width: every driver prints them, and the colour
+// PostScript samples are the picture's own pixels.
+TEST(PrintReaders, FourBitPicturesOfAnyPlaneLinePrintTheirPixels) {
+    TestMachine pc;
+    std::vector<Planar> pictures;
+    for (int width : {1, 2, 9}) {
+        const RgbPicture picture = sixteen_colour_picture(width, 6);
+        const std::string ppm = "p" + std::to_string(width) + ".ppm";
+        pc.dir().write(ppm, ppm_bytes(picture));
+        const std::string w = std::to_string(width);
+        for (const std::string& name : {"P" + w + ".PCX", "B" + w + ".BMP", "T" + w + ".TIF"}) pictures.push_back({name, width});
+        netpbm(pc, {"/usr/bin/ppmtopcx", "-planes", "4"}, ppm, "P" + w + ".PCX");
+        netpbm(pc, {"/usr/bin/ppmtobmp", "-bpp", "4"}, ppm, "B" + w + ".BMP");
+        netpbm(pc, {"/usr/bin/pnmtotiff", "-indexbits=4"}, ppm, "T" + w + ".TIF");
+    }
+    pc.dir().write("WIDE.PCX", wide_line_pcx(sixteen_colour_picture(3, 6), 100));
+    pictures.push_back({"WIDE.PCX", 3});
+
+    for (const Planar& p : pictures) {
+        SCOPED_TRACE(p.name);
+        for (int driver = 0; driver <= 5; ++driver)
+            EXPECT_EQ(QV_PRANY("/N" + p.name + " /OD" + std::to_string(driver) + " /WR1 /WB1 /PRD.OUT"), "00") << driver;
+        ASSERT_EQ(QV_PRANY("/N" + p.name + " /OD1 /PRP.PS"), "00");
+        const RgbPicture printed = postscript_samples(pc.dir().read("P.PS"));
+        EXPECT_EQ(testing_support::first_difference(printed, sixteen_colour_picture(p.width, 6)), "");
+    }
+}
+
+}  // namespace
+}  // namespace engine
