@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/entries.h"
+#include "tests/support/reader_limits_fixtures.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
 
@@ -148,6 +149,106 @@ TEST(PrintReaders, FourBitPicturesOfAnyPlaneLinePrintTheirPixels) {
         ASSERT_EQ(QV_PRANY("/N" + p.name + " /OD1 /PRP.PS"), "00");
         const RgbPicture printed = postscript_samples(pc.dir().read("P.PS"));
         EXPECT_EQ(testing_support::first_difference(printed, sixteen_colour_picture(p.width, 6)), "");
+    }
+}
+
+// ---- Data that end before the last row ----
+
+// What each printer language sends last when a page ends (with its page eject).
+struct Language {
+    const char* switches;
+    std::string closing;
+};
+const Language languages[] = {
+    {"/OD0", std::string("\x0C\x1B&a0P\x1B*rB\x1B&f1S\x1B&a0C\x1B&a0R")},
+    {"/OD3", std::string("\x1B*rB\x0C")},
+    {"/OD2", std::string("grestore\r\nshowpage\r\n")},
+    {"/OD1", std::string("grestore\r\nshowpage\r\n")},
+};
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A 1 KB PCX claiming 20000 x 20000 pixels and an 800-byte GIF claiming
+// 10000 x 10000: each job answers 13 after little output, and the page ends.
+TEST(PrintReaders, ShortDataClaimingHugePicturesEndThePageWithThirteen) {
+    using namespace testing_support::limits;
+    TestMachine pc;
+    pc.dir().write("HUGE.PCX", pcx_claiming(20000, 20000, 2500, noise(900)));
+    pc.dir().write("HUGE.GIF", gif_claiming(10000, 10000, noise(760)));
+    for (const char* name : {"HUGE.PCX", "HUGE.GIF"})
+        for (const Language& language : languages) {
+            SCOPED_TRACE(std::string(name) + " " + language.switches);
+            EXPECT_EQ(QV_PRANY(std::string("/N") + name + " " + language.switches + " /PRJOB.OUT"), "13");
+            const std::string printed = pc.dir().read("JOB.OUT");
+            EXPECT_LT(printed.size(), 200000u);
+            EXPECT_TRUE(ends_with(printed, language.closing)) << printed.substr(printed.size() - std::min<std::size_t>(printed.size(), 40));
+        }
+}
+
+// A grey TIFF 16 x 8 in four strips of two rows whose third strip lies past
+// the end of the file: rows 4 and 5 cannot be read.
+std::string damaged_strip_tiff() {
+    using testing_support::limits::put_le;
+    constexpr uint32_t width = 16, height = 8, rows_per_strip = 2, strips = 4;
+    constexpr uint32_t strip_bytes = width * rows_per_strip;
+    const uint32_t entries[][4] = {
+        {256, 4, 1, width},         {257, 4, 1, height}, {258, 3, 1, 8},
+        {259, 3, 1, 1},             {262, 3, 1, 1},      {273, 4, strips, 0},
+        {278, 4, 1, rows_per_strip}, {279, 4, strips, 0},
+    };
+    constexpr uint32_t count = 8;
+    const uint32_t offsets_at = 8 + 2 + count * 12 + 4;
+    const uint32_t counts_at = offsets_at + 4 * strips;
+    const uint32_t pixels_at = counts_at + 4 * strips;
+    std::string bytes = "II";
+    put_le(bytes, 42, 2);
+    put_le(bytes, 8, 4);
+    put_le(bytes, count, 2);
+    for (const auto& e : entries) {
+        put_le(bytes, e[0], 2);
+        put_le(bytes, e[1], 2);
+        put_le(bytes, e[2], 4);
+        put_le(bytes, e[0] == 273 ? offsets_at : e[0] == 279 ? counts_at : e[3], 4);
+    }
+    put_le(bytes, 0, 4);
+    for (uint32_t s = 0; s < strips; ++s) put_le(bytes, s == 2 ? 1000000 : pixels_at + s * strip_bytes, 4);
+    for (uint32_t s = 0; s < strips; ++s) put_le(bytes, strip_bytes, 4);
+    for (uint32_t s = 0; s < strips; ++s)
+        for (uint32_t i = 0; i < strip_bytes; ++i) bytes += static_cast<char>(i % width < width / 2 ? 0 : 255);
+    return bytes;
+}
+
+// A job whose reader fails in the middle ends its page in every language and
+// answers 13; Ghostscript renders the PostScript page, with the rows read.
+TEST(PrintReaders, AReaderFailingInTheMiddleStillEndsThePage) {
+    TestMachine pc;
+    pc.dir().write("CUT.TIF", damaged_strip_tiff());
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.switches);
+        EXPECT_EQ(QV_PRANY(std::string("/NCUT.TIF ") + language.switches + " /PRJOB.OUT"), "13");
+        EXPECT_TRUE(ends_with(pc.dir().read("JOB.OUT"), language.closing));
+        if (language.closing[0] != 'g') continue;
+        const auto page = pc.dir().path() / "JOB.OUT";
+        const auto rendered = pc.dir().path() / "page.pgm";
+        const testing_support::RunResult gs =
+            run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sPAPERSIZE=letter", "-dFIXEDMEDIA",
+                         "-sDEVICE=pgmraw", "-r10", "-o", rendered.string(), page.string()});
+        EXPECT_EQ(gs.status, 0) << gs.err;
+        EXPECT_EQ(gs.out.find("Error"), std::string::npos) << gs.out;
+        // The page came out (85 x 110 at 10 dpi, the picture over its top 42
+        // rows): rows read show their black left half, the rows from the
+        // failed strip on are blank.
+        const std::string image = testing_support::read_file(rendered);
+        ASSERT_GT(image.size(), 85u * 110u);
+        const std::size_t pixels = image.size() - 85 * 110;
+        auto at = [&](int x, int y) { return static_cast<uint8_t>(image[pixels + static_cast<std::size_t>(y * 85 + x)]); };
+        EXPECT_EQ(at(5, 5), 0);
+        EXPECT_EQ(at(80, 5), 255);
+        EXPECT_EQ(at(5, 16), 0);
+        EXPECT_EQ(at(5, 26), 255);
+        EXPECT_EQ(at(5, 38), 255);
     }
 }
 
