@@ -10,8 +10,10 @@
 #include "engine/core/entries.h"
 #include "engine/core/image_header.h"
 #include "engine/core/readers.h"
+#include "engine/readers/bmp.h"
 #include "engine/readers/gif.h"
 #include "engine/readers/pcx.h"
+#include "engine/readers/tga.h"
 #include "tests/support/reader_limits_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -55,7 +57,7 @@ TEST(ReaderLimits, SizesBeyondTheHeadersWordsAreRefusedAtTheProbe) {
     }
 }
 
-// Rows of a reader as it answers them: (answer, first byte).
+// A reader's answers for rows 0 to rows - 1, then for the picture's last row.
 std::vector<int> answers(const Reader& reader, const std::string& name, int rows) {
     ImageHeader header{};
     header.clear_for_probe();
@@ -69,8 +71,9 @@ std::vector<int> answers(const Reader& reader, const std::string& name, int rows
     return got;
 }
 
-// A picture whose data end after its second row: those rows are read, every
-// later one fails at once, the last row of the picture included.
+// Pictures whose data end inside a row: the rows before it are read, that
+// row and every later one fail (the last row of the picture included), and a
+// picture whose data end with its last row reads whole.
 TEST(ReaderLimits, RowsAfterTheDataFail) {
     TestMachine pc;
     // 16 x 10 at a byte a pixel: two whole rows of literal bytes, then a part of the third.
@@ -86,6 +89,12 @@ TEST(ReaderLimits, RowsAfterTheDataFail) {
     EXPECT_EQ(answers(gif_reader(), "SHORT.GIF", 4), (std::vector<int>{1, 1, 0, 0, 0}));
     pc.dir().write("EXACT.GIF", gif_claiming(8, 2, literal_codes(16)));
     EXPECT_EQ(answers(gif_reader(), "EXACT.GIF", 2), (std::vector<int>{1, 1, 1}));
+
+    // 24-bit BMP and TGA rows of 4 pixels, 12 bytes: one and a half stored rows.
+    pc.dir().write("SHORT.BMP", bmp_claiming(4, 10) + std::string(18, '\x40'));
+    EXPECT_EQ(answers(bmp_reader(), "SHORT.BMP", 3), (std::vector<int>{1, 0, 0, 0}));
+    pc.dir().write("SHORT.TGA", tga_claiming(4, 10) + std::string(18, '\x40'));
+    EXPECT_EQ(answers(tga_reader(), "SHORT.TGA", 3), (std::vector<int>{1, 0, 0, 0}));
 }
 
 }  // namespace
