@@ -152,6 +152,29 @@ TEST(PrintReaders, FourBitPicturesOfAnyPlaneLinePrintTheirPixels) {
     }
 }
 
+// ---- A row asked for again ----
+
+// A 16-colour PCX by netpbm and the same picture as a top-down 4-bit TIFF
+// print the same bytes with every driver, size to size, enlarged (each row
+// asked for several times running) and reduced.
+TEST(PrintReaders, SixteenColourPcxPrintsAsTheSameTiffAtEveryScale) {
+    TestMachine pc;
+    pc.dir().write("s.ppm", ppm_bytes(sixteen_colour_picture(37, 23)));
+    netpbm(pc, {"/usr/bin/ppmtopcx", "-planes", "4"}, "s.ppm", "S.PCX");
+    netpbm(pc, {"/usr/bin/pnmtotiff", "-indexbits=4"}, "s.ppm", "S.TIF");
+    const char* scales[] = {"/SO", "/SS /WR2 /WB1.5 /DPI150", "/SS /WR0.1 /WB0.1 /DPI150"};
+    for (int driver = 0; driver <= 5; ++driver)
+        for (const char* scale : scales) {
+            const std::string switches = " /AL0 /AT0 /OD" + std::to_string(driver) + " " + scale;
+            SCOPED_TRACE(switches);
+            ASSERT_EQ(QV_PRANY("/NS.PCX /PRPCX.OUT" + switches), "00");
+            ASSERT_EQ(QV_PRANY("/NS.TIF /PRTIF.OUT" + switches), "00");
+            const std::string from_pcx = pc.dir().read("PCX.OUT");
+            EXPECT_GT(from_pcx.size(), 100u);
+            EXPECT_TRUE(from_pcx == pc.dir().read("TIF.OUT"));
+        }
+}
+
 // ---- Data that end before the last row ----
 
 // What each printer language sends last when a page ends (with its page eject).
