@@ -175,6 +175,34 @@ TEST(PrintReaders, SixteenColourPcxPrintsAsTheSameTiffAtEveryScale) {
         }
 }
 
+// ---- One row, one column ----
+
+// A picture one pixel high or wide is printed and shown whole under /V, and
+// its crop of that one row or column is accepted; a one-row crop of a taller
+// picture is still corrected.
+TEST(PrintReaders, OneRowAndOneColumnPicturesAreNoCorrections) {
+    TestMachine pc;
+    struct Case {
+        int width, height;
+        const char* crop;
+        const char* print_answer;
+        const char* view_answer;
+    };
+    const Case cases[] = {
+        {7, 1, "", "00", "00"},       {1, 7, "", "00", "00"},          {1, 1, "", "00", "00"},
+        {7, 1, "/IT0 /IB0", "00", "00"}, {1, 7, "/IL0 /IR0", "00", "00"}, {7, 2, "/IT0 /IB0", "08", "08"},
+        {2, 7, "/IL1 /IR1", "07", "07"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = "W" + std::to_string(c.width) + "H" + std::to_string(c.height) + ".GIF";
+        SCOPED_TRACE(name + " " + c.crop);
+        pc.dir().write("one.ppm", ppm_bytes(sixteen_colour_picture(c.width, c.height)));
+        ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "one.ppm").string(), (pc.dir().path() / name).string()}));
+        EXPECT_EQ(QV_PRANY("/N" + name + " /V /OD2 /PRP.PS " + c.crop), c.print_answer);
+        EXPECT_EQ(QV_ANY("/N" + name + " /V /M19 " + c.crop).value_or("").substr(0, 2), c.view_answer);
+    }
+}
+
 // ---- Data that end before the last row ----
 
 // What each printer language sends last when a page ends (with its page eject).
