@@ -25,6 +25,9 @@ const PrintDriver* driver_override = nullptr;
 
 const PrintDriver& job_driver(int16_t driver) { return driver_override ? *driver_override : driver_for(driver); }
 
+// White paper in the grey and the red, green, blue printer rows.
+constexpr uint8_t blank_sample = 0xFF;
+
 bool is_postscript(int16_t driver) { return driver == 1 || driver == 2; }
 bool is_colour_ink_jet(int16_t driver) { return driver >= 3 && driver <= 5; }
 
@@ -143,7 +146,8 @@ public:
         driver.driver_header(job_, *r_.kept, samples_, *r_.picture);
 
         const int32_t cols = std::max<int32_t>(samples_.cols, 0);
-        const uint32_t source_bytes = 3u * static_cast<uint32_t>(std::max<int16_t>(r_.picture->width, 1));
+        // The source row holds what the reader (or the screen) delivers for this picture.
+        const uint32_t source_bytes = std::max<uint32_t>(line_size(*r_.picture), 1);
         const uint32_t printer_bytes = static_cast<uint32_t>((job_.output_bits + 7) / 8 * std::max<int32_t>(cols, 1));
         BlockBuffer source = block_buffer(source_bytes);
         BlockBuffer printer = block_buffer(printer_bytes);
@@ -177,8 +181,11 @@ public:
             if (output_state() != OutputState::intact) break;  // lost: nothing more to send
             std::fill(printer_row.begin(), printer_row.end(), uint8_t{0});
             if (!rows.read(source_row(r), source_row_bytes.data())) {
-                fail(rc_not_found);
-                return;
+                // The picture's data end here: the rows printed stay, and the
+                // page is ended as after Esc.
+                job_.result = rc_not_found;
+                if (is_postscript(job_.driver)) complete_image(driver, total - n, printer_row, hex_line);
+                break;
             }
             convert_row(source_row_bytes, printer_row, *r_.picture, convert_placement, job_);
             driver.driver_row(job_, printer_row, hex_line);
@@ -191,6 +198,20 @@ public:
     }
 
 private:
+    // A PostScript image takes every sample its header announced before the
+    // page's end is read as a program again, so the rows not printed go out
+    // blank; but only for an image no larger than the page has dots, since a
+    // short file claiming a huge picture must not turn into huge output (that
+    // page stays unfinished and the printer drops it at the end of the job).
+    void complete_image(const PrintDriver& driver, int32_t rows_left, std::span<uint8_t> printer_row,
+                        std::span<uint8_t> hex_line) {
+        const int64_t samples = int64_t{samples_.rows} * samples_.cols;
+        const int64_t page_dots = int64_t{r_.page->width} * r_.page->height;
+        if (samples > page_dots) return;
+        std::fill(printer_row.begin(), printer_row.end(), blank_sample);
+        for (int32_t n = 0; n < rows_left; ++n) driver.driver_row(job_, printer_row, hex_line);
+    }
+
     bool fail(int16_t code) {
         job_.result = code;
         return false;
@@ -267,7 +288,7 @@ void screen_job(PrintJob& job) {
     MapsScope maps;
     PrintRun run(job, records);
     if (!run.prepare()) return;
-    ScreenRows rows(3u * static_cast<std::size_t>(std::max<int16_t>(picture.width, 1)));
+    ScreenRows rows(line_size(picture));
     run.print(rows, false, false);
 }
 
