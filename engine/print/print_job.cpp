@@ -27,6 +27,8 @@ const PrintDriver& job_driver(int16_t driver) { return driver_override ? *driver
 
 // White paper in the grey and the red, green, blue printer rows.
 constexpr uint8_t blank_sample = 0xFF;
+// 64 million samples: a 50-megapixel photograph cut short still ends its page.
+constexpr int64_t most_blank_completed_samples = int64_t{64} << 20;
 
 bool is_postscript(int16_t driver) { return driver == 1 || driver == 2; }
 bool is_colour_ink_jet(int16_t driver) { return driver >= 3 && driver <= 5; }
@@ -200,14 +202,14 @@ public:
 private:
     // A PostScript image takes every sample its header announced before the
     // page's end is read as a program again, so the rows not printed go out
-    // blank; but only for an image no larger than the page has dots, since a
-    // short file claiming a huge picture must not turn into huge output (that
-    // page stays unfinished and the printer drops it at the end of the job).
+    // blank; but only up to the samples of a large photograph, since a short
+    // file claiming a huge picture must not turn into huge output (that page
+    // stays unfinished and the printer drops it at the end of the job).
     void complete_image(const PrintDriver& driver, int32_t rows_left, std::span<uint8_t> printer_row,
                         std::span<uint8_t> hex_line) {
         const int64_t samples = int64_t{samples_.rows} * samples_.cols;
         const int64_t page_dots = int64_t{r_.page->width} * r_.page->height;
-        if (samples > page_dots) return;
+        if (samples > std::max(page_dots, most_blank_completed_samples)) return;
         std::fill(printer_row.begin(), printer_row.end(), blank_sample);
         for (int32_t n = 0; n < rows_left; ++n) driver.driver_row(job_, printer_row, hex_line);
     }
