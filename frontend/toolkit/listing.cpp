@@ -121,7 +121,7 @@ int write_listing(std::string_view pattern, std::string_view listing_name) {
     for (const auto& file : files) text += "\r\n" + listing_line(file.dos_name, file.size, file.modified);
     text += "\r\n";
     text += end_of_file;
-    if (!write_whole_file(listing_name, text)) return -1;
+    if (!write_scratch_file(listing_name, text)) return -1;
     return static_cast<int>(files.size());
 }
 
