@@ -96,7 +96,9 @@ UniqueFd open_by_kernel(int root, std::string_view relative, int flags, mode_t m
         if (fd >= 0) return UniqueFd(static_cast<int>(fd));
         if (errno != EAGAIN && errno != EINTR) break;
     }
-    if (errno == ENOSYS) return open_by_components(root, relative, flags, mode);
+    // No openat2 in this kernel, or a sandbox that forbids it: the walk gives
+    // the same answer (a real EPERM comes back from it again).
+    if (errno == ENOSYS || errno == EPERM) return open_by_components(root, relative, flags, mode);
     return UniqueFd();
 }
 

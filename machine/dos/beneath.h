@@ -15,7 +15,8 @@
 namespace machine::dos {
 
 enum class BeneathWalk : uint8_t {
-    kernel,         // openat2 with RESOLVE_BENEATH; by components where the kernel has no openat2
+    kernel,         // openat2 with RESOLVE_BENEATH; by components where the kernel
+                    // has no openat2 (or a sandbox forbids it)
     by_components,  // one component at a time with O_NOFOLLOW, links read and followed here
 };
 
