@@ -270,8 +270,11 @@ bool fill_band(uint32_t first) {
     const uint32_t last = first + state.band_rows - 1;
     bool ok = true;
     for (int32_t y = 0; y < height; ++y) {
-        if (!decode_next_row()) ok = false;
-        if (!state.session.created || state.session.failed) break;
+        // Past damage nothing more is decoded: the band keeps what came before.
+        if (!decode_next_row()) {
+            ok = false;
+            break;
+        }
         if (!swaps_sides(o)) {
             const Position shown = shown_position(o, 0, y, width, height);
             const auto shown_row = static_cast<uint32_t>(shown.y);
@@ -300,7 +303,8 @@ int read_line(int16_t row, uint8_t* line) {
     const auto wanted = static_cast<uint32_t>(row);
     const Orientation o = state.picture.orientation;
     if (o == Orientation::as_stored || o == Orientation::mirrored) {
-        bool ok = true;
+        // Past damage nothing more is decoded: the line keeps the last good row.
+        bool ok = !state.session.damaged;
         while (state.next_stored_row <= wanted && ok) ok = decode_next_row();
         if (state.next_stored_row > wanted) deliver_row(state.decoded.get(), line, o == Orientation::mirrored);
         state.last_ok = ok && state.next_stored_row == wanted + 1;

@@ -17,6 +17,8 @@ namespace {
 
 constexpr uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t largest_side = 32767;
+// An interlaced picture is held whole; past this it cannot start.
+constexpr uint64_t largest_interlaced_store = 256u * 1024 * 1024;
 
 // How a row as the library delivers it becomes a row of the line format.
 enum class RowKind { indexed, grey, grey_alpha, rgb, rgb_alpha };
@@ -170,8 +172,10 @@ bool start(std::string_view name) {
     state.interlaced = facts.interlaced;
     if (!png_session_begin(state.session, state.row_bytes)) return false;
     if (state.row_bytes == 0 || state.row_bytes > largest_block) return false;
-    if (state.interlaced)
+    if (state.interlaced) {
+        if (uint64_t{state.row_bytes} * state.height > largest_interlaced_store) return false;
         return state.store.allocate(static_cast<uint16_t>(state.row_bytes), static_cast<uint16_t>(state.height));
+    }
     state.decoded = block_buffer(state.row_bytes);
     return static_cast<bool>(state.decoded);
 }
