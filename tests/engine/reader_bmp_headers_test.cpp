@@ -16,6 +16,7 @@ namespace engine {
 namespace {
 
 using testing_support::first_difference;
+using testing_support::largest_component_difference;
 using testing_support::RgbPicture;
 
 std::string source_ppm(int width, int height) {
@@ -27,13 +28,6 @@ std::string source_ppm(int width, int height) {
             ppm += static_cast<char>((x * 13 + y * 7) % 256);
         }
     return ppm;
-}
-
-int largest_difference(const RgbPicture& a, const RgbPicture& b) {
-    if (a.rgb.size() != b.rgb.size()) return 999;
-    int largest = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) largest = std::max(largest, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
-    return largest;
 }
 
 uint32_t word_at(const std::string& bytes, std::size_t at) {
@@ -111,7 +105,7 @@ TEST_F(BmpHeaders, RowsEqualImageMagicks) {
         auto got = testing_support::read_picture(bmp_reader(), "C:\\X.BMP", &header);
         ASSERT_TRUE(got);
         EXPECT_EQ(header.bits_per_pixel, c.bits);
-        EXPECT_LE(largest_difference(*got, *want), c.tolerance) << first_difference(*got, *want);
+        EXPECT_LE(largest_component_difference(*got, *want), c.tolerance) << first_difference(*got, *want);
     }
 }
 

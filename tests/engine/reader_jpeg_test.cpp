@@ -17,6 +17,7 @@ namespace engine {
 namespace {
 
 using testing_support::first_difference;
+using testing_support::largest_component_difference;
 using testing_support::parse_netpbm;
 using testing_support::RgbPicture;
 
@@ -65,13 +66,6 @@ RgbPicture top_left(const machine::RgbImage& screen, int width, int height) {
         part.rgb.insert(part.rgb.end(), row, row + width * 3);
     }
     return part;
-}
-
-int largest_difference(const RgbPicture& a, const RgbPicture& b) {
-    int largest = 0;
-    for (std::size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i)
-        largest = std::max(largest, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
-    return largest;
 }
 
 class JpegReader : public ::testing::Test {
@@ -155,8 +149,8 @@ TEST_F(JpegReader, CmykPicturesBecomeRgb) {
     ASSERT_TRUE(want);
     auto got = read("C.JPG");
     ASSERT_TRUE(got);
-    EXPECT_LE(largest_difference(*got, *want), 2);
-    EXPECT_LE(largest_difference(*got, *testing_support::decode_with_imagemagick(path("SOURCE.PPM"))), 24)
+    EXPECT_LE(largest_component_difference(*got, *want), 2);
+    EXPECT_LE(largest_component_difference(*got, *testing_support::decode_with_imagemagick(path("SOURCE.PPM"))), 24)
         << "near the source";
 }
 
@@ -263,6 +257,25 @@ TEST_F(JpegReader, BestFitViewMapsFromTheReducedPicture) {
                                    RgbPicture{from_tga.width, from_tga.height, from_tga.rgb}),
                   "");
     }
+}
+
+// Printed two inches wide at 300 dpi (600 dots), the picture decodes at 1/2:
+// the printer gets the same bytes as for djpeg's 1/2 picture.
+TEST_F(JpegReader, SmallPrintMapsFromTheReducedPicture) {
+    ASSERT_TRUE(make("L.JPG", 2400, 1800, {}));
+    auto half = djpeg(path("L.JPG"), {"-scale", "1/2"});
+    ASSERT_TRUE(half);
+    pc.dir().write("Q.PPM", "P6\n1200 900\n255\n" + std::string(half->rgb.begin(), half->rgb.end()));
+    ASSERT_TRUE(testing_support::imagemagick({path("Q.PPM").string(), "-orient", "TopLeft", path("Q.TGA").string()}));
+    std::string printed[2];
+    const char* names[2] = {"Q.TGA", "L.JPG"};
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t before = pc.dir().read("PRN.OUT").size();  // the printer file grows
+        EXPECT_EQ(QV_PRANY(std::string("/N") + names[i] + " /OD0 /WR2 /WB1.5"), "00");
+        printed[i] = pc.dir().read("PRN.OUT").substr(before);
+    }
+    EXPECT_FALSE(printed[0].empty());
+    EXPECT_TRUE(printed[0] == printed[1]) << "sizes " << printed[0].size() << " and " << printed[1].size();
 }
 
 // Damaged data: the rows before the damage are decoded, a row past it fails,

@@ -17,6 +17,7 @@ namespace engine {
 namespace {
 
 using testing_support::first_difference;
+using testing_support::largest_component_difference;
 using testing_support::RgbPicture;
 
 // Colour ramps with a transparency ramp across and a few fully clear and fully
@@ -33,13 +34,6 @@ std::string source_pam(int width, int height) {
             pam += static_cast<char>(alpha);
         }
     return pam;
-}
-
-int largest_difference(const RgbPicture& a, const RgbPicture& b) {
-    if (a.rgb.size() != b.rgb.size()) return 999;
-    int largest = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) largest = std::max(largest, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
-    return largest;
 }
 
 class PngReader : public ::testing::Test {
@@ -118,7 +112,7 @@ TEST_F(PngReader, RowsEqualPngtopams) {
         if (c.tolerance == 0)
             EXPECT_EQ(first_difference(*got, *want), "");
         else
-            EXPECT_LE(largest_difference(*got, *want), c.tolerance) << first_difference(*got, *want);
+            EXPECT_LE(largest_component_difference(*got, *want), c.tolerance) << first_difference(*got, *want);
     }
 }
 

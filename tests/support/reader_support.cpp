@@ -1,5 +1,6 @@
 #include "tests/support/reader_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -129,6 +130,13 @@ std::optional<RgbPicture> decode_with_tool(const std::vector<std::string>& argv)
     RunResult run = run_program(argv);
     if (run.status != 0) return std::nullopt;
     return parse_netpbm(run.out);
+}
+
+int largest_component_difference(const RgbPicture& a, const RgbPicture& b) {
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return 999;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) largest = std::max(largest, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return largest;
 }
 
 std::string first_difference(const RgbPicture& got, const RgbPicture& want) {

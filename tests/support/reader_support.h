@@ -37,6 +37,10 @@ std::optional<RgbPicture> parse_netpbm(const std::string& bytes);
 // 255 as two runs) and parses it; nothing when it fails.
 std::optional<RgbPicture> decode_with_tool(const std::vector<std::string>& argv);
 
+// The largest difference of one component between two pictures of one size
+// (999 when the sizes differ).
+int largest_component_difference(const RgbPicture& a, const RgbPicture& b);
+
 // Where two pictures first differ, for failure messages ("" when equal).
 std::string first_difference(const RgbPicture& got, const RgbPicture& want);
 
