@@ -5,7 +5,9 @@
 
 #include "engine/readers/bmp.h"
 #include "engine/readers/gif.h"
+#include "engine/readers/jpeg.h"
 #include "engine/readers/pcx.h"
+#include "engine/readers/png.h"
 #include "engine/readers/tga.h"
 #include "engine/readers/tiff.h"
 
@@ -13,8 +15,9 @@ namespace engine {
 namespace {
 
 // Memory images join the front of this list when they are built.
-const std::array<Reader, 5>& readers() {
-    static const std::array<Reader, 5> table{tiff_reader(), gif_reader(), bmp_reader(), pcx_reader(), tga_reader()};
+const std::array<Reader, 7>& readers() {
+    static const std::array<Reader, 7> table{tiff_reader(), gif_reader(),  bmp_reader(), pcx_reader(),
+                                             tga_reader(),  jpeg_reader(), png_reader()};
     return table;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/mouse_command.h"
 #include "engine/core/readers.h"
+#include "engine/print/reduced_print_size.h"
 #include "engine/core/result_codes.h"
 #include "engine/display/screen_capture.h"
 #include "engine/readers/tiff.h"
@@ -19,7 +20,8 @@ namespace engine {
 namespace {
 
 // Identification order of the print side.
-constexpr int16_t print_probe_order[] = {format_tiff, format_gif, format_bmp, format_pcx, format_tga};
+constexpr int16_t print_probe_order[] = {format_tiff, format_gif, format_bmp, format_pcx, format_tga,
+                                         format_jpeg, format_png};
 
 const PrintDriver* driver_override = nullptr;
 
@@ -253,11 +255,14 @@ void file_job(PrintJob& job) {
     page_geometry(job, *records.placement, *records.page);
     if (stop_for_verify(job)) return;
 
+    const Reader* reader = reader_for_format(format);
+    // PostScript without a resolution prints one dot per stored pixel.
+    if (reader && !(is_postscript(job.driver) && !job.dpi_given))
+        offer_reduced_size(*reader, job, *records.placement, picture, *records.page);
     MapsScope maps;
     PrintRun run(job, records);
     if (!run.prepare()) return;
 
-    const Reader* reader = reader_for_format(format);
     tiff_set_alternative_bit_order(job.tiff_fix != 0);
     if (!reader || !reader->start(job.file_name.view())) {
         if (reader) reader->finish();
