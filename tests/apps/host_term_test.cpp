@@ -201,7 +201,12 @@ TEST_P(TermInTmux, SigtermRestoresTheTerminal) {
 // abort) gives the terminal back, and the signal's own action goes on: the
 // program ends by that signal, with a core dump where the signal makes one.
 TEST_P(TermInTmux, EveryEndingSignalRestoresTheTerminal) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's runtime turns core dumps off in the program.
+    const bool cores_in_folder = false;
+#else
     const bool cores_in_folder = trimmed(read_file("/proc/sys/kernel/core_pattern")) == "core";
+#endif
     struct Case {
         int signal;
         bool dumps_core;
