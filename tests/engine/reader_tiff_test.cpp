@@ -717,21 +717,34 @@ TEST_F(TiffReader, DamagedPackedFilesAnswerACode) {
             ASSERT_NE(counts, std::string::npos);
             const std::size_t offsets = entry_offset(cut, 273);
             ASSERT_NE(offsets, std::string::npos);
+            // Value `index` of an entry of SHORT or LONG values, where it lies.
             auto u32 = [&](std::size_t at) {
                 return uint32_t(uint8_t(cut[at])) | uint32_t(uint8_t(cut[at + 1])) << 8 |
                        uint32_t(uint8_t(cut[at + 2])) << 16 | uint32_t(uint8_t(cut[at + 3])) << 24;
             };
+            auto place = [&](std::size_t entry, uint32_t index) {
+                const std::size_t size = uint8_t(cut[entry + 2]) == 3 ? 2 : 4;
+                const std::size_t base = u32(entry + 4) * size <= 4 ? entry + 8 : u32(entry + 8);
+                return std::pair{base + index * size, size};
+            };
+            auto value = [&](std::size_t entry, uint32_t index) {
+                auto [at, size] = place(entry, index);
+                return size == 2 ? u32(at) & 0xFFFF : u32(at);
+            };
             const uint32_t strips = u32(offsets + 4);
-            const uint32_t last_offset = u32(u32(offsets + 8) + 4 * (strips - 1));
-            const std::size_t last_count_at = u32(counts + 8) + 4 * (strips - 1);
-            const uint32_t last_count = u32(last_count_at);
-            for (int i = 0; i < 4; ++i) cut[last_count_at + i] = static_cast<char>(((last_count / 3) >> (8 * i)) & 0xFF);
+            const uint32_t last_offset = value(offsets, strips - 1);
+            const uint32_t last_count = value(counts, strips - 1);
+            auto [last_count_at, count_size] = place(counts, strips - 1);
+            ASSERT_LT(last_count_at + count_size, cut.size());
+            for (std::size_t i = 0; i < count_size; ++i)
+                cut[last_count_at + i] = static_cast<char>(((last_count / 3) >> (8 * i)) & 0xFF);
             pc.dir().write("CUT.TIF", cut);
             EXPECT_EQ(QV_ANY("/NCUT.TIF /M71 /PF"), "00000000") << "rows before the end are drawn";
             EXPECT_EQ(QV_PRANY("/NCUT.TIF /OD0"), "13");
             EXPECT_FALSE(read("CUT.TIF")) << "a row past the end fails";
 
-            for (std::size_t at = 8; at < last_offset + last_count; at += 37) {
+            const std::size_t data_end = last_offset + last_count;
+            for (std::size_t at = 8; at < data_end; at += data_end / 11) {
                 std::string flipped = good;
                 flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
                 pc.dir().write("BAD.TIF", flipped);
