@@ -703,6 +703,23 @@ TEST_F(TiffReader, PackedFilesShownSizeToSizeAndPrinted) {
     }
 }
 
+TEST_F(TiffReader, OldDeflateCodeReadAsDeflate) {
+    pc.dir().write("GREY.PGM", grey_pgm(61, 17));
+    ASSERT_TRUE(run({"/usr/bin/convert", "GREY.PGM", "-depth", "8", "T.TIF"}));
+    ASSERT_TRUE(run({"tiffcp", "-c", "zip:2", "T.TIF", "Z.TIF"}));
+    std::optional<RgbPicture> want = testing_support::decode_with_imagemagick(path("Z.TIF"));
+    ASSERT_TRUE(want);
+    std::string file = testing_support::read_file(path("Z.TIF"));
+    const std::size_t compression = entry_offset(file, 259);
+    ASSERT_NE(compression, std::string::npos);
+    file[compression + 8] = static_cast<char>(32946 & 0xFF);
+    file[compression + 9] = static_cast<char>(32946 >> 8);
+    pc.dir().write("OLD.TIF", file);
+    std::optional<RgbPicture> got = read("OLD.TIF");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(testing_support::first_difference(*got, *want), "");
+}
+
 TEST_F(TiffReader, DamagedPackedFilesAnswerACode) {
     pc.dir().write("COLOUR.PPM", colour_ppm(90, 60));
     ASSERT_TRUE(run({"/usr/bin/convert", "COLOUR.PPM", "-compress", "None", "T.TIF"}));
