@@ -150,10 +150,6 @@ const BitOrderTable& bit_order(const TiffDirectory& directory) {
     return reversed ? reversed_bit_order() : identity_bit_order();
 }
 
-bool packed_by_a_coder(uint16_t compression) {
-    return compression == tiff_lzw || compression == tiff_deflate || compression == tiff_old_deflate;
-}
-
 // Rows read through the plane streams rather than the strip input.
 bool streamed(const TiffDirectory& directory) {
     return packed_by_a_coder(directory.compression) || separate_planes(directory);

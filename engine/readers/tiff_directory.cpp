@@ -242,9 +242,7 @@ int16_t count_directories(const TiffFile& file, uint32_t first) {
 // rows that a coder packs (LZW, Deflate).
 bool readable_prediction(const TiffDirectory& directory) {
     if (directory.predictor == tiff_no_prediction) return true;
-    const bool packed = directory.compression == tiff_lzw || directory.compression == tiff_deflate ||
-                        directory.compression == tiff_old_deflate;
-    return directory.predictor == tiff_horizontal_differencing && packed &&
+    return directory.predictor == tiff_horizontal_differencing && packed_by_a_coder(directory.compression) &&
            (directory.first_bits == 8 || directory.first_bits == 16);
 }
 
@@ -252,8 +250,7 @@ bool readable_prediction(const TiffDirectory& directory) {
 // packed by LZW or Deflate, with a strip offset for every plane's strips;
 // others are refused rather than shown as garbage.
 bool readable_planes(const TiffDirectory& directory) {
-    const bool streamed = directory.compression == tiff_uncompressed || directory.compression == tiff_lzw ||
-                          directory.compression == tiff_deflate || directory.compression == tiff_old_deflate;
+    const bool streamed = directory.compression == tiff_uncompressed || packed_by_a_coder(directory.compression);
     const uint32_t samples = directory.samples_per_pixel;
     return streamed && directory.photometric == tiff_rgb && samples == 3 &&
            (directory.first_bits == 8 || directory.first_bits == 16) &&

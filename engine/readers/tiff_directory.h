@@ -80,6 +80,11 @@ struct TiffDirectory {
     int16_t directory_count = 0;
 };
 
+// Strips packed by LZW or Deflate.
+inline bool packed_by_a_coder(uint16_t compression) {
+    return compression == tiff_lzw || compression == tiff_deflate || compression == tiff_old_deflate;
+}
+
 // Planes stored one after another (RGB in three sets of strips).
 inline bool separate_planes(const TiffDirectory& directory) {
     return directory.planar_configuration == tiff_separate_planes && directory.samples_per_pixel > 1;
