@@ -9,6 +9,7 @@
 #include "engine/readers/pcx_bmp_io.h"
 #include "engine/readers/screen_sizes.h"
 #include "engine/readers/tiff_directory.h"
+#include "engine/readers/tiff_streams.h"
 #include "engine/readers/tiff_strips.h"
 
 namespace engine {
@@ -20,6 +21,12 @@ constexpr uint32_t smallest_input_block = 4096;
 
 bool alternative_bit_order = false;
 
+constexpr uint32_t wide_sample_bits = 16;
+// Facsimile rows tried in each bit order when a file does not say its order.
+constexpr int32_t rows_that_show_the_order = 64;
+// At most one stream a plane: RGB.
+constexpr std::size_t most_planes = 3;
+
 struct TiffReader {
     FileHandle file;
     TiffFile tiff;
@@ -30,6 +37,10 @@ struct TiffReader {
     const BitOrderTable* order = &identity_bit_order();
     StripInput input;
     ccitt::BitReader bits;
+    // LZW and Deflate strips, and separate planes: one stream a plane.
+    std::array<TiffStripStream, most_planes> streams;
+    uint32_t plane_count = 0;
+    BlockBuffer plane_row;  // one plane's row before it joins the others
     int32_t strip = -1;
     int32_t last_row = -1;
     bool last_row_ok = false;
@@ -93,17 +104,22 @@ bool load_colour_map(const TiffFile& file, const TiffValues& map, ImageHeader& h
     return true;
 }
 
+// 16-bit samples are shown and printed as 8.
+uint32_t delivered_depth(const TiffDirectory& directory) {
+    return directory.first_bits == wide_sample_bits ? directory.depth / 2 : directory.depth;
+}
+
 bool fill_header(const TiffFile& file, const TiffDirectory& directory, ImageHeader& header) {
     header.width = static_cast<int16_t>(directory.width);
     header.height = static_cast<int16_t>(directory.height);
     const SourceSize source = source_size(directory);
     header.source_width = static_cast<int16_t>(source.width);
     header.source_height = static_cast<int16_t>(source.height);
-    header.bits_per_pixel = static_cast<int16_t>(directory.depth);
+    header.bits_per_pixel = static_cast<int16_t>(delivered_depth(directory));
     header.planes = 1;
     header.bottom_up = 0;
     if (directory.photometric == white_is_zero || directory.photometric == black_is_zero)
-        grey_ramp(directory.depth, header);
+        grey_ramp(delivered_depth(directory), header);
     else if (directory.photometric == tiff_palette && directory.colour_map.count != 0 &&
              !load_colour_map(file, directory.colour_map, header))
         return false;
@@ -134,6 +150,33 @@ const BitOrderTable& bit_order(const TiffDirectory& directory) {
     return reversed ? reversed_bit_order() : identity_bit_order();
 }
 
+// Rows read through the plane streams rather than the strip input.
+bool streamed(const TiffDirectory& directory) {
+    return packed_by_a_coder(directory.compression) || separate_planes(directory);
+}
+
+bool facsimile(uint16_t compression) {
+    return compression == tiff_modified_huffman || compression == tiff_t4 || compression == tiff_t6;
+}
+
+bool attach_strip_input(const BitOrderTable& order) {
+    state.order = &order;
+    const uint32_t block = std::max(state.row_bytes, smallest_input_block);
+    return state.input.attach(state.file.get(), block, order);
+}
+
+bool obtain_streams() {
+    const TiffDirectory& directory = state.directory;
+    state.plane_count = separate_planes(directory) ? directory.samples_per_pixel : 1;
+    for (uint32_t plane = 0; plane < state.plane_count; ++plane)
+        if (!state.streams[plane].attach(state.tiff, directory.compression, smallest_input_block)) return false;
+    if (state.plane_count > 1) {
+        state.plane_row = block_buffer(state.row_bytes / state.plane_count);
+        if (!state.plane_row) return false;
+    }
+    return true;
+}
+
 bool obtain_buffers() {
     const uint64_t row_bytes = (uint64_t{state.directory.depth} * state.directory.width + 7) / 8;
     if (row_bytes > largest_block) return false;
@@ -141,10 +184,8 @@ bool obtain_buffers() {
     state.decoded = block_buffer(state.row_bytes);
     if (!state.decoded) return false;
     const uint16_t compression = state.directory.compression;
-    if (compression != tiff_uncompressed) {
-        const uint32_t block = std::max(state.row_bytes, smallest_input_block);
-        if (!state.input.attach(state.file.get(), block, *state.order)) return false;
-    }
+    if (streamed(state.directory)) return obtain_streams();
+    if (compression != tiff_uncompressed && !attach_strip_input(*state.order)) return false;
     if (compression == tiff_t6) {
         state.reference = block_buffer(state.row_bytes);
         if (!state.reference) return false;
@@ -154,6 +195,33 @@ bool obtain_buffers() {
 
 void finish() { state = TiffReader{}; }
 
+bool decode_compressed_row(int32_t row);
+
+// Whether the first rows of the picture decode in the bit order now set; the
+// reader is left as after `start`.
+bool first_rows_decode() {
+    const int32_t rows = std::min<int32_t>(rows_that_show_the_order, static_cast<int32_t>(state.directory.height));
+    bool clean = true;
+    for (int32_t row = 0; row < rows && clean; ++row) {
+        clean = decode_compressed_row(row);
+        state.last_row = row;
+    }
+    state.strip = -1;
+    state.last_row = -1;
+    state.last_row_ok = false;
+    return clean;
+}
+
+// A facsimile file that does not say its bit order: the usual order unless
+// only the other one decodes its first rows.
+bool choose_bit_order() {
+    if (first_rows_decode()) return true;
+    const BitOrderTable& usual = *state.order;
+    const BitOrderTable& other = &usual == &identity_bit_order() ? reversed_bit_order() : identity_bit_order();
+    if (!attach_strip_input(other)) return false;
+    return first_rows_decode() || attach_strip_input(usual);
+}
+
 bool start(std::string_view name) {
     finish();
     state.file = open_picture(name, ".tif");
@@ -162,6 +230,10 @@ bool start(std::string_view name) {
     if (!read_tiff_directory(state.tiff, state.directory) || state.directory.depth == 0) return false;
     state.order = &bit_order(state.directory);
     if (!obtain_buffers()) return false;
+    // /FIX chooses the order itself.
+    if (state.directory.fill_order == 0 && facsimile(state.directory.compression) && !alternative_bit_order &&
+        !choose_bit_order())
+        return false;
     std::optional<uint32_t> first_strip = tiff_value(state.tiff, state.directory.strip_offsets, 0);
     return first_strip && state.tiff.seek(*first_strip);
 }
@@ -233,21 +305,77 @@ bool decode_next_row() {
     return ok;
 }
 
-bool decode_compressed_row(int32_t row) {
+// Decodes forward to `row`: from the last row decoded when it lies before it
+// in the same strip, else from the first row of its strip.
+bool decode_forward(int32_t row, bool (*enter)(uint32_t strip), bool (*next_row)()) {
     const uint32_t rows_per_strip = state.directory.rows_per_strip;
     const uint32_t strip = static_cast<uint32_t>(row) / rows_per_strip;
     int32_t skip = 0;
     if (static_cast<int32_t>(strip) == state.strip && row > state.last_row) {
         skip = row - state.last_row - 1;
     } else {
-        if (!enter_strip(strip)) {
+        if (!enter(strip)) {
             std::memset(state.decoded.get(), 0, state.row_bytes);
             return false;
         }
         skip = static_cast<int32_t>(static_cast<uint32_t>(row) % rows_per_strip);
     }
-    for (int32_t i = 0; i < skip; ++i) decode_next_row();
-    return decode_next_row();
+    for (int32_t i = 0; i < skip; ++i) next_row();
+    return next_row();
+}
+
+bool decode_compressed_row(int32_t row) { return decode_forward(row, enter_strip, decode_next_row); }
+
+// Starts strip `strip` of every plane.
+bool enter_stream_strip(uint32_t strip) {
+    state.strip = -1;
+    const TiffDirectory& directory = state.directory;
+    const bool limited = directory.strip_byte_counts.count != 0;
+    for (uint32_t plane = 0; plane < state.plane_count; ++plane) {
+        const uint32_t index = plane * strips_per_plane(directory) + strip;
+        std::optional<uint32_t> offset = tiff_value(state.tiff, directory.strip_offsets, index);
+        const uint32_t length = limited ? tiff_value(state.tiff, directory.strip_byte_counts, index).value_or(0) : 0;
+        if (!offset || !state.streams[plane].begin_strip(*offset, length, limited)) return false;
+    }
+    state.strip = static_cast<int32_t>(strip);
+    return true;
+}
+
+// The next row of every plane, differences undone, samples side by side.
+bool read_stream_row() {
+    const TiffDirectory& directory = state.directory;
+    const bool differenced = directory.predictor == tiff_horizontal_differencing;
+    const std::span<uint8_t> decoded = row_span(state.decoded);
+    if (state.plane_count == 1) {
+        const bool ok = state.streams[0].read(decoded);
+        if (differenced)
+            undo_horizontal_differencing(decoded, directory.depth / directory.first_bits, directory.first_bits,
+                                         state.tiff.big_endian);
+        return ok;
+    }
+    const std::size_t sample_bytes = directory.first_bits / 8;
+    const std::span<uint8_t> plane_row(state.plane_row.get(), std::size_t{directory.width} * sample_bytes);
+    bool ok = true;
+    for (uint32_t plane = 0; plane < state.plane_count; ++plane) {
+        ok = state.streams[plane].read(plane_row) && ok;
+        if (differenced) undo_horizontal_differencing(plane_row, 1, directory.first_bits, state.tiff.big_endian);
+        for (std::size_t x = 0; x < directory.width; ++x)
+            std::memcpy(&decoded[(x * state.plane_count + plane) * sample_bytes], &plane_row[x * sample_bytes],
+                        sample_bytes);
+    }
+    return ok;
+}
+
+bool decode_stream_row(int32_t row) { return decode_forward(row, enter_stream_strip, read_stream_row); }
+
+// 16-bit samples to 8, rounded as the usual decoders do.
+void narrow_wide_samples() {
+    uint8_t* decoded = state.decoded.get();
+    const std::size_t samples = state.row_bytes / 2;
+    for (std::size_t i = 0; i < samples; ++i) {
+        const uint32_t value = state.tiff.u16(decoded + 2 * i);
+        decoded[i] = static_cast<uint8_t>((value * 255 + 32767) / 65535);
+    }
 }
 
 // ---- Conversion to the line formats ----
@@ -269,9 +397,10 @@ void write_planes(const uint8_t* packed, int32_t width, uint8_t flip, uint8_t* l
 bool convert_row(uint8_t* line) {
     const TiffDirectory& directory = state.directory;
     const int32_t width = static_cast<int32_t>(directory.width);
-    const uint32_t depth = directory.depth;
+    const uint32_t depth = delivered_depth(directory);
+    const uint32_t first_bits = directory.first_bits == wide_sample_bits ? 8 : directory.first_bits;
     const uint8_t* decoded = state.decoded.get();
-    const bool single_sample = directory.first_bits == depth;
+    const bool single_sample = first_bits == depth;
     const bool grey = directory.photometric == white_is_zero || directory.photometric == black_is_zero;
     // White-is-zero values are turned round: v becomes the largest value - v.
     const uint8_t flip =
@@ -290,7 +419,7 @@ bool convert_row(uint8_t* line) {
         for (int32_t x = 0; x < width; ++x) line[x] = decoded[x] ^ flip;
         return true;
     }
-    if (directory.photometric == tiff_rgb && depth == 24 && directory.first_bits == 8) {
+    if (directory.photometric == tiff_rgb && depth == 24 && first_bits == 8) {
         std::memcpy(line, decoded, static_cast<std::size_t>(width) * 3);
         return true;
     }
@@ -301,8 +430,13 @@ bool convert_row(uint8_t* line) {
 int read_line(int16_t row, uint8_t* line) {
     if (!state.decoded || row < 0 || static_cast<uint32_t>(row) >= state.directory.height) return 0;
     if (row != state.last_row) {
-        state.last_row_ok = state.directory.compression == tiff_uncompressed ? read_uncompressed_row(row)
-                                                                              : decode_compressed_row(row);
+        if (streamed(state.directory))
+            state.last_row_ok = decode_stream_row(row);
+        else if (state.directory.compression == tiff_uncompressed)
+            state.last_row_ok = read_uncompressed_row(row);
+        else
+            state.last_row_ok = decode_compressed_row(row);
+        if (state.directory.first_bits == wide_sample_bits) narrow_wide_samples();
         state.last_row = row;
     }
     const bool converted = convert_row(line);

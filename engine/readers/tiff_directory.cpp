@@ -31,7 +31,13 @@ enum Tag : uint16_t {
     tag_planar_configuration = 284,
     tag_t4_options = 292,
     tag_response_curves = 301,
+    tag_predictor = 317,
     tag_colour_map = 320,
+    // Tiled pictures are not read: any of these refuses the file.
+    tag_tile_width = 322,
+    tag_tile_length = 323,
+    tag_tile_offsets = 324,
+    tag_tile_byte_counts = 325,
 };
 
 struct Entry {
@@ -87,6 +93,9 @@ bool known_compression(uint32_t compression) {
         case tiff_modified_huffman:
         case tiff_t4:
         case tiff_t6:
+        case tiff_lzw:
+        case tiff_deflate:
+        case tiff_old_deflate:
         case tiff_packbits: return true;
         default: return false;
     }
@@ -143,6 +152,13 @@ bool take_entry(const TiffFile& file, const Entry& entry, TiffDirectory& directo
             directory.response_curves = true;
             return values.count <= largest_colour_table;
         case tag_colour_map: directory.colour_map = values; return values.count <= largest_colour_table;
+        case tag_predictor:
+            if (auto value = first()) directory.predictor = static_cast<uint16_t>(*value);
+            return true;
+        case tag_tile_width:
+        case tag_tile_length:
+        case tag_tile_offsets:
+        case tag_tile_byte_counts: return false;
         default: return true;
     }
 }
@@ -222,6 +238,26 @@ int16_t count_directories(const TiffFile& file, uint32_t first) {
     return static_cast<int16_t>(lead_in + cycle);
 }
 
+// Differences are undone for whole 8- and 16-bit samples only, and only on
+// rows that a coder packs (LZW, Deflate).
+bool readable_prediction(const TiffDirectory& directory) {
+    if (directory.predictor == tiff_no_prediction) return true;
+    return directory.predictor == tiff_horizontal_differencing && packed_by_a_coder(directory.compression) &&
+           (directory.first_bits == 8 || directory.first_bits == 16);
+}
+
+// Separate planes are read for RGB of 8 or 16 bits a sample, stored or
+// packed by LZW or Deflate, with a strip offset for every plane's strips;
+// others are refused rather than shown as garbage.
+bool readable_planes(const TiffDirectory& directory) {
+    const bool streamed = directory.compression == tiff_uncompressed || packed_by_a_coder(directory.compression);
+    const uint32_t samples = directory.samples_per_pixel;
+    return streamed && directory.photometric == tiff_rgb && samples == 3 &&
+           (directory.first_bits == 8 || directory.first_bits == 16) &&
+           directory.depth == uint32_t{directory.first_bits} * samples &&
+           directory.strip_offsets.count >= uint64_t{strips_per_plane(directory)} * samples;
+}
+
 // The defaults that depend on other tags, and what no reader of ours takes.
 bool settle(TiffDirectory& directory) {
     constexpr uint32_t largest_side = std::numeric_limits<int16_t>::max();
@@ -238,9 +274,8 @@ bool settle(TiffDirectory& directory) {
     if (rows_per_strip <= 0 || directory.rows_per_strip > directory.height) directory.rows_per_strip = directory.height;
     if (directory.photometric == tiff_palette && directory.colour_map.count == 0 && !directory.response_curves)
         return false;
-    // Separate planes are not read: refused rather than shown as garbage.
-    if (directory.planar_configuration == 2 && directory.samples_per_pixel > 1) return false;
-    return true;
+    if (!readable_prediction(directory)) return false;
+    return separate_planes(directory) ? readable_planes(directory) : true;
 }
 
 }  // namespace

@@ -46,8 +46,14 @@ enum TiffCompression : uint16_t {
     tiff_modified_huffman = 2,
     tiff_t4 = 3,
     tiff_t6 = 4,
+    tiff_lzw = 5,
+    tiff_deflate = 8,
     tiff_packbits = 32773,
+    tiff_old_deflate = 32946,
 };
+
+enum TiffPredictor : uint16_t { tiff_no_prediction = 1, tiff_horizontal_differencing = 2 };
+enum TiffPlanarConfiguration : uint16_t { tiff_chunky = 1, tiff_separate_planes = 2 };
 
 enum TiffPhotometric : uint16_t { white_is_zero = 0, black_is_zero = 1, tiff_rgb = 2, tiff_palette = 3 };
 
@@ -67,11 +73,27 @@ struct TiffDirectory {
     TiffRational x_resolution;
     TiffRational y_resolution;
     uint16_t planar_configuration = 0;
+    uint16_t predictor = tiff_no_prediction;
     uint32_t t4_options = 0;
     bool response_curves = false;
     TiffValues colour_map;  // absent: none
     int16_t directory_count = 0;
 };
+
+// Strips packed by LZW or Deflate.
+inline bool packed_by_a_coder(uint16_t compression) {
+    return compression == tiff_lzw || compression == tiff_deflate || compression == tiff_old_deflate;
+}
+
+// Planes stored one after another (RGB in three sets of strips).
+inline bool separate_planes(const TiffDirectory& directory) {
+    return directory.planar_configuration == tiff_separate_planes && directory.samples_per_pixel > 1;
+}
+
+// Strips of one plane.
+inline uint32_t strips_per_plane(const TiffDirectory& directory) {
+    return (directory.height + directory.rows_per_strip - 1) / directory.rows_per_strip;
+}
 
 // The largest colour map or set of response curves accepted, in values.
 constexpr uint32_t largest_colour_table = 768;

@@ -330,6 +330,52 @@ TEST_F(TiffReader, RowsEqualTheToolsDecode) {
          {{convert, "COLOUR.PPM", "-compress", "RLE", "-define", "tiff:endian=msb", "-define",
            "tiff:rows-per-strip=3", "X.TIF"}},
          24},
+        {"LZW, 1 bit", {{convert, "BITS.PBM", "-compress", "None", "T.TIF"}, {"tiffcp", "-c", "lzw", "T.TIF", "X.TIF"}}, 1},
+        {"LZW, 8-bit grey, strips of one row",
+         {{convert, "GREY.PGM", "-depth", "8", "T.TIF"}, {"tiffcp", "-r", "1", "-c", "lzw", "T.TIF", "X.TIF"}},
+         8},
+        {"LZW with predictor, 8-bit grey, one strip",
+         {{convert, "GREY.PGM", "-depth", "8", "T.TIF"}, {"tiffcp", "-r", "1000", "-c", "lzw:2", "T.TIF", "X.TIF"}},
+         8},
+        {"LZW with predictor, RGB, big-endian",
+         {{convert, "COLOUR.PPM", "-compress", "None", "-define", "tiff:endian=msb", "T.TIF"},
+          {"tiffcp", "-c", "lzw:2", "T.TIF", "X.TIF"}},
+         24},
+        {"LZW, 8-bit palette",
+         {{convert, "COLOUR.PPM", "-colors", "200", "-type", "Palette", "T.TIF"}, {"tiffcp", "-c", "lzw", "T.TIF", "X.TIF"}},
+         8,
+         Levels::colour_map},
+        {"LZW from ImageMagick, RGB", {{convert, "COLOUR.PPM", "-compress", "LZW", "X.TIF"}}, 24},
+        {"Deflate, RGB, several strips",
+         {{convert, "COLOUR.PPM", "-compress", "None", "T.TIF"}, {"tiffcp", "-r", "7", "-c", "zip", "T.TIF", "X.TIF"}},
+         24},
+        {"Deflate with predictor, 8-bit grey, strips of one row",
+         {{convert, "GREY.PGM", "-depth", "8", "T.TIF"}, {"tiffcp", "-r", "1", "-c", "zip:2", "T.TIF", "X.TIF"}},
+         8},
+        {"Deflate, 1 bit, white is zero",
+         {{convert, "BITS.PBM", "-compress", "None", "T.TIF"}, {"tiffcp", "-c", "zip", "T.TIF", "X.TIF"}},
+         1},
+        {"16-bit grey", {{convert, "GREY.PGM", "-depth", "16", "X.TIF"}}, 8},
+        {"16-bit grey, LZW with predictor, big-endian",
+         {{convert, "GREY.PGM", "-depth", "16", "-define", "tiff:endian=msb", "T.TIF"},
+          {"tiffcp", "-c", "lzw:2", "T.TIF", "X.TIF"}},
+         8},
+        {"16-bit RGB, Deflate with predictor, judged by netpbm",
+         {{convert, "COLOUR.PPM", "-depth", "16", "T.TIF"}, {"tiffcp", "-r", "5", "-c", "zip:2", "T.TIF", "X.TIF"}},
+         24,
+         Levels::exact,
+         true},
+        {"separate planes", {{convert, "COLOUR.PPM", "-compress", "None", "T.TIF"}, {"tiffcp", "-p", "separate", "T.TIF", "X.TIF"}}, 24},
+        {"separate planes, LZW with predictor, several strips",
+         {{convert, "COLOUR.PPM", "-compress", "None", "T.TIF"},
+          {"tiffcp", "-p", "separate", "-r", "4", "-c", "lzw:2", "T.TIF", "X.TIF"}},
+         24},
+        {"separate planes, 16 bits, Deflate, big-endian, judged by netpbm",
+         {{convert, "COLOUR.PPM", "-depth", "16", "-interlace", "Plane", "-compress", "Zip", "-define",
+           "tiff:endian=msb", "-define", "tiff:rows-per-strip=1", "X.TIF"}},
+         24,
+         Levels::exact,
+         true},
     };
     pc.dir().write("BITS.PBM", pbm(run_bitmap(2657, 64)));
     pc.dir().write("FAX.PBM", pbm(run_bitmap(1728, 40)));
@@ -405,31 +451,50 @@ TEST_F(TiffReader, ModifiedHuffmanRowsStartOnAByte) {
         }
 }
 
-TEST_F(TiffReader, T6BitOrderWithoutFillOrderTag) {
+TEST_F(TiffReader, FacsimileBitOrderWithoutFillOrderTag) {
     pc.dir().write("BITS.PBM", pbm(run_bitmap(300, 20)));
     ASSERT_TRUE(run({"/usr/bin/convert", "BITS.PBM", "-compress", "None", "T.TIF"}));
     std::optional<RgbPicture> want = testing_support::decode_with_imagemagick(path("T.TIF"));
     ASSERT_TRUE(want);
     // The fill-order tag renamed to one the reader skips.
-    auto without_fill_order = [&](const std::string& order) {
-        EXPECT_TRUE(run({"tiffcp", "-f", order, "-c", "g4", "T.TIF", "G4.TIF"}));
-        std::string file = testing_support::read_file(path("G4.TIF"));
+    auto without_fill_order = [&](const std::string& compression, const std::string& order) {
+        EXPECT_TRUE(run({"tiffcp", "-f", order, "-c", compression, "T.TIF", "CODED.TIF"}));
+        std::string file = testing_support::read_file(path("CODED.TIF"));
         const std::size_t entry = entry_offset(file, 266);
         EXPECT_NE(entry, std::string::npos);
         if (entry != std::string::npos) file[entry + 1] = '\x7F';
         pc.dir().write("NOFILL.TIF", file);
     };
-    without_fill_order("lsb2msb");
-    std::optional<RgbPicture> reversed = read("NOFILL.TIF");
-    ASSERT_TRUE(reversed);
-    EXPECT_EQ(testing_support::first_difference(*reversed, *want), "");
-
-    without_fill_order("msb2lsb");
-    EXPECT_NE(read("NOFILL.TIF"), want);
-    tiff_set_alternative_bit_order(true);
-    std::optional<RgbPicture> stored = read("NOFILL.TIF");
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(testing_support::first_difference(*stored, *want), "");
+    // Without /FIX the order whose first rows decode; with it, the other one
+    // than usual (stored for G4, reversed for G3) whatever the rows say.
+    struct Case {
+        const char* compression;
+        const char* order;
+        bool read_with_fix;
+    };
+    for (const Case& c : {Case{"g4", "lsb2msb", false}, Case{"g4", "msb2lsb", true}, Case{"g3:1d", "msb2lsb", false},
+                          Case{"g3:1d", "lsb2msb", true}}) {
+        SCOPED_TRACE(std::string(c.compression) + " " + c.order);
+        without_fill_order(c.compression, c.order);
+        tiff_set_alternative_bit_order(false);
+        std::optional<RgbPicture> got = read("NOFILL.TIF");
+        ASSERT_TRUE(got);
+        EXPECT_EQ(testing_support::first_difference(*got, *want), "");
+        tiff_set_alternative_bit_order(true);
+        got = read("NOFILL.TIF");
+        if (c.read_with_fix) {
+            ASSERT_TRUE(got);
+            EXPECT_EQ(testing_support::first_difference(*got, *want), "");
+        } else {
+            EXPECT_NE(got, want);
+        }
+    }
+    // tiffcp's G4 as it comes, in the coder's standard order.
+    ASSERT_TRUE(run({"tiffcp", "-c", "g4", "T.TIF", "G4.TIF"}));
+    tiff_set_alternative_bit_order(false);
+    std::optional<RgbPicture> plain = read("G4.TIF");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(testing_support::first_difference(*plain, *want), "");
 }
 
 // ---- Header fields ----
@@ -571,7 +636,12 @@ TEST_F(TiffReader, ProbeRefuses) {
         {"no byte order", "XX" + with({}).substr(2)},
         {"not 42", not_42},
         {"directory past the end", with({}).substr(0, 120)},
-        {"LZW", with({{259, 3, {5}}})},
+        {"old JPEG", with({{259, 3, {6}}})},
+        {"JPEG", with({{259, 3, {7}}})},
+        {"tiles", with({{322, 3, {16}}, {323, 3, {16}}})},
+        {"floating-point predictor", with({{259, 3, {5}}, {317, 3, {3}}})},
+        {"predictor on 1-bit rows", with({{259, 3, {5}}, {317, 3, {2}}})},
+        {"separate planes of a palette", with({{258, 3, {8, 8, 8}}, {262, 3, {3}}, {277, 3, {3}}, {284, 3, {2}}, {320, 3, std::vector<uint32_t>(768, 0)}})},
         {"two-dimensional T.4", with({{259, 3, {3}}, {292, 4, {1}}})},
         {"uncompressed T.4 mode", with({{259, 3, {3}}, {292, 4, {2}}})},
         {"palette without colour map", with({{262, 3, {3}}})},
@@ -593,17 +663,114 @@ TEST_F(TiffReader, ProbeRefuses) {
     EXPECT_TRUE(probe("GOOD", header));
 }
 
-TEST_F(TiffReader, ToolFilesRefused) {
-    pc.dir().write("COLOUR.PPM", colour_ppm(20, 10));
+TEST_F(TiffReader, TiledAndJpegFilesAnswer13) {
+    pc.dir().write("COLOUR.PPM", colour_ppm(40, 40));
     ASSERT_TRUE(run({"/usr/bin/convert", "COLOUR.PPM", "-compress", "None", "T.TIF"}));
-    for (std::vector<std::string> options : {std::vector<std::string>{"-c", "lzw"}, {"-p", "separate"}}) {
-        SCOPED_TRACE(options[0] + " " + options[1]);
+    for (std::vector<std::string> options : {std::vector<std::string>{"-t", "-w", "16", "-l", "16"},
+                                             {"-t", "-w", "16", "-l", "16", "-c", "lzw"},
+                                             {"-c", "jpeg"}}) {
+        SCOPED_TRACE(options[0] + " " + options.back());
         std::vector<std::string> argv{"tiffcp"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {"T.TIF", "X.TIF"});
         ASSERT_TRUE(run(argv));
         ImageHeader header;
         EXPECT_FALSE(probe("X.TIF", header));
+        EXPECT_EQ(QV_ANYID("/NX.TIF"), "13");
+        EXPECT_EQ(QV_ANY("/NX.TIF /M71 /PF").value_or("--").substr(0, 2), "13");
+        EXPECT_EQ(QV_PRANY("/NX.TIF /OD0"), "13");
+    }
+}
+
+TEST_F(TiffReader, PackedFilesShownSizeToSizeAndPrinted) {
+    pc.dir().write("COLOUR.PPM", colour_ppm(123, 45));
+    ASSERT_TRUE(run({"/usr/bin/convert", "COLOUR.PPM", "-depth", "16", "T.TIF"}));
+    for (const char* compression : {"lzw:2", "zip"}) {
+        SCOPED_TRACE(compression);
+        ASSERT_TRUE(run({"tiffcp", "-r", "3", "-c", compression, "T.TIF", "P.TIF"}));
+        EXPECT_EQ(QV_ANYID("/NP.TIF"), "00 TIF 0123 0045 24 001 ");
+        EXPECT_EQ(QV_ANY("/NP.TIF /M71 /SO /PF"), "00000000");
+        std::optional<RgbPicture> want = testing_support::decode_with_imagemagick(path("P.TIF"));
+        ASSERT_TRUE(want);
+        machine::RgbImage screen = pc->render();
+        RgbPicture shown{123, 45, {}};
+        for (int y = 0; y < 45; ++y) {
+            auto row = screen.rgb.begin() + static_cast<std::ptrdiff_t>(y) * screen.width * 3;
+            shown.rgb.insert(shown.rgb.end(), row, row + 123 * 3);
+        }
+        EXPECT_EQ(testing_support::first_difference(shown, *want), "");
+        EXPECT_EQ(QV_PRANY("/NP.TIF /OD0"), "00");
+    }
+}
+
+TEST_F(TiffReader, OldDeflateCodeReadAsDeflate) {
+    pc.dir().write("GREY.PGM", grey_pgm(61, 17));
+    ASSERT_TRUE(run({"/usr/bin/convert", "GREY.PGM", "-depth", "8", "T.TIF"}));
+    ASSERT_TRUE(run({"tiffcp", "-c", "zip:2", "T.TIF", "Z.TIF"}));
+    std::optional<RgbPicture> want = testing_support::decode_with_imagemagick(path("Z.TIF"));
+    ASSERT_TRUE(want);
+    std::string file = testing_support::read_file(path("Z.TIF"));
+    const std::size_t compression = entry_offset(file, 259);
+    ASSERT_NE(compression, std::string::npos);
+    file[compression + 8] = static_cast<char>(32946 & 0xFF);
+    file[compression + 9] = static_cast<char>(32946 >> 8);
+    pc.dir().write("OLD.TIF", file);
+    std::optional<RgbPicture> got = read("OLD.TIF");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(testing_support::first_difference(*got, *want), "");
+}
+
+TEST_F(TiffReader, DamagedPackedFilesAnswerACode) {
+    pc.dir().write("COLOUR.PPM", colour_ppm(90, 60));
+    ASSERT_TRUE(run({"/usr/bin/convert", "COLOUR.PPM", "-compress", "None", "T.TIF"}));
+    for (const char* compression : {"lzw", "lzw:2", "zip", "zip:2"}) {
+        for (const char* layout : {"contig", "separate"}) {
+            SCOPED_TRACE(std::string(compression) + " " + layout);
+            ASSERT_TRUE(run({"tiffcp", "-p", layout, "-r", "20", "-c", compression, "T.TIF", "GOOD.TIF"}));
+            const std::string good = testing_support::read_file(path("GOOD.TIF"));
+            // Strips lie before the directory: cut inside the last strip.
+            std::string cut = good;
+            const std::size_t counts = entry_offset(cut, 279);
+            ASSERT_NE(counts, std::string::npos);
+            const std::size_t offsets = entry_offset(cut, 273);
+            ASSERT_NE(offsets, std::string::npos);
+            // Value `index` of an entry of SHORT or LONG values, where it lies.
+            auto u32 = [&](std::size_t at) {
+                return uint32_t(uint8_t(cut[at])) | uint32_t(uint8_t(cut[at + 1])) << 8 |
+                       uint32_t(uint8_t(cut[at + 2])) << 16 | uint32_t(uint8_t(cut[at + 3])) << 24;
+            };
+            auto place = [&](std::size_t entry, uint32_t index) {
+                const std::size_t size = uint8_t(cut[entry + 2]) == 3 ? 2 : 4;
+                const std::size_t base = u32(entry + 4) * size <= 4 ? entry + 8 : u32(entry + 8);
+                return std::pair{base + index * size, size};
+            };
+            auto value = [&](std::size_t entry, uint32_t index) {
+                auto [at, size] = place(entry, index);
+                return size == 2 ? u32(at) & 0xFFFF : u32(at);
+            };
+            const uint32_t strips = u32(offsets + 4);
+            const uint32_t last_offset = value(offsets, strips - 1);
+            const uint32_t last_count = value(counts, strips - 1);
+            auto [last_count_at, count_size] = place(counts, strips - 1);
+            ASSERT_LT(last_count_at + count_size, cut.size());
+            for (std::size_t i = 0; i < count_size; ++i)
+                cut[last_count_at + i] = static_cast<char>(((last_count / 3) >> (8 * i)) & 0xFF);
+            pc.dir().write("CUT.TIF", cut);
+            EXPECT_EQ(QV_ANY("/NCUT.TIF /M71 /PF"), "00000000") << "rows before the end are drawn";
+            EXPECT_EQ(QV_PRANY("/NCUT.TIF /OD0"), "13");
+            EXPECT_FALSE(read("CUT.TIF")) << "a row past the end fails";
+
+            const std::size_t data_end = last_offset + last_count;
+            for (std::size_t at = 8; at < data_end; at += data_end / 11) {
+                std::string flipped = good;
+                flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
+                pc.dir().write("BAD.TIF", flipped);
+                const std::string code = QV_ANY("/NBAD.TIF /M71 /PF").value_or("--").substr(0, 2);
+                EXPECT_TRUE(code == "00" || code == "13") << at << ": " << code;
+                const std::string printed = QV_PRANY("/NBAD.TIF /OD0").value_or("--");
+                EXPECT_TRUE(printed == "00" || printed == "13") << at << ": " << printed;
+            }
+        }
     }
 }
 
@@ -625,11 +792,11 @@ TEST_F(TiffReader, RowsThatCannotBeRead) {
     EXPECT_EQ(tiff_reader().read_line(39, line.data()), 0);
     tiff_reader().finish();
 
-    // 16-bit grey has no line format here.
+    // 16-bit grey is read as 8 bits.
     pc.dir().write("GREY.PGM", grey_pgm(30, 5));
     ASSERT_TRUE(run({"/usr/bin/convert", "GREY.PGM", "-depth", "16", "G16.TIF"}));
     ASSERT_TRUE(tiff_reader().start("C:\\G16.TIF"));
-    EXPECT_EQ(tiff_reader().read_line(0, line.data()), 0);
+    EXPECT_EQ(tiff_reader().read_line(0, line.data()), 1);
     tiff_reader().finish();
 }
 

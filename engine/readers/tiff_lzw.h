@@ -1,0 +1,46 @@
+#pragma once
+// TIFF LZW (compression 5): codes most significant bit first, 9 to 12 bits
+// wide, each width taken one code early as every current writer does.
+// Decoded forward a piece at a time, so a strip never has to be held whole.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "engine/readers/ccitt.h"
+
+namespace engine {
+
+class TiffLzw {
+public:
+    // A new strip: the table cleared, no bits pending.
+    void reset();
+    // Fills `out` with the strip's next bytes; false when the code stream is
+    // broken or ends first (the rest of `out` is then 0).
+    bool read(ccitt::ByteFeed& input, std::span<uint8_t> out);
+
+private:
+    static constexpr uint32_t table_size = 4096;
+    static constexpr uint16_t no_code = 0xFFFF;
+
+    bool next_code(ccitt::ByteFeed& input, uint16_t& code);
+    bool take(uint16_t code);
+    void add_entry(uint16_t prefix, uint8_t suffix);
+
+    std::array<uint16_t, table_size> prefix_{};
+    std::array<uint16_t, table_size> length_{};
+    std::array<uint8_t, table_size> suffix_{};
+    std::array<uint8_t, table_size> first_{};
+    std::array<uint8_t, table_size> string_{};  // the string of the last code
+    uint32_t string_at_ = 0;
+    uint32_t string_end_ = 0;
+    uint32_t next_entry_ = 0;
+    uint32_t width_ = 9;
+    uint16_t previous_ = no_code;
+    uint32_t bits_ = 0;
+    uint32_t bit_count_ = 0;
+    std::span<const uint8_t> block_;
+    std::size_t block_at_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace engine
