@@ -17,9 +17,6 @@ constexpr std::size_t examined_length = 256;
 // A longer run of non-blanks is cut here; the rest becomes the next token.
 constexpr std::size_t longest_token = 79;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-
 // The token's character at `index` in upper case; NUL past its end.
 char letter_at(std::string_view token, std::size_t index) {
     return index < token.size() ? machine::ascii_upper(token[index]) : '\0';
@@ -37,7 +34,7 @@ int16_t number_from(std::string_view token, std::size_t index) { return read_num
 template <class Unsigned>
 Unsigned read_digits(std::string_view text, std::size_t index, bool negative) {
     Unsigned value = 0;
-    for (; index < text.size() && is_digit(text[index]); ++index) {
+    for (; index < text.size() && machine::is_ascii_digit(text[index]); ++index) {
         const auto digit = static_cast<uint32_t>(text[index] - '0');
         value = static_cast<Unsigned>(static_cast<uint32_t>(value) * 10u + digit);
     }

@@ -11,7 +11,8 @@
 namespace engine {
 namespace {
 
-// Memory images join the front of this list when they are built.
+// The readers the extension picks from, in this order. Memory images are not
+// among them: the view pipeline reads those through their own reader.
 const std::array<Reader, 5>& readers() {
     static const std::array<Reader, 5> table{tiff_reader(), gif_reader(), bmp_reader(), pcx_reader(), tga_reader()};
     return table;

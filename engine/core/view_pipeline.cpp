@@ -154,7 +154,10 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     ScreenHeader* screen = records.screen.get();
     ViewWindow& window = records.window;
     // The picture must not draw over the pointer; it comes back, rebuilt for
-    // the new mode, once the picture is drawn.
+    // the new mode, once the picture is drawn. The early exits before the
+    // drawing loop leave it off: the screen may then be half set up, with no
+    // mode to rebuild the pointer for, and the caller's next " /on " brings it
+    // back.
     const bool pointer_was_on = mouse_pointer_shown();
     if (pointer_was_on) mouse_command(" /off ");
 

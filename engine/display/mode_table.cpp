@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/display/hw/hercules.h"
+#include "engine/display/hw/video_bios.h"
 
 namespace engine {
 namespace {
@@ -39,7 +40,7 @@ constexpr std::array<BiosCall, 7> standard_calls{
 using SuperVgaCalls = std::array<BiosCall, 6>;
 constexpr BiosCall video_seven(int16_t bx) { return {0x6F, 0x05, bx}; }
 constexpr BiosCall everex(int16_t bx) { return {0x00, 0x70, bx}; }
-constexpr BiosCall vesa(int16_t bx) { return {0x4F, 0x02, bx}; }
+constexpr BiosCall vesa(int16_t bx) { return {hw::vesa_function, 0x02, bx}; }
 
 constexpr std::array<SuperVgaCalls, adapter_codes> super_vga_calls{{
     // 1024 x 768 in 256 colours is mode 6Ah; 65h is the 16-colour mode of that size.

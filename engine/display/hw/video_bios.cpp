@@ -8,7 +8,6 @@ namespace engine::hw {
 namespace {
 
 constexpr uint8_t video_interrupt = 0x10;
-constexpr uint16_t vesa_success = 0x004F;
 constexpr std::size_t vesa_mode_info_size = 256;
 constexpr std::size_t dac_entry_bytes = 3;
 constexpr uint16_t dac_entries = 256;

@@ -5,6 +5,10 @@
 
 namespace engine::hw {
 
+// The VESA BIOS extension's function (AH) and the AX of every call it carried out.
+constexpr uint8_t vesa_function = 0x4F;
+constexpr uint16_t vesa_success = 0x004F;
+
 // Mode set with the table's AH, AL and BX; returns AX as the BIOS left it.
 uint16_t bios_set_mode(uint8_t function, uint8_t mode, uint16_t bx);
 // Write and read one pixel (AH = 0Ch, 0Dh) on page 0.
