@@ -6,6 +6,7 @@
 
 #include "engine/core/blocks.h"
 #include "engine/core/command_parser.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/memory_managers.h"
 #include "engine/core/result_codes.h"
 #include "machine/machine.h"
@@ -36,8 +37,7 @@ struct MemoryImageState {
 };
 
 MemoryImageState& state() {
-    static MemoryImageState s;
-    return s;
+    return engine_part<MemoryImageState>();
 }
 
 // Where a memory image lies: its kind of memory, its handle and row layout.
@@ -52,8 +52,7 @@ struct ImagePlace {
 
 // The image a view job is reading, between start and finish.
 std::optional<ImagePlace>& reading() {
-    static std::optional<ImagePlace> place;
-    return place;
+    return engine_part<std::optional<ImagePlace>>();
 }
 
 ImagePlace place_of(char kind, uint16_t handle, int16_t width, int16_t bits_per_pixel) {

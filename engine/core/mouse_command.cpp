@@ -73,8 +73,7 @@ struct MouseState {
 };
 
 MouseState& state() {
-    static MouseState mouse;
-    return mouse;
+    return engine_part<MouseState>();
 }
 
 // ---- parsing

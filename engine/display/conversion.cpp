@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/blocks.h"
+#include "engine/core/engine_state.h"
 #include "engine/display/conversion_lines.h"
 #include "engine/display/conversion_scaling.h"
 #include "engine/display/dither.h"
@@ -61,8 +62,7 @@ struct ConversionState {
 };
 
 ConversionState& state() {
-    static ConversionState s;
-    return s;
+    return engine_part<ConversionState>();
 }
 
 constexpr int16_t to_memory_image = 1;

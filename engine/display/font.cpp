@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/blocks.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/result_codes.h"
 #include "engine/display/builtin_font.h"
 #include "engine/display/font_file.h"
@@ -28,8 +29,7 @@ struct FontState {
 };
 
 FontState& font_state() {
-    static FontState state;
-    return state;
+    return engine_part<FontState>();
 }
 
 // The glyphs the mode draws with when no file is named: the built-in font in

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/blocks.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/file_io.h"
 #include "engine/print/page_end.h"
 
@@ -41,10 +42,10 @@ const ColourPrinter& printer_for(int16_t driver) {
 }
 
 // Dots printed per row of the current job, set by its header.
-int32_t& dots_per_row() {
-    static int32_t dots = 0;
-    return dots;
-}
+struct ColourRowDots {
+    int32_t dots = 0;
+};
+int32_t& dots_per_row() { return engine_part<ColourRowDots>().dots; }
 
 // Dots printed per row: the placement less the columns that fall into the
 // unprintable left strip (the preparation leaves those out).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/file_io.h"
 #include "engine/print/page_end.h"
 #include "engine/print/print_options.h"
@@ -150,10 +151,10 @@ void write_hex_line(std::span<const uint8_t> row, std::size_t first, std::size_t
 }
 
 // Samples per row of the current job, set by its header.
-std::size_t& samples_per_row() {
-    static std::size_t count = 0;
-    return count;
-}
+struct PostScriptRowSamples {
+    std::size_t count = 0;
+};
+std::size_t& samples_per_row() { return engine_part<PostScriptRowSamples>().count; }
 
 void postscript_header_step(const PrintJob& job, const PrintRect& placement, const PrintRect& samples,
                             const ImageHeader& picture) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/engine_state.h"
 #include "engine/display/fraction.h"
 #include "engine/print/raster_state.h"
 #include "engine/print/raster_tables.h"
@@ -10,8 +11,7 @@
 namespace engine {
 
 RasterState& raster_state() {
-    static RasterState state;
-    return state;
+    return engine_part<RasterState>();
 }
 
 std::span<int16_t> ErrorRows::current_row() const {
