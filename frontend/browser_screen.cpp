@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "frontend/engine_calls.h"
 #include "frontend/message_box.h"
 #include "frontend/settings_panel.h"
 #include "frontend/toolkit/screen.h"
@@ -88,6 +89,18 @@ void BOX3CC() {
 void BOX3EEE() {
     browser_box({10, 38, " FILE ERROR "}, {12, 26, "THERE ARE NO FILES IN THIS DIRECTORY, "},
                 {13, 26, "OR THE DIRECTORY DOES NOT EXIST."});
+}
+
+void print_error_box(std::string_view file, std::string_view code) {
+    const std::string what = code == code_output_failed ? "THE PRINTER OUTPUT FAILED" : "THE PRINT JOB FAILED";
+    const std::string first = "FILE " + std::string(file) + " WAS NOT PRINTED.";
+    const std::string second = what + " (CODE " + std::string(code) + ").";
+    browser_box({10, 37, " PRINT ERROR "}, {12, 26, first}, {13, 26, second});
+}
+
+void working_file_box(std::string_view file) {
+    browser_box({10, 37, " DELETE ERROR "}, {12, 26, "PIX-MATE NEEDS " + std::string(file)},
+                {13, 26, "THIS FILE IS NOT DELETED."});
 }
 
 }  // namespace frontend

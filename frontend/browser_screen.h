@@ -2,6 +2,7 @@
 // The browser screen around the file table: frames, title, date, the key
 // map's names and labels, and the browser's three message boxes.
 #include <string>
+#include <string_view>
 
 namespace frontend {
 
@@ -15,5 +16,12 @@ std::string title_date();
 void BOX3DDD();  // at the beginning of the file selection
 void BOX3CC();   // at the end of the file selection
 void BOX3EEE();  // no files in this directory
+
+// The same boxes for a print that failed: which file, and the code the
+// print job answered ("60": the printer output was lost).
+void print_error_box(std::string_view file, std::string_view code);
+// The same for Ctrl+F5 on one of the program's own files (by its name without
+// the folder), which is not deleted.
+void working_file_box(std::string_view file);
 
 }  // namespace frontend

@@ -24,5 +24,10 @@ std::string result_code(std::string_view result);
 
 inline constexpr const char* code_done = "00";
 inline constexpr const char* code_stopped = "20";
+inline constexpr const char* code_output_failed = "60";
+
+// "00", or a correction (1 to 9, 30): the job ran, with a corrected value for
+// a correction, and did its work.
+bool job_ran(std::string_view code);
 
 }  // namespace frontend

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frontend/toolkit/files.h"
+#include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/screen.h"
 #include "frontend/toolkit/table.h"
 
@@ -32,6 +33,13 @@ bool describes_no_file(const tk::Table& table) {
     const std::string files = table.text("FILES");
     return files.empty() || files.front() == ' ' || table.text("DEL") == "<";
 }
+
+// The program's own files, by their names in its folder.
+constexpr std::array<const char*, 6> working_files{"SYSTEM.DBF", "DATABASE.DBF", "MARKED.NTX",
+                                                   "DEL.NTX",    "RGH.TXT",      "PIXMATE.GIF"};
+
+// Long enough to read "DELETING FILE - " and the name: a second of clock ticks.
+constexpr uint32_t deleting_message_ticks = 18;
 
 }  // namespace
 
@@ -88,6 +96,21 @@ std::string current_file_name(const Globals& globals) {
     return trim_right(globals.DRIVE) + trim_right(table.text("FILES")) + "." + trim_right(table.text("EXT"));
 }
 
+std::string current_picture_name() {
+    const tk::Table& table = tk::table();
+    const std::string extension = trim_right(table.text("EXT"));
+    const std::string name = trim_right(table.text("FILES"));
+    return extension.empty() ? name : name + "." + extension;
+}
+
+bool is_working_file(const Globals& globals) {
+    if (tk::table().at_end()) return false;
+    const std::string file1 = current_file_name(globals);
+    for (const char* name : working_files)
+        if (tk::same_file(file1, name)) return true;
+    return false;
+}
+
 void delete_current_file(const Globals& globals) {
     tk::Table& table = tk::table();
     if (table.at_end()) return;  // an empty table names no file
@@ -96,6 +119,7 @@ void delete_current_file(const Globals& globals) {
     tk::blank_rect(23, 1, 23, 78);
     tk::write_text(14, 43, "DELETING FILE - " + file1);
     tk::delete_file(file1);
+    tk::delay_ticks(deleting_message_ticks);
 }
 
 }  // namespace frontend

@@ -26,7 +26,14 @@ void toggle_mark();
 
 // The full DOS name of the current row's file in the chosen directory.
 std::string current_file_name(const Globals& globals);
-// Hides the current row, says which file goes and deletes it, reporting nothing.
+// The current row's file as the engine's commands name it: FILES and EXT
+// without their blanks, joined by "." ("PHOTO.GIF"; "README" without one).
+std::string current_picture_name();
+// True when the current row's file is one the program works with in its own
+// folder: its tables, their index files, the listing or the logo.
+bool is_working_file(const Globals& globals);
+// Hides the current row, says which file goes and deletes it, reporting
+// nothing; the message stays about a second before the browser redraws.
 void delete_current_file(const Globals& globals);
 
 }  // namespace frontend

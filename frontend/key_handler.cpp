@@ -1,6 +1,7 @@
 #include "frontend/key_handler.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "frontend/browser_screen.h"
 #include "frontend/directory_prompt.h"
 #include "frontend/file_table.h"
+#include "frontend/help_screen.h"
 #include "frontend/picture_commands.h"
 #include "frontend/preference_rules.h"
 #include "frontend/preferences_menu.h"
@@ -49,7 +51,7 @@ void reopen_file_table(const Globals& globals) {
 }
 
 // A box that waits: tone, key, then back to the screen it covered.
-void refuse_move(void (*box)(), const tk::SavedScreen& saved) {
+void refuse(const std::function<void()>& box, const tk::SavedScreen& saved) {
     box();
     tk::tone(600, 3);
     tk::wait_key();
@@ -86,6 +88,9 @@ void run_picture_command(Globals& g, int key, const tk::SavedScreen& saved) {
 std::optional<int> act_on_key(Globals& g, const tk::SavedScreen& saved) {
     tk::Table& table = tk::table();
     switch (tk::last_key()) {
+    case tk::key::f1:
+        browser_help();
+        return tk::browse_continue;
     case tk::key::f2:
         g.INDEX = 1;
         g.REC = table.record_number();
@@ -102,7 +107,13 @@ std::optional<int> act_on_key(Globals& g, const tk::SavedScreen& saved) {
         return tk::browse_refresh;
     case tk::key::ctrl_f5:
         g.INDEX = 1;
-        delete_current_file(g);
+        if (is_working_file(g)) {
+            // Refused: the browse comes back on the same row.
+            g.REC = table.record_number();
+            refuse([] { working_file_box(current_picture_name()); }, saved);
+        } else {
+            delete_current_file(g);
+        }
         tk::put_key(tk::key::none);
         return tk::browse_stop;
     case tk::key::ctrl_f6:
@@ -152,10 +163,10 @@ int DB_UDF88(Globals& globals, int status, int) {
     if (auto answer = act_on_key(globals, saved)) return *answer;
     switch (status) {
     case tk::browse_top:
-        refuse_move(BOX3DDD, saved);
+        refuse(BOX3DDD, saved);
         return tk::browse_continue;
     case tk::browse_bottom:
-        refuse_move(BOX3CC, saved);
+        refuse(BOX3CC, saved);
         return tk::browse_continue;
     case tk::browse_empty:
         BOX3EEE();

@@ -20,9 +20,12 @@ namespace tk = toolkit;
 
 namespace {
 
-void show_logo(Globals& g) {
+// True when the logo is on the screen (a corrected job has drawn it too).
+bool show_logo(Globals& g) {
     g.QV_RETURN = g.engine.QV_ANY("/NPIXMATE.GIF /PF /SB").value_or("");
-    if (result_code(g.QV_RETURN) == code_done) tk::tone(600, 3);
+    if (!job_ran(result_code(g.QV_RETURN))) return false;
+    tk::tone(600, 3);
+    return true;
 }
 
 void back_to_text(Globals& g) { g.QV_RETURN = g.engine.QV_TEXT("").value_or(""); }
@@ -32,7 +35,7 @@ void back_to_text(Globals& g) { g.QV_RETURN = g.engine.QV_TEXT("").value_or("");
 void IMMAN11(Globals& g) {
     tk::clear_screen();
     if (g.INDEX == 0) DIRECT(g);
-    if (g.INDEX == 0) show_logo(g);
+    const bool logo_shown = g.INDEX == 0 && show_logo(g);
     tk::hide_deleted_rows(true);
     g.COL = "G+/RB+";
     if (g.INDEX == 0) {
@@ -43,7 +46,8 @@ void IMMAN11(Globals& g) {
             return;
         }
         g.REC = 1;
-        tk::wait_key();
+        // Without a logo there is nothing to look at: no wait on a blank screen.
+        if (logo_shown) tk::wait_key();
         tk::put_key(tk::key::none);
         back_to_text(g);
     }

@@ -3,9 +3,13 @@
 #include <functional>
 #include <string>
 
+#include "frontend/browser_screen.h"
 #include "frontend/engine_calls.h"
+#include "frontend/file_table.h"
+#include "frontend/help_screen.h"
 #include "frontend/picture_fit.h"
 #include "frontend/toolkit/keys.h"
+#include "frontend/toolkit/screen.h"
 #include "frontend/toolkit/table.h"
 
 namespace frontend {
@@ -17,12 +21,14 @@ namespace {
 constexpr const char* marked_index_name = "MARKED.NTX";
 constexpr uint32_t done_tone_hz = 1000;
 constexpr uint32_t done_tone_ticks = 3;
+constexpr uint32_t error_tone_hz = 600;
+constexpr uint32_t error_tone_ticks = 3;
 // PRINT11 fits to this screen whatever the mode.
 constexpr PictureSize full_screen{639, 479};
 
 // The working variables of one command.
 struct CommandState {
-    std::string F11;         // the current row's FILES, blank-padded
+    std::string F11;         // the current row's file: FILES and EXT as a DOS name
     std::string QV_P1;       // "/N" + DRIVE
     std::string QV_PARAMS;   // print string
     std::string QV_PARAMS1;  // view string
@@ -38,9 +44,12 @@ struct CommandState {
     std::string WR1;         // print size switches
     std::string WB1;
     int REC1 = 0;            // the row handled last
+    std::string print_code;  // what a failed print answered
 };
 
-enum class Outcome { next, stopped };
+// After a file: go on; stop the command (the user pressed Esc); or the print
+// failed, and the file keeps its mark.
+enum class Outcome { next, stopped, print_failed };
 using FileHandler = std::function<Outcome(Globals&, CommandState&)>;
 
 CommandState begin_command(const Globals& g) {
@@ -74,24 +83,45 @@ std::string send(Globals& g, const EngineEntry& entry, const std::string& comman
     return result_code(g.QV_RETURN);
 }
 
+// A print that failed is said in a box on the text screen, with the error
+// tone; the box waits for a key.
+void report_print_failure(Globals& g, const CommandState& s) {
+    send(g, g.engine.QV_TEXT, s.QV_PARAMS1);
+    const tk::SavedScreen covered = tk::save_screen();
+    print_error_box(s.F11, s.print_code);
+    tk::tone(error_tone_hz, error_tone_ticks);
+    tk::wait_key();
+    tk::restore_screen(covered);
+}
+
 // The walk over the marked rows in the order of MARKED. Every file loses its
-// mark as its turn comes; a stopped job leaves the rest marked.
+// mark as its turn comes; a stopped job leaves the rest marked. A file whose
+// print failed is marked again; lost printer output ends the command, since
+// the files after it would be lost the same way.
 void walk_marked_files(Globals& g, CommandState& s, bool reopen_plain, const FileHandler& handle) {
     tk::Table& table = tk::table();
     if (!table.order_by("MARKED", marked_index_name) || !table.find("*")) return;
+    bool last_kept = false;
     while (!table.at_end() && table.text("MARKED") == "*") {
-        s.F11 = table.text("FILES");
+        s.F11 = current_picture_name();
         s.REC1 = table.record_number();
         table.replace("MARKED", " ");
-        if (handle(g, s) == Outcome::stopped) {
+        const Outcome outcome = handle(g, s);
+        if (outcome == Outcome::stopped) {
             send(g, g.engine.QV_TEXT, s.QV_PARAMS1);
             return;
+        }
+        last_kept = outcome == Outcome::print_failed;
+        if (last_kept) {
+            table.replace("MARKED", "*");
+            report_print_failure(g, s);
+            if (s.print_code == code_output_failed) return;
         }
         table.skip(1);
         tk::clear_keys();
     }
     table.go_to(s.REC1);
-    table.replace("MARKED", " ");
+    if (!last_kept) table.replace("MARKED", " ");
     send(g, g.engine.QV_TEXT, s.QV_PARAMS1);
     if (reopen_plain) table.plain_order();
 }
@@ -139,21 +169,31 @@ void PRINT11(Globals& g, CommandState& s) {
 
 void done_tone() { tk::tone(done_tone_hz, done_tone_ticks); }
 
-// The picture stays until Esc; Alt+O, Alt+F and Alt+X show it again.
+// The picture stays until Esc; Alt+O, Alt+F and Alt+X show it again; F1
+// lists these keys on the text screen and then shows the picture as it was.
 void wait_on_picture(Globals& g, CommandState& s) {
+    std::string on_screen = s.QV_PARAMS2;
+    auto show = [&](const std::string& command) {
+        on_screen = command;
+        send(g, g.engine.QV_ANY, command);
+    };
     for (;;) {
         int key = tk::wait_key();
         if (key == tk::key::alt_o) {
-            send(g, g.engine.QV_ANY, s.QV_PARAMS2);
+            show(s.QV_PARAMS2);
             key = tk::wait_key();
         }
         if (key == tk::key::alt_f) {
             PRINT11(g, s);
-            send(g, g.engine.QV_ANY, s.QV_P1 + s.F11 + " /SS /PF" + g.WINDR + g.WINDB);
+            show(s.QV_P1 + s.F11 + " /SS /PF" + g.WINDR + g.WINDB);
             done_tone();
         } else if (key == tk::key::alt_x) {
-            send(g, g.engine.QV_ANY, s.QV_P1 + s.F11 + " /SO /PF");
+            show(s.QV_P1 + s.F11 + " /SO /PF");
             done_tone();
+        } else if (key == tk::key::f1) {
+            send(g, g.engine.QV_TEXT, on_screen);
+            picture_help();
+            show(on_screen);
         } else if (key == tk::key::esc) {
             return;
         }
@@ -166,15 +206,19 @@ Outcome view_file(Globals& g, CommandState& s) {
     s.identified = false;
     if (g.SCALE == " /SB") fit_to_picture(g, s);
     s.QV_PARAMS1 = s.QV_P1 + s.F11 + " /PF" + g.WINDR + g.WINDB + s.SCALE2;
+    // Esc while the picture is drawn cuts it short and is taken by the
+    // engine: it ends the show, as it does during the wait.
+    tk::forget_last_key();
     const std::string code = send(g, g.engine.QV_ANY, s.QV_PARAMS1);
-    if (code == code_stopped) return Outcome::stopped;
-    if (code != code_done) return Outcome::next;
+    if (code == code_stopped || tk::last_key() == tk::key::esc) return Outcome::stopped;
+    // A corrected job has drawn its picture as well.
+    if (!job_ran(code)) return Outcome::next;
     done_tone();
     s.QV_PARAMS2 = s.QV_PARAMS1;
     if (g.TESTIME == 0)
         wait_on_picture(g, s);
-    else
-        tk::delay_ticks(slide_wait_ticks(g.TESTIME));
+    else if (tk::delay_ticks_unless_esc(slide_wait_ticks(g.TESTIME)))
+        return Outcome::stopped;
     return Outcome::next;
 }
 
@@ -182,7 +226,14 @@ Outcome view_file(Globals& g, CommandState& s) {
 // either step ends the command.
 Outcome show_then_print(Globals& g, CommandState& s) {
     if (send(g, g.engine.QV_ANY, s.QV_PARAMS1) == code_stopped) return Outcome::stopped;
-    if (send(g, g.engine.QV_PRANY, s.QV_PARAMS) == code_stopped) return Outcome::stopped;
+    const std::string printed = send(g, g.engine.QV_PRANY, s.QV_PARAMS);
+    if (printed == code_stopped) return Outcome::stopped;
+    // Both print strings carry /V: a print job that found a value to
+    // correct ended there, and printed nothing.
+    if (printed != code_done) {
+        s.print_code = printed;
+        return Outcome::print_failed;
+    }
     done_tone();
     return Outcome::next;
 }

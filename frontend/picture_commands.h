@@ -3,7 +3,8 @@
 // view them one after another, print them, or show each and print the
 // screen. Each builds its command strings from the preferences and sends them
 // to globals.engine; handled files lose their marks, and a job the user
-// stops with Esc ends the command with the rest still marked.
+// stops with Esc ends the command with the rest still marked. A file whose
+// print failed keeps its mark, and the failure is said in a box.
 #include "frontend/globals.h"
 
 namespace frontend {

@@ -102,24 +102,44 @@ std::optional<PictureSize> fit_window(PictureSize picture, PictureSize limit) {
     return by_width.height <= limit.height ? by_width : by_height;
 }
 
-std::string inches_text(long numerator, long denominator) {
-    if (denominator <= 0 || numerator < 0) return "0.00";
-    const long long hundredths = (2LL * 100 * numerator + denominator) / (2LL * denominator);
+namespace {
+
+long long hundredths_of_inch(long numerator, long denominator) {
+    if (denominator <= 0 || numerator < 0) return 0;
+    return (2LL * 100 * numerator + denominator) / (2LL * denominator);
+}
+
+std::string hundredths_text(long long hundredths) {
     char text[32];
     std::snprintf(text, sizeof text, "%lld.%02lld", hundredths / 100, hundredths % 100);
     return text;
 }
 
+// The right or bottom edge of a picture numerator / denominator inches
+// across: at its size from the page's corner, as the print string has it,
+// unless that would not pass the margin where its left or top edge stands;
+// then the size beyond the margin, so that a small picture still prints.
+std::string edge_text(long numerator, long denominator) {
+    const long long size = hundredths_of_inch(numerator, denominator);
+    return hundredths_text(size > print_margin_hundredths ? size : print_margin_hundredths + size);
+}
+
+}  // namespace
+
+std::string inches_text(long numerator, long denominator) {
+    return hundredths_text(hundredths_of_inch(numerator, denominator));
+}
+
 std::optional<PrintSize> print_size_for_mode(PictureSize window, std::string_view mode) {
     auto scale = mode_scale(mode);
     if (!scale) return std::nullopt;
-    return PrintSize{" /WR" + inches_text(window.width * scale->inches_across, scale->pixels_across),
-                     " /WB" + inches_text(window.height * scale->inches_down, scale->pixels_down)};
+    return PrintSize{" /WR" + edge_text(window.width * scale->inches_across, scale->pixels_across),
+                     " /WB" + edge_text(window.height * scale->inches_down, scale->pixels_down)};
 }
 
 PrintSize print_size_for_custom(PictureSize window) {
-    return PrintSize{" /WR" + inches_text(window.width, custom_pixels_per_inch),
-                     " /WB" + inches_text(window.height, custom_pixels_per_inch)};
+    return PrintSize{" /WR" + edge_text(window.width, custom_pixels_per_inch),
+                     " /WB" + edge_text(window.height, custom_pixels_per_inch)};
 }
 
 uint32_t slide_wait_ticks(long testime) {

@@ -38,11 +38,16 @@ std::optional<PictureSize> fit_window(PictureSize picture, PictureSize limit);
 // up: inches_text(639 * 8, 640) == "7.99".
 std::string inches_text(long numerator, long denominator);
 
-// The print size switches WR1 (" /WR7.99") and WB1 (" /WB5.99").
+// The print size switches WR1 (" /WR7.99") and WB1 (" /WB5.99"): the
+// picture's right and bottom edges, in inches from the page's corner.
 struct PrintSize {
     std::string WR1;
     std::string WB1;
 };
+// The left and top margin of every print string (" /WL0.65 /WT0.65"), in
+// hundredths of an inch. A picture no larger than it has its right or bottom
+// edge put at the margin plus its size instead of at its size.
+inline constexpr long print_margin_hundredths = 65;
 // A window printed at the inches per pixel of its mode; nothing for a mode
 // other than " /M40", " /M41" and " /M43".
 std::optional<PrintSize> print_size_for_mode(PictureSize window, std::string_view mode);

@@ -1,5 +1,6 @@
 // Hostile BMP files through the BMP reader's four operations, rows in order
-// and then backwards (the reader seeks, or decodes runs again from the start).
+// and then backwards (the reader seeks, or decodes runs again from the start),
+// then identified, shown and printed through the entries.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,7 +16,7 @@ void read_backwards(const std::string& name) {
     engine::ImageHeader header{};
     header.clear_for_probe();
     if (!reader.probe(name, header) || header.width <= 0 || header.height <= 0) return;
-    std::vector<uint8_t> line(fuzzing::line_buffer_size(header, 0));
+    std::vector<uint8_t> line(engine::line_size(header));
     if (reader.start(name)) {
         int last = header.height - 1;
         for (int row = last; row >= 0 && row > last - 64; row -= 3) reader.read_line(static_cast<int16_t>(row), line.data());
@@ -30,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = machine.write(data, size, "F.BMP");
     fuzzing::read_through(engine::bmp_reader(), name);
     read_backwards(name);
+    fuzzing::identify_view_and_print(name, size);
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What every reader's fuzz target shares: a machine whose drive C: is a
-// scratch folder, the input written there as a file, and a whole read through
-// the reader's four operations.
+// scratch folder, the input written there as a file, a whole read through the
+// reader's four operations, and the picture through the view, identify and
+// print entries.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/entries.h"
 #include "engine/core/image_header.h"
 #include "engine/core/readers.h"
 #include "machine/machine.h"
@@ -56,35 +58,36 @@ private:
     std::unique_ptr<machine::UseMachine> use_;
 };
 
-// The line buffer as the pipeline sizes it: a byte a pixel for 1, 2 and 8
-// bits, width / 2 + 64 for four planes, three bytes a pixel for 16 to 32 bits;
-// never smaller than `reader_need`, which a reader states for itself.
-inline std::size_t line_buffer_size(const engine::ImageHeader& header, std::size_t reader_need) {
-    std::size_t width = static_cast<std::size_t>(header.width);
-    std::size_t size = 0;
-    switch (header.bits_per_pixel) {
-        case 1: case 2: case 8: size = width; break;
-        case 4: size = width / 2 + 64; break;
-        case 16: case 24: case 32: size = width * 3; break;
-        default: size = 0; break;
-    }
-    return std::max(size, reader_need);
-}
-
-// Probe, start, every row (at most `max_rows`), finish.
-inline void read_through(const engine::Reader& reader, const std::string& name, std::size_t reader_need = 0,
-                         int max_rows = 4096) {
+// Probe, start, every row (at most `max_rows`) into a line buffer of exactly
+// the size the reader's header announces, so a row written past it shows;
+// finish.
+inline void read_through(const engine::Reader& reader, const std::string& name, int max_rows = 4096) {
     engine::ImageHeader header{};
     header.clear_for_probe();
     if (!reader.probe(name, header)) return;
     if (header.width <= 0 || header.height <= 0) return;
-    std::vector<uint8_t> line(line_buffer_size(header, reader_need) + 1);
+    std::vector<uint8_t> line(engine::line_size(header));
     if (reader.start(name)) {
         int rows = header.height < max_rows ? header.height : max_rows;
-        for (int row = 0; row < rows; ++row)
-            if (!reader.read_line(static_cast<int16_t>(row), line.data())) break;
+        for (int row = 0; row < rows; ++row) reader.read_line(static_cast<int16_t>(row), line.data());
     }
     reader.finish();
+}
+
+// The picture through the entries as a user reaches it: identified, shown in
+// a planar, a 256-colour and a 24-bit mode, and printed in each printer
+// language (`variant` picks grey or colour PostScript and the ink-jet). The
+// crop keeps every job to the first 64 rows and columns, stretched into a
+// window of 64 pixels square on the screen and of an inch on paper, so rows
+// are asked for again; the printed bytes go to NUL.
+inline void identify_view_and_print(const std::string& dos_name, std::size_t variant) {
+    const std::string name = "/N" + dos_name;
+    const std::string crop = " /IT0 /IB63 /IL0 /IR63 /SS";
+    engine::QV_ANYID(name);
+    for (const char* mode : {" /M18", " /M19", " /M71"}) engine::QV_ANY(name + mode + crop + " /WR63 /WB63");
+    const std::string drivers[] = {" /OD0", " /OD" + std::to_string(3 + variant % 3),
+                                   " /OD" + std::to_string(1 + variant % 2)};
+    for (const std::string& driver : drivers) engine::QV_PRANY(name + driver + crop + " /WR1 /WB1 /PRNUL");
 }
 
 }  // namespace fuzzing

@@ -1,5 +1,6 @@
 // Hostile PCX pictures and DCX containers through the page lookup and the
-// PCX reader's four operations.
+// PCX reader's four operations, then identified, shown and printed through
+// the entries (a DCX as its first page).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,16 +12,7 @@
 
 namespace {
 
-// Four-plane rows are as long as their plane lines, which may exceed the
-// line table's size for the width.
-std::size_t planar_need(const std::string& name) {
-    engine::ImageHeader header{};
-    header.clear_for_probe();
-    if (!engine::pcx_reader().probe(name, header) || header.bytes_per_line < 0) return 0;
-    return 4 * (static_cast<std::size_t>(header.bytes_per_line) + 1);
-}
-
-void read_pcx(const std::string& name) { fuzzing::read_through(engine::pcx_reader(), name, planar_need(name)); }
+void read_pcx(const std::string& name) { fuzzing::read_through(engine::pcx_reader(), name); }
 
 }  // namespace
 
@@ -35,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (engine::dcx_find_page(name, page, &found) && engine::set_window(found.start, found.length)) read_pcx(name);
     }
     engine::window_off();
+    fuzzing::identify_view_and_print(name, size);
     return 0;
 }

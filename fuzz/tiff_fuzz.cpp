@@ -2,7 +2,8 @@
 // huge counts, offsets past the end). An input that begins with "F" is
 // instead the strip of a small facsimile file (its next two bytes choose the
 // coding, bit order, interpretation, strip rows and width), so the run and
-// mode decoders see garbage in every coding.
+// mode decoders see garbage in every coding. Either way the picture is then
+// identified, shown and printed through the entries.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,10 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static fuzzing::FuzzMachine machine;
     if (size >= 3 && data[0] == 'F') {
         const std::string file = facsimile_file(data + 3, size - 3, data[1], data[2]);
-        fuzzing::read_through(engine::tiff_reader(),
-                              machine.write(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "F.TIF"));
+        const std::string name =
+            machine.write(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "F.TIF");
+        fuzzing::read_through(engine::tiff_reader(), name);
+        fuzzing::identify_view_and_print(name, size);
         return 0;
     }
-    fuzzing::read_through(engine::tiff_reader(), machine.write(data, size, "F.TIF"));
+    const std::string name = machine.write(data, size, "F.TIF");
+    fuzzing::read_through(engine::tiff_reader(), name);
+    fuzzing::identify_view_and_print(name, size);
     return 0;
 }

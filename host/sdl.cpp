@@ -9,6 +9,7 @@
 #include "host/letterbox.h"
 #include "host/sdl_mouse.h"
 #include "host/sdl_keys.h"
+#include "host/sound_setting.h"
 #include "host/square_wave.h"
 #include "host/typed_char.h"
 
@@ -43,6 +44,14 @@ bool is_headless_driver(std::string_view name) {
     return false;
 }
 
+// One line naming the display that failed and why.
+std::string cannot_open_window(const char* reason) {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string display = x && *x ? std::string("DISPLAY=") + x : std::string("WAYLAND_DISPLAY=") + (wayland ? wayland : "");
+    return "cannot open a window on " + display + ": " + reason;
+}
+
 // SDL itself, started with the first video driver that works.
 class SdlLibrary {
 public:
@@ -56,10 +65,28 @@ public:
     bool start(std::string* error) {
         // A driver the user chose is left alone; without a display the
         // default drivers would all fail, so a headless one is taken.
+        const bool window_wanted = !is_set("SDL_VIDEODRIVER") && display_present();
         if (!is_set("SDL_VIDEODRIVER") && !display_present()) use_headless_driver();
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) return started_ = true;
-        if (error) *error = std::string("cannot start SDL: ") + SDL_GetError();
-        return false;
+        // Only the kind of display that is set is tried: no other driver
+        // stands in for it or writes its own complaints on the terminal. An
+        // empty SDL_VIDEODRIVER would otherwise outrank the choice.
+        if (window_wanted && is_set("DISPLAY") != is_set("WAYLAND_DISPLAY"))
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, is_set("DISPLAY") ? "x11" : "wayland", SDL_HINT_OVERRIDE);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            if (error)
+                *error = window_wanted ? cannot_open_window(SDL_GetError())
+                                       : std::string("cannot start SDL: ") + SDL_GetError();
+            return false;
+        }
+        started_ = true;
+        // A display that cannot be reached leaves SDL on a driver that shows
+        // nothing: that is no window for a person.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (window_wanted && (!driver || is_headless_driver(driver))) {
+            if (error) *error = cannot_open_window("no display driver answered");
+            return false;
+        }
+        return true;
     }
 
 private:
@@ -258,7 +285,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const std::string& title, std::vector<mac
         if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
-    parts->audio = std::make_unique<AudioOut>();
+    if (sound_wanted()) parts->audio = std::make_unique<AudioOut>();
     parts->script = ScriptedKeys(std::move(script));
     SDL_StartTextInput();
     return std::unique_ptr<SdlHost>(new SdlHost(std::move(parts)));
@@ -295,7 +322,9 @@ void SdlHost::key_starved(machine::Machine& machine) {
     if (parts_->closed || !parts_->can_type) machine.keyboard.put(esc_key);
 }
 
-void SdlHost::play_tone(const machine::Tone& tone) { parts_->audio->play(tone); }
+void SdlHost::play_tone(const machine::Tone& tone) {
+    if (parts_->audio) parts_->audio->play(tone);
+}
 
 std::string SdlHost::driver() const {
     const char* name = SDL_GetCurrentVideoDriver();

@@ -17,6 +17,7 @@
 
 #include "host/cp437.h"
 #include "host/scripted_keys.h"
+#include "host/sound_setting.h"
 #include "host/term_keys.h"
 #include "host/term_mouse.h"
 #include "host/term_picture.h"
@@ -120,6 +121,7 @@ struct TermHost::Parts {
     TermKeyDecoder decoder;
     TermMouseButtons mouse_buttons;
     ScriptedKeys script;
+    bool sound = sound_wanted();
 
     enum class Showing { nothing, text, picture };
     Showing showing = Showing::nothing;
@@ -334,7 +336,10 @@ void TermHost::wait_for_input(machine::Machine& machine, std::chrono::millisecon
 
 void TermHost::key_starved(machine::Machine& machine) { parts_->script.type_one(machine); }
 
-void TermHost::play_tone(const machine::Tone&) {}
+// A terminal has one sound: its bell, rung once for each tone.
+void TermHost::play_tone(const machine::Tone&) {
+    if (parts_->sound) ::beep();
+}
 
 TermGraphics TermHost::graphics() const { return parts_->graphics; }
 

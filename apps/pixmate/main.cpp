@@ -19,6 +19,7 @@
 #include "host/key_script.h"
 #include "host/make_host.h"
 #include "host/png_writer.h"
+#include "host/settings_help.h"
 #include "machine/machine.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr int usage_error = 2;
 
 struct Options {
     std::string backend{host::default_host_name()};
+    bool backend_chosen = false;  // --backend given: no other host stands in
     std::vector<machine::Key> keys;
     std::optional<std::string> text_dump;
     std::optional<std::string> screenshot;
@@ -37,6 +39,38 @@ const char* usage_text =
     "usage: pixmate [--backend sdl|term|headless] [--keys \"KEYS\"] [--text-dump FILE]\n"
     "               [--screenshot FILE.png] [--video CONFIG]\n";
 
+const char* options_help =
+    "The menu shell: run it in the folder that holds SYSTEM.DBF, DATABASE.DBF and\n"
+    "PIXMATE.GIF; that folder is drive C: unless PIXMATE_DRIVES says otherwise.\n"
+    "\n"
+    "options:\n"
+    "  --backend NAME     sdl (a window; the default with a display), term (the\n"
+    "                     terminal; the default without one, or when the window\n"
+    "                     cannot open), headless (nothing shown; keys from --keys)\n"
+    "  --keys \"KEYS\"      keys typed ahead: single characters, or ESC ENTER TAB\n"
+    "                     BKSP SPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL\n"
+    "                     F1..F12, each optionally after CTRL+, ALT+ or SHIFT+\n"
+    "  --text-dump FILE   the text screen as UTF-8 when the program ends\n"
+    "  --screenshot FILE  the screen as a PNG picture when the program ends\n"
+    "  --video CONFIG     the display adapter, as PIXMATE_VIDEO\n"
+    "  --help             this text\n"
+    "\n"
+    "keys of the file browser:\n"
+    "  UP DOWN PGUP PGDN  move through the files\n"
+    "  ENTER              mark or unmark the file\n"
+    "  F1                 these keys on the screen\n"
+    "  F2                 preferences\n"
+    "  F3 / F4            mark all / unmark all\n"
+    "  F8                 print the marked files\n"
+    "  F10                view the marked files (ESC ends a slide show)\n"
+    "  CTRL+F5            delete the file\n"
+    "  CTRL+F6            change drive\\directory\n"
+    "  CTRL+F8            view each marked file and print the screen\n"
+    "  ESC                leave pixmate\n"
+    "while a picture waits: ESC next picture, ALT+O show again, ALT+F fit to the\n"
+    "full screen, ALT+X size to size, F1 these keys\n"
+    "\n";
+
 // Fills `options` from the command line; an error message when it is wrong,
 // an empty one for --help.
 std::optional<std::string> parse_arguments(int argc, char** argv, Options& options) {
@@ -44,6 +78,8 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Options& optio
         std::string_view option = argv[at];
         if (option == "--help") {
             std::fputs(usage_text, stdout);
+            std::fputs(options_help, stdout);
+            std::fputs(host::settings_help, stdout);
             return std::string();
         }
         if (option != "--backend" && option != "--keys" && option != "--text-dump" && option != "--screenshot" &&
@@ -55,6 +91,7 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Options& optio
             if (value != "headless" && value != "sdl" && value != "term")
                 return std::string("--backend must be headless, sdl or term");
             options.backend = value;
+            options.backend_chosen = true;
         } else if (option == "--keys") {
             std::string error;
             auto keys = host::parse_key_script(value, &error);
@@ -103,6 +140,12 @@ int main(int argc, char** argv) {
         host = std::move(headless);
     } else {
         host = host::make_host(options.backend, pc, host::HostSettings{"PIX-MATE II PLUS", options.keys}, &error);
+        // A display that cannot be reached (a stale forwarding) is as good as
+        // none: the terminal serves, and the user is told once.
+        if (!host && options.backend == "sdl" && !options.backend_chosen) {
+            std::fprintf(stderr, "pixmate: %s; the terminal is used instead\n", error.c_str());
+            host = host::make_host("term", pc, host::HostSettings{"PIX-MATE II PLUS", options.keys}, &error);
+        }
     }
     if (!host) {
         std::fprintf(stderr, "pixmate: %s\n", error.c_str());

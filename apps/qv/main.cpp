@@ -14,6 +14,7 @@
 #include "host/key_script.h"
 #include "host/make_host.h"
 #include "host/png_writer.h"
+#include "host/settings_help.h"
 #include "machine/machine.h"
 
 namespace {
@@ -34,6 +35,62 @@ const char* usage_text =
     "usage: qv [--screenshot FILE.png] [--text-dump FILE] [--keys \"KEYS\"] [--video CONFIG]\n"
     "          [--backend headless|sdl|term] [--wait] ENTRY ARG [ENTRY ARG ...]\n";
 
+const char* options_help =
+    "Calls engine entries in one process and prints each result string on a line\n"
+    "of its own (an empty line when the entry gives no value). Exit status 0 when\n"
+    "every call ran, 2 on a usage error.\n"
+    "\n"
+    "options:\n"
+    "  --screenshot FILE  the screen as a PNG picture at the end\n"
+    "  --text-dump FILE   the text screen as UTF-8 at the end\n"
+    "  --keys \"KEYS\"      keys put into the keyboard buffer before the first call\n"
+    "                     (single characters, or ESC ENTER TAB BKSP SPACE UP DOWN LEFT\n"
+    "                     RIGHT HOME END PGUP PGDN INS DEL F1..F12, each optionally\n"
+    "                     after CTRL+, ALT+ or SHIFT+)\n"
+    "  --video CONFIG     the display adapter, as PIXMATE_VIDEO\n"
+    "  --backend NAME     headless (the default), sdl or term\n"
+    "  --wait             wait for a key after the last call\n"
+    "  --help             this text\n"
+    "\n"
+    "entries (any case, with or without QV_), each with one argument:\n";
+
+// One line for each entry of the engine, by its name.
+struct EntryHelp {
+    const char* name;
+    const char* summary;
+};
+constexpr EntryHelp entry_help[] = {
+    {"QV_ANY", "view a picture of any format: \"/NC:\\PICS\\PHOTO.GIF /M41 /SB\""},
+    {"QV_PCX", "view a PCX file or a memory image"},
+    {"QV_DCX", "view one page (/PN) of a DCX file"},
+    {"QV_CLEAR", "fill the window with the background colour"},
+    {"QV_ANYID", "identify a picture: \"00 GIF 0640 0480 08 001 \""},
+    {"QV_PCXID", "identify a PCX file"},
+    {"QV_DCXID", "identify a page of a DCX file"},
+    {"QV_TEXT", "back to the text screen (argument ignored)"},
+    {"QV_CARD", "report the display adapter and its memory (argument ignored)"},
+    {"QV_MEMFREE", "release the memory image of that name"},
+    {"QV_MEMINFO", "report free extended and expanded memory (argument ignored)"},
+    {"QV_MOUSE", "mouse pointer commands (/ON, /OFF, /IN, ...)"},
+    {"QV_PRANY", "print a picture: \"/NPHOTO.GIF /OD0 /WL0.65 /WT0.65\""},
+    {"QV_PREJECT", "end the page on the printer of the first /OD switch"},
+    {"QV_PRFLUSH", "end a network print job (argument ignored)"},
+    {"QV_PSTEXT", "write a PostScript text page"},
+};
+
+void print_help() {
+    std::fputs(usage_text, stdout);
+    std::fputs(options_help, stdout);
+    for (const engine::Entry& entry : engine::entry_table()) {
+        const char* summary = "";
+        for (const EntryHelp& help : entry_help)
+            if (std::strcmp(help.name, entry.name) == 0) summary = help.summary;
+        std::printf("  %-11s %s\n", entry.name, summary);
+    }
+    std::fputs("\n", stdout);
+    std::fputs(host::settings_help, stdout);
+}
+
 int usage(const std::string& message) {
     std::fprintf(stderr, "qv: %s\n", message.c_str());
     return usage_error;
@@ -53,7 +110,7 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Options& optio
             options.wait = true;
             ++at;
         } else if (option == "--help") {
-            std::fputs(usage_text, stdout);
+            print_help();
             return std::string();
         } else if (option == "--screenshot" || option == "--text-dump" || option == "--keys" ||
                    option == "--video" || option == "--backend") {

@@ -86,8 +86,10 @@ EntryResult view_entry(std::string_view arg, ViewKind kind) {
     }
 
     std::string answer = code_only(job->result);
-    // A job that failed has no keys or memory image to report.
-    bool job_ran = job->result == rc_ok || is_correction(job->result);
+    // A job that failed has no keys or memory image to report. An unknown
+    // switch stops no job without /V: that job ran, and its memory image
+    // must be named to be freed.
+    bool job_ran = job->result == rc_ok || is_correction(job->result) || job->result == rc_switch;
     if (job_ran && (kind == ViewKind::any || kind == ViewKind::pcx)) {
         if (job->mem_mode == 1)
             answer += job->mem_name.view();
@@ -209,18 +211,17 @@ EntryResult QV_PREJECT(std::string_view arg) {
         int16_t driver = read_number(first.substr(3));
         postscript = driver == 1 || driver == 2;
     }
+    output_begin_job();
     if (postscript)
         postscript_page_end();
     else
         laserjet_page_end();
     output_flush();
-    return code_only(rc_ok);
+    return code_only(output_outcome(rc_ok));
 }
 
-EntryResult QV_PRFLUSH(std::string_view) {
-    output_flush_network();
-    return code_only(rc_ok);
-}
+// The stream's spooler has its say when its input closes.
+EntryResult QV_PRFLUSH(std::string_view) { return code_only(output_flush_network() ? rc_ok : rc_output); }
 
 EntryResult QV_PSTEXT(std::string_view arg) {
     if (too_long(arg)) return code_only(rc_switch);

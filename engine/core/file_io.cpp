@@ -7,6 +7,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/job_context.h"
+#include "engine/core/result_codes.h"
 #include "machine/ascii.h"
 #include "machine/machine.h"
 
@@ -23,6 +24,7 @@ struct OutputDevice {
     // handed to the device in large writes.
     std::array<uint8_t, 8192> pending{};
     std::size_t pending_count = 0;
+    OutputState state = OutputState::intact;
 };
 
 struct FileLayer {
@@ -42,6 +44,25 @@ void make_raw_if_device(uint16_t handle) {
     DosError error{};
     if (dos().get_device_info(handle, &info, &error) && (info & device_info::is_device))
         dos().set_device_info(handle, info | device_info::raw, &error);
+}
+
+// A write that failed or fell short loses the job's output.
+void note_write(std::size_t written, std::size_t wanted, DosError error) {
+    OutputState& state = layer().output.state;
+    if (state != OutputState::intact || (written == wanted && error == DosError::none)) return;
+    state = error == DosError::fail_on_int24 ? OutputState::stopped : OutputState::lost;
+}
+
+bool output_usable() {
+    const OutputDevice& out = layer().output;
+    return out.handle >= 0 && out.state == OutputState::intact;
+}
+
+std::size_t write_to_device(std::span<const uint8_t> bytes) {
+    DosError error = DosError::none;
+    std::size_t written = dos().write(static_cast<uint16_t>(layer().output.handle), bytes, &error);
+    note_write(written, bytes.size(), error);
+    return written;
 }
 
 bool fits_int32(int64_t value) {
@@ -184,12 +205,45 @@ bool output_open(std::string_view name) {
             out.handle = handle ? handle : -1;
         }
     }
-    return out.handle != -1;
+    if (out.handle == -1) return false;
+    output_begin_job();
+    if (out.state == OutputState::intact) return true;
+    // A device that cannot take this job is not kept.
+    if (out.handle > standard_printer_handle) {
+        uint16_t handle = static_cast<uint16_t>(out.handle);
+        file_close(handle);
+    }
+    out.handle = -1;
+    return false;
+}
+
+void output_begin_job() {
+    OutputDevice& out = layer().output;
+    out.state = OutputState::intact;
+    out.pending_count = 0;
+    // A device that takes nothing is waited for with Esc polled.
+    dos().sinks().set_wait_check(esc_pressed);
+    DosError error = DosError::none;
+    if (out.handle < 0 || !dos().prepare_output(static_cast<uint16_t>(out.handle), &error))
+        out.state = OutputState::lost;  // after a failed open nothing reaches a device
+}
+
+OutputState output_state() { return layer().output.state; }
+
+int16_t output_outcome(int16_t result) {
+    switch (layer().output.state) {
+        case OutputState::lost: return rc_output;
+        case OutputState::stopped: return rc_user_abort;
+        case OutputState::intact: break;
+    }
+    return result;
 }
 
 void output_reset() {
     output_flush();
     OutputDevice& out = layer().output;
+    // A spooler that ended before its input was closed did not take the job.
+    if (output_usable() && !dos().output_intact(static_cast<uint16_t>(out.handle))) out.state = OutputState::lost;
     if (out.handle > standard_printer_handle) {
         uint16_t handle = static_cast<uint16_t>(out.handle);
         file_close(handle);
@@ -214,19 +268,15 @@ void output_raw(bool on) {
 void output_flush() {
     OutputDevice& out = layer().output;
     std::size_t count = std::exchange(out.pending_count, 0);
-    if (count == 0 || out.handle < 0) return;
-    DosError error{};
-    dos().write(static_cast<uint16_t>(out.handle), std::span<const uint8_t>(out.pending.data(), count), &error);
+    if (count == 0 || !output_usable()) return;
+    write_to_device(std::span<const uint8_t>(out.pending.data(), count));
 }
 
 std::size_t output_write(std::span<const uint8_t> bytes) {
     OutputDevice& out = layer().output;
-    if (out.handle < 0 || bytes.empty()) return 0;
+    if (!output_usable() || bytes.empty()) return 0;
     if (bytes.size() > out.pending.size() - out.pending_count) output_flush();
-    if (bytes.size() >= out.pending.size()) {
-        DosError error{};
-        return dos().write(static_cast<uint16_t>(out.handle), bytes, &error);
-    }
+    if (bytes.size() >= out.pending.size()) return output_usable() ? write_to_device(bytes) : 0;
     std::memcpy(out.pending.data() + out.pending_count, bytes.data(), bytes.size());
     out.pending_count += bytes.size();
     return bytes.size();
@@ -239,14 +289,18 @@ std::size_t output_write(const char* text, std::size_t count) {
 
 void output_byte(uint8_t byte) { output_write(std::span<const uint8_t>(&byte, 1)); }
 
-void output_flush_network() {
+bool output_flush_network() {
     output_flush();
-    dos().end_print_stream();
+    const bool well = dos().end_print_stream();
+    OutputState& state = layer().output.state;
+    if (!well && state == OutputState::intact) state = OutputState::lost;
+    return well;
 }
 
 void reset_file_io() {
     layer().output.pending_count = 0;  // a job of the old engine left unfinished
     output_reset();
+    layer().output.state = OutputState::intact;
     FileLayer& state = layer();
     state.window = FileWindow{};
     state.output.name.clear();

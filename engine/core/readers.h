@@ -21,6 +21,14 @@ struct Reader {
     void (*finish)();
 };
 
+// Bytes that `read_line` writes for a picture of this header, and so the
+// size of every line buffer (the view's and the print job's): a byte a pixel
+// for 1, 2 and 8 bits; for 4 bits four planes of the header's plane line (its
+// `bytes_per_line`, else (width + 7) / 8) each followed by a spare byte, and
+// never less than width / 2 + 64; three bytes a pixel for 15 to 32 bits; none
+// for any other depth. A reader delivers no more than this for its header.
+uint32_t line_size(const ImageHeader& header);
+
 // The readers that exist, in the order identification tries them.
 std::span<const Reader> identification_order();
 const Reader* reader_for_format(int16_t format_code);

@@ -28,7 +28,7 @@ enum ResultCode : int16_t {
     rc_margin = 35,
     rc_font = 42,
     rc_no_pointer = 43,
-    rc_output = 60,           // output device could not be opened
+    rc_output = 60,           // output device could not be opened, or its output was lost
     rc_window = 61,           // file window refused
     rc_switch = 71,           // unknown or malformed switch, argument too long
     rc_memory = 80,

@@ -158,7 +158,11 @@ void validate_crop(JobContext& job, const ImageHeader& image) {
         job.result = rc_crop_rows;
         job.crop_bottom = last_row;
     }
-    if (job.crop_top >= job.crop_bottom) {
+    // A crop spans at least two rows (columns), unless the picture has only one.
+    auto too_narrow = [](int32_t first, int32_t last, int32_t size) {
+        return first > last || (first == last && size > 1);
+    };
+    if (too_narrow(job.crop_top, job.crop_bottom, height)) {
         job.result = rc_crop_rows;
         job.crop_bottom = last_row;
     }
@@ -166,7 +170,7 @@ void validate_crop(JobContext& job, const ImageHeader& image) {
         job.result = rc_crop_cols;
         job.crop_left = 0;
     }
-    if (job.crop_right >= width || job.crop_left >= job.crop_right) {
+    if (job.crop_right >= width || too_narrow(job.crop_left, job.crop_right, width)) {
         job.result = rc_crop_cols;
         job.crop_right = last_col;
     }

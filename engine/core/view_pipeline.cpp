@@ -74,22 +74,6 @@ int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipel
     return 0;
 }
 
-// Bytes of the line buffer: the size of the line format, and never less than
-// what a reader decoding whole plane lines ahead needs.
-uint32_t line_buffer_size(const ImageHeader& image) {
-    uint32_t width = static_cast<uint32_t>(std::max<int16_t>(image.width, 0));
-    uint32_t plane = image.bytes_per_line > 0 ? static_cast<uint32_t>(image.bytes_per_line) : (width + 7) / 8;
-    uint32_t size = 0;
-    switch (image.bits_per_pixel) {
-        case 1: case 2: case 8: size = width; break;
-        case 4: size = std::max(width / 2 + 64, 4 * (plane + 1)); break;
-        case 16: case 24: case 32: size = width * 3; break;
-        default: size = 0; break;
-    }
-    if (image.bytes_per_line > 0) size = std::max(size, plane * 4 + 4 + 63);
-    return size;
-}
-
 uint32_t work_buffer_size(const ImageHeader& image, const ViewWindow& window) {
     uint32_t cols = static_cast<uint32_t>(std::max<int16_t>(window.cols, 1));
     uint32_t size = std::max(3 * cols, 4 * ((cols + 7) / 8 + 1));
@@ -214,7 +198,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         job.result = rc_memory;
         return;
     }
-    BlockBuffer line = block_buffer(line_buffer_size(*image));
+    BlockBuffer line = block_buffer(line_size(*image));
     uint32_t work_size = std::max(work_buffer_size(*image, window), work_buffer_size(*image, asked_window));
     BlockBuffer work1 = block_buffer(work_size);
     BlockBuffer work2 = block_buffer(work_size);
@@ -224,7 +208,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     }
     // A row the reader cannot deliver is drawn from what the buffer holds:
     // start from a blank line, not from whatever the pool handed out.
-    std::memset(line.get(), 0, line_buffer_size(*image));
+    std::memset(line.get(), 0, line_size(*image));
     if (job.mem_mode == 1 && !mem_image_create(job, window, *image, *screen)) {
         job.result = rc_memory;
         return;

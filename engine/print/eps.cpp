@@ -53,12 +53,13 @@ void eps_copy(PrintJob& job, const PrintRect& placement) {
     do {
         got = file_read(buffer.get(), 1, copy_block, file.get());
         output_write(std::span<const uint8_t>(buffer.get(), got));
-    } while (got == copy_block);
+    } while (got == copy_block && output_state() == OutputState::intact);
     if (job.eject) {
         output_write("\r\n");
         postscript_page_end();
     }
     output_reset();
+    job.result = output_outcome(job.result);
 }
 
 }  // namespace engine

@@ -27,14 +27,17 @@ void place_axis(int32_t dpi, int16_t near_edge, int16_t far_edge, int32_t size, 
 }
 
 // Rows or columns of the source: defaults, checks and corrections.
+// A crop spans at least two rows (columns), unless the picture has only one.
+bool too_narrow(int16_t first, int16_t last, int16_t size) { return first > last || (first == last && size > 1); }
+
 void clip_axis(int16_t& first, int16_t& last, int16_t size, int16_t code, int16_t& result) {
     if (first == -1) first = 0;
     if (last == -1) last = narrow(size - 1);
-    if (first < 0 || first >= last) {
+    if (first < 0 || too_narrow(first, last, size)) {
         result = code;
         first = 0;
     }
-    if (last >= size || first >= last) {
+    if (last >= size || too_narrow(first, last, size)) {
         result = code;
         last = narrow(size - 1);
     }

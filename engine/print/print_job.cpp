@@ -25,6 +25,9 @@ const PrintDriver* driver_override = nullptr;
 
 const PrintDriver& job_driver(int16_t driver) { return driver_override ? *driver_override : driver_for(driver); }
 
+// White paper in the grey and the red, green, blue printer rows.
+constexpr uint8_t blank_sample = 0xFF;
+
 bool is_postscript(int16_t driver) { return driver == 1 || driver == 2; }
 bool is_colour_ink_jet(int16_t driver) { return driver >= 3 && driver <= 5; }
 
@@ -66,12 +69,20 @@ struct MapsScope {
     MapsScope& operator=(const MapsScope&) = delete;
 };
 
-// The output device stays open from its opening to the job's end.
-struct OutputScope {
-    OutputScope() = default;
-    ~OutputScope() { output_reset(); }
+// The output device stays open from its opening to the job's end; then the
+// job's answer says whether its output reached the device.
+class OutputScope {
+public:
+    explicit OutputScope(int16_t& result) : result_(result) {}
+    ~OutputScope() {
+        output_reset();
+        result_ = output_outcome(result_);
+    }
     OutputScope(const OutputScope&) = delete;
     OutputScope& operator=(const OutputScope&) = delete;
+
+private:
+    int16_t& result_;
 };
 
 // The records of one job besides the PrintJob itself.
@@ -129,13 +140,14 @@ public:
             fail(rc_output);
             return;
         }
-        OutputScope output;
+        OutputScope output(job_.result);
         output_raw(true);
         const PrintDriver& driver = job_driver(job_.driver);
         driver.driver_header(job_, *r_.kept, samples_, *r_.picture);
 
         const int32_t cols = std::max<int32_t>(samples_.cols, 0);
-        const uint32_t source_bytes = 3u * static_cast<uint32_t>(std::max<int16_t>(r_.picture->width, 1));
+        // The source row holds what the reader (or the screen) delivers for this picture.
+        const uint32_t source_bytes = std::max<uint32_t>(line_size(*r_.picture), 1);
         const uint32_t printer_bytes = static_cast<uint32_t>((job_.output_bits + 7) / 8 * std::max<int32_t>(cols, 1));
         BlockBuffer source = block_buffer(source_bytes);
         BlockBuffer printer = block_buffer(printer_bytes);
@@ -166,21 +178,40 @@ public:
                 if (job_.verify) job_.result = rc_user_abort;
                 break;
             }
+            if (output_state() != OutputState::intact) break;  // lost: nothing more to send
             std::fill(printer_row.begin(), printer_row.end(), uint8_t{0});
             if (!rows.read(source_row(r), source_row_bytes.data())) {
-                fail(rc_not_found);
-                return;
+                // The picture's data end here: the rows printed stay, and the
+                // page is ended as after Esc.
+                job_.result = rc_not_found;
+                if (is_postscript(job_.driver)) complete_image(driver, total - n, printer_row, hex_line);
+                break;
             }
             convert_row(source_row_bytes, printer_row, *r_.picture, convert_placement, job_);
             driver.driver_row(job_, printer_row, hex_line);
         }
         driver.driver_trailer(job_);
         if (job_.eject) driver.driver_page_end(job_);
-        if (job_.flush_network) output_flush_network();
         if (driver.driver_closing) driver.driver_closing(job_);
+        // Last, so that the closing sequence ends this spooler job, not the next.
+        if (job_.flush_network) output_flush_network();
     }
 
 private:
+    // A PostScript image takes every sample its header announced before the
+    // page's end is read as a program again, so the rows not printed go out
+    // blank; but only for an image no larger than the page has dots, since a
+    // short file claiming a huge picture must not turn into huge output (that
+    // page stays unfinished and the printer drops it at the end of the job).
+    void complete_image(const PrintDriver& driver, int32_t rows_left, std::span<uint8_t> printer_row,
+                        std::span<uint8_t> hex_line) {
+        const int64_t samples = int64_t{samples_.rows} * samples_.cols;
+        const int64_t page_dots = int64_t{r_.page->width} * r_.page->height;
+        if (samples > page_dots) return;
+        std::fill(printer_row.begin(), printer_row.end(), blank_sample);
+        for (int32_t n = 0; n < rows_left; ++n) driver.driver_row(job_, printer_row, hex_line);
+    }
+
     bool fail(int16_t code) {
         job_.result = code;
         return false;
@@ -257,7 +288,7 @@ void screen_job(PrintJob& job) {
     MapsScope maps;
     PrintRun run(job, records);
     if (!run.prepare()) return;
-    ScreenRows rows(3u * static_cast<std::size_t>(std::max<int16_t>(picture.width, 1)));
+    ScreenRows rows(line_size(picture));
     run.print(rows, false, false);
 }
 
@@ -269,8 +300,9 @@ int16_t print_any(std::string_view command) {
     BlockObject<PrintJob> job = block_new<PrintJob>();
     if (!job) return rc_memory;
     parse_print_switches(*job, command);
-    // Neither a driver outside 0..5 nor a resolution of 0 dots or less prints anything.
-    if (job->driver < 0 || job->driver > 5 || job->dpi <= 0) return rc_switch;
+    // Neither a driver outside 0..5, a resolution of 0 dots or less, nor an
+    // output name too long for its field prints anything.
+    if (job->driver < 0 || job->driver > 5 || job->dpi <= 0 || job->output_refused) return rc_switch;
     if (stop_for_verify(*job)) return job->result;
 
     if (job->print_screen) {

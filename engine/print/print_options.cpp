@@ -149,7 +149,9 @@ void apply_p(PrintJob& job, const SwitchText& s, int16_t& paper_code) {
             if (s.at(2) == 'S') parse_position(job, s.from(3));
             else fail(job, rc_switch);
             break;
-        case 'R': job.output_name.assign(s.name(2)); break;
+        case 'R':
+            if (!take_output_name(job, s.word(2))) fail(job, rc_switch);
+            break;
         case 'S': paper_code = s.number(2); break;
         default: fail(job, rc_switch); break;
     }

@@ -44,10 +44,14 @@ public:
     std::string_view from(std::size_t i) const { return i < rest_.size() ? rest_.substr(i) : std::string_view{}; }
     int16_t number(std::size_t i) const { return read_number(from(i)); }
     int16_t inches(std::size_t i) const { return read_inches(from(i)); }
-    // Characters from `i` up to the first of `stops` or the end, at most 63.
-    std::string_view name(std::size_t i, std::string_view stops = " /") const {
+    // Characters from `i` up to the first of `stops` or the end.
+    std::string_view word(std::size_t i, std::string_view stops = " /") const {
         std::string_view text = from(i);
-        return text.substr(0, std::min({text.find_first_of(stops), text.size(), max_name}));
+        return text.substr(0, std::min(text.find_first_of(stops), text.size()));
+    }
+    // The same, at most 63 characters.
+    std::string_view name(std::size_t i, std::string_view stops = " /") const {
+        return word(i, stops).substr(0, max_name);
     }
 
 private:
@@ -60,6 +64,14 @@ inline bool turned_sideways(int16_t rotation) { return rotation == 90 || rotatio
 // True when /LAN alone turned the page (a quarter-turn rotation swaps it
 // once only): the page then lies across the sheet, and the printer is told so.
 inline bool landscape_across_sheet(const PrintJob& job) { return job.landscape != 0 && !turned_sideways(job.rotation); }
+// An output name that does not fit its field (63 characters) is refused, never
+// cut (a cut name is another file): false, and the job must write nothing.
+template <typename Job>
+bool take_output_name(Job& job, std::string_view name) {
+    if (job.output_name.assign(name)) return true;
+    job.output_refused = 1;
+    return false;
+}
 
 // Bits per printer dot of a driver 0..5.
 int16_t output_bits_for(int16_t driver);

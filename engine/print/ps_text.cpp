@@ -57,9 +57,9 @@ bool apply_switch(TextJob& job, const SwitchText& s) {
                 job.result = rc_switch;
             break;
         case 'P':
-            if (s.at(1) == 'R')
-                job.output_name.assign(s.name(2, " /"));
-            else if (s.at(1) == 'S')
+            if (s.at(1) == 'R') {
+                if (!take_output_name(job, s.word(2, " /"))) job.result = rc_switch;
+            } else if (s.at(1) == 'S')
                 job.paper_code = s.number(2);
             else
                 job.result = rc_switch;
@@ -225,7 +225,7 @@ int16_t print_text_page(std::string_view command) {
     auto job = block_new<TextJob>();
     if (!job) return rc_memory;
     parse_text_switches(*job, command);
-    if (job->text_length < 0) return rc_switch;
+    if (job->text_length < 0 || job->output_refused) return rc_switch;
     look_up_paper(*job);
     check_rotation(job->rotation, job->result);
     if (job->text_left < 0 || job->text_down < 0) {
@@ -237,7 +237,7 @@ int16_t print_text_page(std::string_view command) {
     output_raw(true);
     write_text_page(*job);
     output_reset();
-    return job->result;
+    return output_outcome(job->result);
 }
 
 }  // namespace engine

@@ -146,13 +146,15 @@ bool allocate_error_rows(int16_t driver, int32_t cols) {
 }
 
 // Room to unpack a 4-bit row's planes: four planes of the house stride.
-bool allocate_plane_scratch(const ImageHeader& picture) {
+bool allocate_plane_indices(const ImageHeader& picture) {
     if (picture.bits_per_pixel != 4) return true;
     RasterState& state = raster_state();
-    const int32_t plane_bytes = picture.bytes_per_line > 0 ? picture.bytes_per_line : (picture.width + 7) / 8;
-    state.plane_scratch_size = 4 * (plane_bytes + 1);
-    state.plane_scratch = block_buffer(static_cast<uint32_t>(state.plane_scratch_size));
-    return state.plane_scratch != nullptr;
+    const int32_t width = std::max<int16_t>(picture.width, 1);
+    const int32_t plane_bytes = picture.bytes_per_line > 0 ? picture.bytes_per_line : (width + 7) / 8;
+    state.plane_width = static_cast<int16_t>(width);
+    state.plane_stride = plane_bytes + 1;
+    state.plane_indices = block_buffer(static_cast<uint32_t>(width));
+    return state.plane_indices != nullptr;
 }
 
 }  // namespace
@@ -176,7 +178,7 @@ int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, c
 
     if (job.scale_mode == best_fit && job.rotation != 0) move_for_rotation(job.rotation, s, placement);
 
-    bool ok = allocate_error_rows(job.driver, cols) && allocate_plane_scratch(picture);
+    bool ok = allocate_error_rows(job.driver, cols) && allocate_plane_indices(picture);
     if (ok && is_colour_ink_jet(job.driver)) {
         state.colour_cube = block_buffer(4096);
         ok = state.colour_cube != nullptr;

@@ -20,9 +20,10 @@ int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, c
 int16_t source_row(int32_t r);
 
 // One source row, as the reader delivered it (a 4-bit row's planes are
-// turned into indices in place), into one printer row of the driver's form.
-// Dots beyond either buffer or the maps are not touched.
-void convert_row(std::span<uint8_t> source, std::span<uint8_t> printer, const ImageHeader& picture,
+// turned into indices in a row of the job's own), into one printer row of the
+// driver's form; the source row is not changed. Dots beyond either buffer or
+// the maps are not touched.
+void convert_row(std::span<const uint8_t> source, std::span<uint8_t> printer, const ImageHeader& picture,
                  const PrintRect& placement, const PrintJob& job);
 
 // Releases the maps, the colour cube and the error rows; safe at any time.

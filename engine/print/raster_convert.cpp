@@ -98,23 +98,26 @@ private:
     std::array<uint8_t, 256> index_greys_{};
 };
 
-// Four bit planes, `stride` bytes apart, as one palette index per pixel.
-void unpack_planes(std::span<uint8_t> row, const ImageHeader& picture) {
+// A 4-bit row's four bit planes as one palette index per pixel, into the
+// job's own index row: the reader's row stays as delivered, so a row asked
+// for again (an enlarged picture) converts to the same dots.
+std::span<const uint8_t> unpack_planes(std::span<const uint8_t> row, const ImageHeader& picture) {
     RasterState& state = raster_state();
-    if (!state.plane_scratch) return;
-    const auto planes_size = static_cast<std::size_t>(state.plane_scratch_size);
-    const auto width = static_cast<std::size_t>(std::max<int16_t>(picture.width, 0));
-    if (planes_size > row.size() || width > row.size()) return;
-    uint8_t* planes = state.plane_scratch.get();
-    std::memcpy(planes, row.data(), planes_size);
-    const std::size_t stride = planes_size / 4;
+    if (!state.plane_indices) return {};
+    const auto width = static_cast<std::size_t>(state.plane_width);
+    const auto stride = static_cast<std::size_t>(state.plane_stride);
+    uint8_t* indices = state.plane_indices.get();
+    std::memset(indices, 0, width);
+    if (picture.width != state.plane_width || 4 * stride > row.size()) return {indices, width};
+    const uint8_t* planes = row.data();
     for (std::size_t x = 0; x < width && (x >> 3) < stride; ++x) {
         const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
         uint8_t index = 0;
         for (std::size_t k = 0; k < 4; ++k)
             if (planes[k * stride + (x >> 3)] & mask) index |= static_cast<uint8_t>(1u << k);
-        row[x] = index;
+        indices[x] = index;
     }
+    return {indices, width};
 }
 
 // The first output column that reaches the paper: the left strip is not printed.
@@ -297,10 +300,9 @@ void eight_colours(const Conversion& cv, int32_t c0) {
 
 }  // namespace
 
-void convert_row(std::span<uint8_t> source, std::span<uint8_t> printer, const ImageHeader& picture,
+void convert_row(std::span<const uint8_t> source, std::span<uint8_t> printer, const ImageHeader& picture,
                  const PrintRect& placement, const PrintJob& job) {
-    if (picture.bits_per_pixel == 4) unpack_planes(source, picture);
-    const SourceRow row(source, picture);
+    const SourceRow row(picture.bits_per_pixel == 4 ? unpack_planes(source, picture) : source, picture);
     const std::span<const int16_t> map = column_map();
     const std::size_t wanted = static_cast<std::size_t>(std::max<int16_t>(placement.cols, 0));
     const Conversion cv{row, printer, job, map.first(std::min(map.size(), wanted))};

@@ -28,8 +28,9 @@ struct RasterState {
     BlockBuffer colour_cube;         // 4096 entries, drivers 3 to 5
     std::array<ErrorRows, 3> errors;  // grey in [0]; red, green, blue for colour
     int32_t error_entries = 0;        // cols + 2
-    BlockBuffer plane_scratch;        // the planes of a 4-bit row while it is unpacked
-    int32_t plane_scratch_size = 0;
+    BlockBuffer plane_indices;        // a 4-bit row as one index a pixel
+    int16_t plane_width = 0;          // pixels of that row
+    int32_t plane_stride = 0;         // bytes from one plane to the next in the source row
 };
 
 RasterState& raster_state();

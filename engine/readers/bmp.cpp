@@ -100,11 +100,12 @@ bool fetch_stored(BmpContext& bmp, int32_t row) {
         bmp.last_row = no_row;
         return false;
     }
-    // A row cut short by the end of the file is completed with 0.
+    // A row cut short by the end of the file is completed with 0, and fails
+    // unless only its fill bytes are missing.
     std::memset(bmp.row.get() + got, 0, layout.row_length - got);
     bmp.last_row = row;
-    bmp.last_row_ok = true;
-    return true;
+    bmp.last_row_ok = got >= layout.pixel_bytes;
+    return bmp.last_row_ok;
 }
 
 bool fetch_run_length(BmpContext& bmp, int32_t row) {
@@ -131,9 +132,10 @@ int read_line(int16_t row, uint8_t* line) {
     bool ok = row == bmp.last_row ? bmp.last_row_ok
               : is_run_length(layout) ? fetch_run_length(bmp, row)
                                       : fetch_stored(bmp, row);
-    if (!ok) return 0;
-    deliver_bmp_row(layout, bmp.row.get(), bmp.channels.get(), line);
-    return 1;
+    // A stored row cut short by the end of the file is shown as far as it goes.
+    const bool cut_short = !ok && !is_run_length(layout) && bmp.last_row == row;
+    if (ok || cut_short) deliver_bmp_row(layout, bmp.row.get(), bmp.channels.get(), line);
+    return ok ? 1 : 0;
 }
 
 }  // namespace

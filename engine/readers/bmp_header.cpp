@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/core/file_io.h"
 #include "engine/readers/pcx_bmp_io.h"
@@ -66,7 +67,10 @@ std::optional<InformationHeader> read_information_header(uint16_t file) {
     if (!size || !width || !height || !planes || !bits || !compression || !image_size || !x_ppm || !y_ppm ||
         !colours_used || *size != information_header_size)
         return std::nullopt;
-    return InformationHeader{*width, *height, int32_t(*planes) * *bits, *compression, *x_ppm, *y_ppm, *colours_used};
+    // Planes times bits can pass a 32-bit int; any such depth is refused later anyway.
+    const int64_t depth = int64_t{*planes} * *bits;
+    const auto capped = static_cast<int32_t>(std::min<int64_t>(depth, std::numeric_limits<int32_t>::max()));
+    return InformationHeader{*width, *height, capped, *compression, *x_ppm, *y_ppm, *colours_used};
 }
 
 bool deliverable_depth(int32_t depth) {

@@ -19,6 +19,12 @@ namespace {
 // Rows are numbered in 16 bits: larger images cannot be delivered.
 constexpr uint16_t largest_side = 32767;
 
+// Sizes the header's signed words hold; a picture without rows or columns is none.
+bool deliverable_size(const GifPicture& picture) {
+    return picture.width != 0 && picture.height != 0 && picture.width <= largest_side &&
+           picture.height <= largest_side;
+}
+
 // What the probe needs while it reads the headers.
 struct HeaderReading {
     GifInput input;
@@ -34,6 +40,7 @@ struct Decoding {
     BlockBuffer line;   // the row last decoded (image stored in picture order)
     GifRowStore store;  // the whole picture (interlaced image)
     int32_t rows_decoded = 0;  // in the order the data holds them
+    int32_t rows_whole = 0;    // of those, the rows the data completed
     int32_t reached = -1;      // the highest row asked for
 
     bool interlaced() const { return picture.interlaced; }
@@ -64,7 +71,7 @@ bool probe(std::string_view name, ImageHeader& header) {
     FileHandle file = open_picture(name, ".gif");
     if (!file) return false;
     reading->input.attach(file.get());
-    if (!read_gif_headers(reading->input, reading->picture)) return false;
+    if (!read_gif_headers(reading->input, reading->picture) || !deliverable_size(reading->picture)) return false;
     fill_header(reading->picture, header);
     return true;
 }
@@ -88,7 +95,7 @@ bool start(std::string_view name) {
     decoding->input.attach(decoding->file.get());
     if (!read_gif_headers(decoding->input, decoding->picture)) return false;
     const GifPicture& picture = decoding->picture;
-    if (picture.width == 0 || picture.width > largest_side || picture.height > largest_side) return false;
+    if (!deliverable_size(picture)) return false;
 
     uint8_t code_size = 0;
     if (!decoding->input.read(code_size) || !GifLzwDecoder::accepts_code_size(code_size)) return false;
@@ -110,12 +117,14 @@ uint8_t* destination(const Decoding& decoding, int32_t stored) {
 // Decodes rows in the data's order until `stored` is done or no data is left.
 void decode_through(Decoding& decoding, int32_t stored) {
     while (decoding.rows_decoded <= stored && !decoding.lzw.exhausted()) {
-        decoding.lzw.fill_row(decoding.input, destination(decoding, decoding.rows_decoded), decoding.width());
+        if (decoding.lzw.fill_row(decoding.input, destination(decoding, decoding.rows_decoded), decoding.width()))
+            decoding.rows_whole = decoding.rows_decoded + 1;
         ++decoding.rows_decoded;
     }
 }
 
-// Hands out the highest row asked for; a row the data never reached is all 0.
+// Hands out the highest row asked for; a row the data never reached is all 0,
+// and no row is decoded once the data have ended.
 void deliver(const Decoding& decoding, uint8_t* line) {
     int32_t stored = stored_index(decoding, decoding.reached);
     if (stored >= decoding.rows_decoded) {
@@ -135,7 +144,8 @@ int read_line(int16_t row, uint8_t* line) {
         decode_through(*decoding, stored_index(*decoding, row));
     }
     deliver(*decoding, line);
-    return 1;
+    // A row the data did not complete fails (it is delivered all the same).
+    return stored_index(*decoding, decoding->reached) < decoding->rows_whole ? 1 : 0;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ void GifLzwDecoder::reset_table() {
     has_previous_ = false;
 }
 
-void GifLzwDecoder::fill_row(GifInput& in, uint8_t* row, std::size_t width) {
+bool GifLzwDecoder::fill_row(GifInput& in, uint8_t* row, std::size_t width) {
     std::size_t x = 0;
     while (x < width) {
         if (pending_count_ != 0) {
@@ -44,11 +44,12 @@ void GifLzwDecoder::fill_row(GifInput& in, uint8_t* row, std::size_t width) {
             x += count;
         } else if (data_ended_) {
             std::memset(row + x, 0, width - x);
-            return;
+            return false;
         } else {
             x += decode(in, row + x, width - x);
         }
     }
+    return true;
 }
 
 // Starts the next sub-block; false at the empty one or the end of the file.

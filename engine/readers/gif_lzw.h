@@ -22,8 +22,9 @@ public:
 
     // Prepares for a stream of `code_size` (one that accepts_code_size allows).
     void begin(uint8_t code_size);
-    // Writes exactly `width` pixels.
-    void fill_row(GifInput& in, uint8_t* row, std::size_t width);
+    // Writes exactly `width` pixels; false when the data ended before the
+    // row was complete (its rest is 0).
+    bool fill_row(GifInput& in, uint8_t* row, std::size_t width);
     // No pixel of the picture is left: the rest is all 0.
     bool exhausted() const { return data_ended_ && pending_count_ == 0; }
 

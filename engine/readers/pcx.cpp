@@ -72,6 +72,7 @@ struct PcxContext {
     uint8_t run_left = 0;
     bool input_ended = false;
     int32_t last_row = -1;
+    bool last_row_whole = false;  // the last row came from the data, not from its end
 };
 
 PcxContext& context() {
@@ -149,14 +150,24 @@ void deliver_row(const PcxContext& pcx, uint8_t* line) {
         unpack_pixels(pcx.row.get(), picture.width, picture.bits_per_plane, line);
 }
 
-// Rows come forward only: a row already passed leaves the line as it is.
+// Rows come forward only: a row already passed leaves the line as it is. Once
+// the data have ended no row is decoded: the rows after it are blank, and
+// every row the data did not complete fails.
 int read_line(int16_t row, uint8_t* line) {
     PcxContext& pcx = context();
     if (!pcx.row) return 0;
-    if (row <= pcx.last_row) return 1;
-    for (; pcx.last_row < row; ++pcx.last_row) decode_row(pcx);
+    if (row <= pcx.last_row) return pcx.last_row_whole ? 1 : 0;
+    while (pcx.last_row < row && !pcx.input_ended) {
+        decode_row(pcx);
+        ++pcx.last_row;
+    }
+    if (pcx.last_row < row) {
+        std::memset(pcx.row.get(), 0, row_size(pcx.picture));
+        pcx.last_row = row;
+    }
+    pcx.last_row_whole = !pcx.input_ended;
     deliver_row(pcx, line);
-    return 1;
+    return pcx.last_row_whole ? 1 : 0;
 }
 
 }  // namespace

@@ -49,4 +49,19 @@ void delay_ticks(uint32_t ticks) {
     while (pc.timer.ticks() - start < ticks) pc.idle();
 }
 
+bool delay_ticks_unless_esc(uint32_t ticks) {
+    machine::Machine& pc = machine::pc();
+    const uint32_t start = pc.timer.ticks();
+    for (uint32_t waited = 0; waited < ticks; waited = pc.timer.ticks() - start)
+        if (wait_key_for(ticks - waited) == key::esc) return true;
+    return false;
+}
+
+void forget_last_key() {
+    machine::KeyboardBios& keyboard = machine::pc().keyboard;
+    if (!keyboard.empty()) return;
+    keyboard.put(machine::Key{});
+    keyboard.take();
+}
+
 }  // namespace frontend::toolkit

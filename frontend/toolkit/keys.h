@@ -68,5 +68,12 @@ void clear_keys();
 void tone(uint32_t frequency, uint32_t ticks);
 // Waits `ticks` clock ticks whatever is typed.
 void delay_ticks(uint32_t ticks);
+// Waits `ticks` clock ticks, taking and ignoring what is typed, but Esc ends
+// the wait at once; true when it did.
+bool delay_ticks_unless_esc(uint32_t ticks);
+// Makes last_key() report key::none until a key is next taken, so that a key
+// taken meanwhile by someone else (the engine's Esc poll) can be told. A key
+// already waiting stays.
+void forget_last_key();
 
 }  // namespace frontend::toolkit

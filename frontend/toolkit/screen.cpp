@@ -30,6 +30,8 @@ constexpr BoxChars double_box{201, 187, 200, 188, 205, 186};
 
 void set_colour(std::string_view colour) { current = parse_colour(colour); }
 
+void set_colour(ColourPair colour) { current = colour; }
+
 ColourPair current_colour() { return current; }
 
 void clear_screen() {

@@ -17,6 +17,8 @@ constexpr int screen_columns = machine::TextPage::columns;
 
 // The current colour; every write below uses it. "" restores the default.
 void set_colour(std::string_view colour);
+// A colour taken earlier from current_colour(), made current again.
+void set_colour(ColourPair colour);
 ColourPair current_colour();
 
 // Blanks the whole screen in the current colour and puts the cursor at (0, 0).

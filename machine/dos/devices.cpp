@@ -1,12 +1,14 @@
 #include "machine/dos/devices.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -43,10 +45,16 @@ std::vector<std::string> split_on_blanks(std::string_view command) {
     return words;
 }
 
-void wait_for_child(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+std::optional<std::chrono::seconds> read_seconds(const std::string& text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
     }
+    std::chrono::seconds seconds{value};
+    if (seconds.count() == 0 || seconds > longest_give_up_time) return std::nullopt;
+    return seconds;
 }
 
 }  // namespace
@@ -69,6 +77,11 @@ DeviceRoutes DeviceRoutes::from_settings(const std::function<std::optional<std::
             routes.set(device, {DeviceRoute::Kind::file, *value});
         }
     }
+    if (std::optional<std::string> value = lookup("PIXMATE_PRINT_TIMEOUT")) {
+        if (std::optional<std::chrono::seconds> seconds = read_seconds(*value)) routes.give_up_time = *seconds;
+    }
+    if (std::optional<std::string> value = lookup("PIXMATE_SPOOLER_LOG"); value && !value->empty())
+        routes.spooler_log = *value;
     return routes;
 }
 
@@ -88,26 +101,190 @@ std::string DeviceRoutes::default_file(Device device) {
 }
 
 // The open host end of one device: a file or device node, or the pipe into a
-// spooler and the spooler itself, which is waited for once its input closes.
+// spooler and the spooler itself.
 struct DeviceSinks::Sink {
     UniqueFd fd;
     pid_t child = -1;
+    std::string command;  // the spooler, for the log
+    bool failed = false;  // a write failed or was given up
+    bool ended = false;   // the spooler has ended and been waited for
+    int status = 0;       // its wait status then
 
     static std::unique_ptr<Sink> open_file(const std::string& path);
-    static std::unique_ptr<Sink> open_pipe(const std::string& command);
+    static std::unique_ptr<Sink> open_pipe(const std::string& command, const std::string& log);
 
     Sink() = default;
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
-    ~Sink() {
-        fd.reset();
-        if (child > 0) wait_for_child(child);
+    ~Sink() { stop(); }
+
+    // True once the spooler has ended (it is then waited for); never for a file.
+    bool has_ended() {
+        if (child <= 0 || ended) return ended;
+        int wait_status = 0;
+        pid_t got = ::waitpid(child, &wait_status, WNOHANG);
+        if (got == child) {
+            ended = true;
+            status = wait_status;
+        }
+        return ended;
     }
+    bool ended_well() const { return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+    // Waits up to `limit` for the spooler to end; `check` may cut the wait short.
+    bool wait_for_end(std::chrono::milliseconds limit, const WaitCheck& check) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!has_ended()) {
+            if (std::chrono::steady_clock::now() >= deadline || (check && check())) return false;
+            ::poll(nullptr, 0, child_poll_ms);
+        }
+        return true;
+    }
+
+    // Ends a failed or abandoned host end. The spooler is stopped before its
+    // input closes, so that it does not submit the half job it holds.
+    void stop() {
+        if (child > 0 && !has_ended()) ::kill(child, SIGTERM);
+        fd.reset();
+        if (child > 0 && !wait_for_end(stop_grace, nullptr)) {
+            ::kill(child, SIGKILL);
+            int wait_status = 0;
+            while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+            }
+            ended = true;
+        }
+        child = -1;
+    }
+
+    // Closes the input, which submits a spooler's job, and waits for the
+    // spooler's verdict; false when the host end had failed or the spooler
+    // ended badly or not at all.
+    bool finish(std::chrono::milliseconds give_up_time, const WaitCheck& check) {
+        if (failed || has_ended()) {
+            stop();
+            return false;
+        }
+        fd.reset();
+        if (child <= 0) return true;
+        bool well = wait_for_end(give_up_time, check) && ended_well();
+        stop();
+        return well;
+    }
+
+    static constexpr int child_poll_ms = 10;
+    static constexpr std::chrono::milliseconds stop_grace{2000};
 };
 
-DeviceSinks::DeviceSinks(DeviceRoutes routes) : routes_(std::move(routes)) {}
+namespace {
 
-DeviceSinks::~DeviceSinks() { end_print_stream(); }
+constexpr int blocked_poll_ms = 50;
+
+// Writes every byte; a device that takes none waits in slices of 50 ms, with
+// `check` asked between them, up to `give_up_time` without progress.
+std::size_t write_waiting(int fd, std::span<const uint8_t> bytes, std::chrono::milliseconds give_up_time,
+                          const DeviceSinks::WaitCheck& check, DosError* error) {
+    std::size_t written = 0;
+    auto last_progress = std::chrono::steady_clock::now();
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            last_progress = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (std::chrono::steady_clock::now() - last_progress >= give_up_time) {
+                *error = DosError::write_fault;
+                break;
+            }
+            if (check && check()) {
+                *error = DosError::fail_on_int24;
+                break;
+            }
+            pollfd waiting{fd, POLLOUT, 0};
+            ::poll(&waiting, 1, blocked_poll_ms);
+            continue;
+        }
+        *error = DosError::write_fault;  // a host error, or a write that took nothing
+        break;
+    }
+    return written;
+}
+
+// The spooler's own error output would land on the text screen when
+// standard error is the terminal: then it goes to the log instead.
+bool errors_reach_the_screen() { return ::isatty(STDERR_FILENO) == 1; }
+
+// One line about a spooler that failed, where the spooler's own errors go.
+void report_spooler(const std::string& log, const std::string& line) {
+    UniqueFd log_fd;
+    int fd = STDERR_FILENO;
+    if (errors_reach_the_screen()) {
+        log_fd = UniqueFd(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+        if (!log_fd.valid()) return;
+        fd = log_fd.get();
+    }
+    std::string text = line + "\n";
+    DosError ignored = DosError::none;
+    write_all(fd, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &ignored);
+}
+
+std::string spooler_verdict(const std::string& command, bool ended, int status) {
+    std::string line = "printer spooler \"" + command + "\" ";
+    if (!ended) return line + "did not end in time and was stopped";
+    if (WIFSIGNALED(status)) return line + "was ended by signal " + std::to_string(WTERMSIG(status));
+    return line + "ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// A write to a printer, a spooler or a file that fails is a write error,
+// never the end of the program (broken pipe, file size limit).
+void keep_write_failures_from_ending_the_program() {
+    for (int signal_number : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction current {};
+        if (::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(signal_number, SIG_IGN);
+    }
+}
+
+}  // namespace
+
+DeviceSinks::DeviceSinks(DeviceRoutes routes) : routes_(std::move(routes)) {
+    keep_write_failures_from_ending_the_program();
+}
+
+DeviceSinks::~DeviceSinks() {
+    wait_check_ = nullptr;  // the machine that answers it is going
+    end_print_stream();
+}
+
+std::unique_ptr<DeviceSinks::Sink> DeviceSinks::open_sink(Device device) const {
+    const DeviceRoute& route = routes_.route(device);
+    return route.kind == DeviceRoute::Kind::pipe ? Sink::open_pipe(route.target, routes_.spooler_log)
+                                                 : Sink::open_file(route.target);
+}
+
+bool DeviceSinks::ready(Device device, DosError* error) {
+    const DeviceRoute::Kind kind = routes_.route(device).kind;
+    if (kind != DeviceRoute::Kind::file && kind != DeviceRoute::Kind::pipe) return true;
+    std::unique_ptr<Sink>& sink = sinks_[index_of(device)];
+    if (sink && (sink->failed || sink->has_ended())) {
+        if (sink->ended && !sink->ended_well()) report_spooler(routes_.spooler_log, spooler_verdict(sink->command, true, sink->status));
+        sink.reset();
+    }
+    if (!sink) sink = open_sink(device);
+    if (sink) return true;
+    if (error) *error = DosError::write_fault;
+    return false;
+}
+
+bool DeviceSinks::intact(Device device) {
+    std::size_t index = index_of(device);
+    if (index >= sinks_.size() || !sinks_[index]) return true;
+    Sink& sink = *sinks_[index];
+    if (sink.has_ended()) sink.failed = true;  // it took no more of its input
+    return !sink.failed;
+}
 
 std::size_t DeviceSinks::write(Device device, std::span<const uint8_t> bytes, DosError* error) {
     const DeviceRoute& route = routes_.route(device);
@@ -121,30 +298,40 @@ std::size_t DeviceSinks::write(Device device, std::span<const uint8_t> bytes, Do
             break;
     }
     std::unique_ptr<Sink>& sink = sinks_[index_of(device)];
-    if (!sink) {
-        sink = route.kind == DeviceRoute::Kind::pipe ? Sink::open_pipe(route.target) : Sink::open_file(route.target);
-    }
-    if (!sink) {
+    if (!sink) sink = open_sink(device);
+    if (!sink || sink->failed) {
         if (error) *error = DosError::write_fault;
         return 0;
     }
     DosError failure = DosError::none;
-    std::size_t written = write_all(sink->fd.get(), bytes, &failure);
+    std::size_t written = write_waiting(sink->fd.get(), bytes, routes_.give_up_time, wait_check_, &failure);
     if (failure != DosError::none) {
-        // The next write starts afresh (a new spooler, the file reopened).
-        sink.reset();
+        // Nothing more for this job; the next job readies a new host end.
+        sink->failed = true;
         if (error) *error = failure;
     }
     return written;
 }
 
-void DeviceSinks::end_print_stream() {
-    for (std::unique_ptr<Sink>& sink : sinks_) sink.reset();
+bool DeviceSinks::end_print_stream() {
+    bool all_well = true;
+    for (std::unique_ptr<Sink>& sink : sinks_) {
+        if (!sink) continue;
+        const bool failed_before = sink->failed;
+        if (!sink->finish(routes_.give_up_time, wait_check_)) {
+            all_well = false;
+            if (!failed_before && !sink->command.empty())
+                report_spooler(routes_.spooler_log, spooler_verdict(sink->command, sink->ended, sink->status));
+        }
+        sink.reset();
+    }
+    return all_well;
 }
 
 std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_file(const std::string& path) {
-    // Appended to, never truncated: nothing printed is lost.
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    // Appended to, never truncated: nothing printed is lost. A device node or
+    // FIFO never blocks the program: a full one is waited for in slices.
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!fd.valid()) return nullptr;
     auto sink = std::make_unique<Sink>();
     sink->fd = std::move(fd);
@@ -153,7 +340,7 @@ std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_file(const std::strin
 
 namespace {
 
-// Spawn settings that give the spooler the default SIGPIPE back.
+// Spawn settings that give the spooler the default SIGPIPE and SIGXFSZ back.
 class SpawnSettings {
 public:
     SpawnSettings() {
@@ -162,6 +349,7 @@ public:
         sigset_t defaults;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGXFSZ);
         ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
         ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
     }
@@ -182,24 +370,33 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::string& command) {
+std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::string& command, const std::string& log) {
     std::vector<std::string> words = split_on_blanks(command);
     if (words.empty()) return nullptr;
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    // A spooler that dies must give a write error, not end this process.
-    ::signal(SIGPIPE, SIG_IGN);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return nullptr;
     UniqueFd read_end(ends[0]);
     UniqueFd write_end(ends[1]);
+    // Only our end waits in slices; the spooler reads as it likes.
+    ::fcntl(write_end.get(), F_SETFL, ::fcntl(write_end.get(), F_GETFL) | O_NONBLOCK);
 
-    // The spooler's own chatter ("request id is ...") would land on the screen.
+    // The spooler's own chatter ("request id is ...") would land on the
+    // screen; its error output goes to ours unless that is the terminal.
     SpawnSettings settings;
     ::posix_spawn_file_actions_adddup2(settings.actions(), read_end.get(), STDIN_FILENO);
     ::posix_spawn_file_actions_addopen(settings.actions(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    UniqueFd log_fd;
+    if (errors_reach_the_screen()) {
+        log_fd = UniqueFd(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+        if (log_fd.valid())
+            ::posix_spawn_file_actions_adddup2(settings.actions(), log_fd.get(), STDERR_FILENO);
+        else
+            ::posix_spawn_file_actions_addopen(settings.actions(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     pid_t child = -1;
     if (::posix_spawnp(&child, argv[0], settings.actions(), settings.attributes(), argv.data(), environ) != 0) {
         return nullptr;
@@ -207,6 +404,7 @@ std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::strin
     auto sink = std::make_unique<Sink>();
     sink->fd = std::move(write_end);
     sink->child = child;
+    sink->command = command;
     return sink;
 }
 

@@ -5,7 +5,14 @@
 // network print stream and at exit, which submits the job). An unset device
 // appends to a file named after it in the current directory ("PRN.OUT").
 // CON is standard output; NUL swallows everything.
+//
+// Lost output is never taken for printed: a host end that cannot be opened, a
+// write error, a device that takes no byte for the give-up time, or a spooler
+// that ends before its input is closed (or ends with a status other than 0)
+// fails the print job it happens in, and nothing more goes to that host end
+// until the next job readies it again.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +30,15 @@ struct DeviceRoute {
     std::string target;  // file or device path, or the command after "|"
 };
 
+// How long a printer or spooler may take no byte (or a spooler take to end
+// once its input is closed) before the job gives up: PIXMATE_PRINT_TIMEOUT
+// in seconds.
+constexpr std::chrono::seconds default_give_up_time{30};
+constexpr std::chrono::seconds longest_give_up_time{3600};
+// Where a spooler's own error output goes when standard error is a terminal
+// (it would land on the text screen): PIXMATE_SPOOLER_LOG, appended to.
+constexpr const char* default_spooler_log = "SPOOLER.LOG";
+
 // The routing of every device; `lookup` reads a setting (the environment).
 class DeviceRoutes {
 public:
@@ -33,6 +49,9 @@ public:
     void set(Device device, DeviceRoute route);
     // The default file of an unset device, e.g. "PRN.OUT".
     static std::string default_file(Device device);
+
+    std::chrono::milliseconds give_up_time = default_give_up_time;
+    std::string spooler_log = default_spooler_log;
 
 private:
     std::array<DeviceRoute, 11> routes_{};
@@ -48,14 +67,33 @@ public:
     DeviceSinks(const DeviceSinks&) = delete;
     DeviceSinks& operator=(const DeviceSinks&) = delete;
 
-    // Writes every byte or reports the failure; returns the count written.
+    // Called about every 50 ms while a device takes no byte; true gives the
+    // write up (the user pressed Esc). Not called once the sinks are going.
+    using WaitCheck = std::function<bool()>;
+    void set_wait_check(WaitCheck check) { wait_check_ = std::move(check); }
+
+    // Readies a device for a print job: its host end is opened now, so that
+    // an uncreatable file or a missing spooler is found before any byte; a
+    // host end that failed earlier (or whose spooler has ended) is replaced.
+    bool ready(Device device, DosError* error);
+    // False when the device's host end has failed since it was readied: a
+    // write error, a write given up, or a spooler that has ended.
+    bool intact(Device device);
+    // Writes every byte or reports the failure (write_fault, or fail_on_int24
+    // when the wait check gave the write up); returns the count written. A
+    // failed host end takes nothing more until it is readied again.
     std::size_t write(Device device, std::span<const uint8_t> bytes, DosError* error);
-    void end_print_stream();
+    // Closes every host end, which submits piped jobs; false when one had
+    // failed, or its spooler ended with a status other than 0 or did not end
+    // within the give-up time.
+    bool end_print_stream();
     const DeviceRoutes& routes() const { return routes_; }
 
 private:
     struct Sink;
+    std::unique_ptr<Sink> open_sink(Device device) const;
     DeviceRoutes routes_;
+    WaitCheck wait_check_;
     std::array<std::unique_ptr<Sink>, 11> sinks_;
 };
 

@@ -17,6 +17,7 @@ enum class DosError : uint16_t {
     write_fault = 29,
     read_fault = 30,
     general_failure = 31,
+    fail_on_int24 = 83,  // the critical-error handler (here: the user) gave the request up
 };
 
 }  // namespace machine::dos

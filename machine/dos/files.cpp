@@ -218,6 +218,17 @@ bool DosFiles::remove(std::string_view name, DosError* error) {
     return true;
 }
 
-void DosFiles::end_print_stream() { sinks_.end_print_stream(); }
+bool DosFiles::prepare_output(uint16_t handle, DosError* error) {
+    OpenFile* file = lookup(handle, error);
+    if (!file) return false;
+    return file->device == Device::none || sinks_.ready(file->device, error);
+}
+
+bool DosFiles::output_intact(uint16_t handle) {
+    OpenFile* file = lookup(handle, nullptr);
+    return file && (file->device == Device::none || sinks_.intact(file->device));
+}
+
+bool DosFiles::end_print_stream() { return sinks_.end_print_stream(); }
 
 }  // namespace machine::dos

@@ -44,8 +44,14 @@ public:
     bool set_device_info(uint16_t handle, uint16_t info, DosError* error);
     // Delete (41h).
     bool remove(std::string_view name, DosError* error);
-    // Network print-stream end (interrupt 2Ah AX=0603h).
-    void end_print_stream();
+    // Output status (IOCTL 4407h) at the start of a print job: a device's host
+    // end is readied (DeviceSinks::ready); a file is always ready.
+    bool prepare_output(uint16_t handle, DosError* error);
+    // False when a device's host end has failed since it was readied.
+    bool output_intact(uint16_t handle);
+    // Network print-stream end (interrupt 2Ah AX=0603h); false when a
+    // device's host end or its spooler failed.
+    bool end_print_stream();
 
     DriveMap& drives() { return drives_; }
     const DriveMap& drives() const { return drives_; }

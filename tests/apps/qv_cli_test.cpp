@@ -1,10 +1,19 @@
 // The qv program as a user runs it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/printer_destinations.h"
+#include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using testing_support::run_program;
 using testing_support::ScratchDir;
 
@@ -37,6 +46,45 @@ TEST(QvProgram, UsageErrorsExitTwoWithOneLine) {
     }
 }
 
+TEST(QvProgram, HelpListsOptionsSettingsAndEveryEntry) {
+    auto run = run_program(qv({"--help"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* option : {"--screenshot", "--text-dump", "--keys", "--video", "--backend", "--wait"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    for (const char* setting : {"PIXMATE_DRIVES", "PIXMATE_VIDEO", "PIXMATE_PRN", "PIXMATE_SOUND"})
+        EXPECT_NE(run.out.find(setting), std::string::npos) << setting;
+    // Every entry on a line of its own with a summary after its name.
+    for (const char* entry : {"QV_ANY", "QV_PCX", "QV_DCX", "QV_CLEAR", "QV_ANYID", "QV_PCXID", "QV_DCXID", "QV_TEXT",
+                              "QV_CARD", "QV_MEMFREE", "QV_MEMINFO", "QV_MOUSE", "QV_PRANY", "QV_PREJECT",
+                              "QV_PRFLUSH", "QV_PSTEXT"}) {
+        const std::size_t at = run.out.find("  " + std::string(entry) + " ");
+        ASSERT_NE(at, std::string::npos) << entry;
+        const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+        EXPECT_GT(line.find_first_not_of(' ', 2 + std::strlen(entry)), 2 + std::strlen(entry)) << line;
+        EXPECT_NE(line.find_first_not_of(' ', 2 + std::strlen(entry)), std::string::npos) << line;
+    }
+}
+
+TEST(QvProgram, MemoryImageNamedAfterAnUnknownSwitchIsFreed) {
+    ScratchDir dir;
+    const fs::path ppm = dir.write("x.ppm", "P6\n4 2\n255\n" + std::string(24, '\x80'));
+    const auto gif = run_program({"/usr/bin/pamtogif", ppm.string()});
+    ASSERT_EQ(gif.status, 0) << gif.err;
+    dir.write("X.GIF", gif.out);
+    auto run = run_program(qv({"MEMINFO", "", "ANY", "/NX.GIF /MBL /Q", "MEMINFO", "", "MEMFREE", "?00001", "MEMINFO", ""}),
+                           {{"PIXMATE_DRIVES", ""}}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);) said.push_back(line);
+    ASSERT_EQ(said.size(), 5u) << run.out;
+    EXPECT_EQ(said[1], "71?00001");
+    EXPECT_NE(said[2], said[0]) << "the image takes memory";
+    EXPECT_EQ(said[3], "00");
+    EXPECT_EQ(said[4], said[0]) << "and gives it back";
+}
+
 TEST(QvProgram, VideoOptionAndTextDump) {
     ScratchDir dir;
     auto run = run_program(qv({"--video", "ega", "--text-dump", "screen.txt", "CARD", "x"}), {}, dir.path());
@@ -55,6 +103,79 @@ TEST(QvProgram, PrinterOutputGoesWhereTheSettingSays) {
     auto fallback = run_program(qv({"PREJECT", "/OD1"}), {}, dir.path());
     EXPECT_EQ(fallback.status, 0);
     EXPECT_EQ(dir.read("PRN.OUT"), "showpage\r\n");
+}
+
+// A small grey picture as drive C:'s A.GIF.
+void make_picture(const ScratchDir& dir) {
+    auto source = dir.write("p.pgm", "P5\n8 8\n255\n" + std::string(64, '\x40'));
+    ASSERT_TRUE(testing_support::imagemagick({source.string(), (dir.path() / "A.GIF").string()}));
+}
+
+std::map<std::string, std::string> printing_to(const ScratchDir& dir, const std::string& prn) {
+    return {{"PIXMATE_DRIVES", "C=" + dir.str()},
+            {"PIXMATE_PRN", prn},
+            {"PIXMATE_PRINT_TIMEOUT", testing_support::short_give_up_time}};
+}
+
+TEST(QvProgram, LostPrinterOutputIsNeverSuccess) {
+    ScratchDir dir;
+    make_picture(dir);
+    for (const testing_support::PrinterDestination& d : testing_support::printer_destinations(dir)) {
+        SCOPED_TRACE(d.what);
+        std::filesystem::remove(dir.path() / "recorded");
+        auto run = run_program(qv({"PRANY", std::string(testing_support::destination_job) + d.switches}),
+                               printing_to(dir, d.prn), dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;  // no broken pipe ends the program
+        EXPECT_EQ(run.out, d.answer + "\n");
+        if (d.recorded_bytes != 0) {
+            EXPECT_EQ(dir.read(d.recorded_file).size(), d.recorded_bytes);
+        }
+    }
+}
+
+// A file size limit stands in for a full file system: no root needed.
+TEST(QvProgram, AFileSizeLimitLosesTheJob) {
+    ScratchDir dir;
+    make_picture(dir);
+    const std::string job = std::string(PIXMATE_QV_BINARY) + " PRANY /NA.GIF PRANY '/NA.GIF /PRC:\\OUT.PCL'";
+    auto run = run_program({"/bin/sh", "-c", "ulimit -f 8 && exec " + job},
+                           printing_to(dir, dir.str() + "/printed.pcl"), dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "60\n60\n");
+}
+
+// The EPS pass-through sends its file in one go: Esc is read while the
+// spooler takes nothing, long before the give-up time.
+TEST(QvProgram, EscGivesUpABlockedPrinter) {
+    ScratchDir dir;
+    dir.write("BIG.EPS", "%!PS-Adobe-3.0 EPSF-3.0\n%" + std::string(300000, 'x') + "\n");
+    auto settings = printing_to(dir, "|sleep 30");
+    settings["PIXMATE_PRINT_TIMEOUT"] = "30";
+    const auto started = std::chrono::steady_clock::now();
+    auto run = run_program(qv({"--keys", "ESC", "PRANY", "/NBIG.EPS"}), settings, dir.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(run.out, "20\n");
+}
+
+// The spooler's complaints go to our standard error, or to SPOOLER.LOG when
+// that is the terminal the program draws on.
+TEST(QvProgram, SpoolerErrorsStayOffTheScreen) {
+    ScratchDir dir;
+    make_picture(dir);
+    const std::string spooler = "|ls /no-such-spooler-input";
+    auto piped = run_program(qv({"PRANY", "/NA.GIF"}), printing_to(dir, spooler), dir.path());
+    EXPECT_EQ(piped.out, "60\n");
+    EXPECT_NE(piped.err.find("no-such-spooler-input"), std::string::npos) << piped.err;
+    EXPECT_EQ(dir.read("SPOOLER.LOG"), "");
+
+    testing_support::TmuxSession tmux;
+    const std::string command = "cd " + dir.str() + " && PIXMATE_DRIVES=C=" + dir.str() + " PIXMATE_PRN='" + spooler +
+                                "' " + PIXMATE_QV_BINARY + " PRANY /NA.GIF; echo done; sleep 30";
+    ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command}).status, 0);
+    ASSERT_TRUE(tmux.shows("done"));
+    EXPECT_TRUE(tmux.shows("60"));
+    EXPECT_EQ(tmux.screen().find("no-such-spooler-input"), std::string::npos) << tmux.screen();
+    EXPECT_NE(dir.read("SPOOLER.LOG").find("no-such-spooler-input"), std::string::npos);
 }
 
 }  // namespace

@@ -273,6 +273,20 @@ TEST(MemoryImage, WhereAnImageGoesAndWhenItCannotBeHad) {
     }
 }
 
+// An unknown switch stops no job: the image is made, and its name comes
+// after the 71 so that it can be freed.
+TEST(MemoryImage, NamedAfterAnUnknownSwitch) {
+    TestMachine pc(with_pictures({"X.GIF"}));
+    const std::string before = QV_MEMINFO("").value();
+    const std::string answer = QV_ANY("/NX.GIF /MBL /Q").value();
+    ASSERT_EQ(answer, "71?00001");
+    EXPECT_NE(QV_MEMINFO("").value(), before);
+    EXPECT_EQ(QV_MEMFREE(answer.substr(2)), "00");
+    EXPECT_EQ(QV_MEMINFO("").value(), before);
+    // The keys follow a 71 likewise.
+    EXPECT_EQ(QV_ANY("/NX.GIF /Q"), "71000000");
+}
+
 TEST(MemoryImage, ReleasedByNameOrAfterTheView) {
     for (const char* kind : {" /MBL1", " /MBL2"}) {
         SCOPED_TRACE(kind);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "engine/core/result_codes.h"
 #include "engine/print/page_geometry.h"
 #include "engine/print/print_options.h"
+#include "tests/support/printer_destinations.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
 
@@ -406,6 +410,42 @@ TEST_F(PrintJobTest, RefusalsAndStopsBeforeAnyByte) {
     EXPECT_EQ(printed(), "");
 }
 
+// "C:\.\.\...\NAME" of exactly `length` characters: its first 63 characters
+// are a name too, so a cut name would be written.
+std::string output_name_of_length(std::size_t length, const std::string& name) {
+    std::string path = "C:";
+    while (path.size() + 2 + 1 + name.size() <= length) path += "\\.";
+    return path + "\\" + name;
+}
+
+TEST_F(PrintJobTest, OutputNamesAreNeverCut) {
+    make_ramp("RAMP.GIF");
+    struct Case {
+        std::size_t length;
+        const char* answer;
+        const char* file;
+        bool written;
+    } cases[] = {{63, "00", "OUT1.PRN", true}, {64, "71", "OUT12.PRN", false}, {200, "71", "OUT12.PRN", false}};
+    for (const Case& c : cases) {
+        const std::string name = output_name_of_length(c.length, c.file);
+        ASSERT_EQ(name.size(), c.length);
+        SCOPED_TRACE(name);
+        recording() = Recording{};
+        EXPECT_EQ(QV_PRANY("/NRAMP.GIF /WB1 /PR" + name), std::string(c.answer));
+        EXPECT_EQ(QV_PSTEXT("/PR" + name + " /Stext"), std::string(c.answer));
+        EXPECT_EQ(recording().calls.empty(), !c.written);
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(pc_.dir().path()))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> expected{"RAMP.GIF", "ramp.pgm"};
+        if (c.written) expected.insert(expected.begin(), c.file);
+        EXPECT_EQ(files, expected);  // no file under a cut name
+        std::filesystem::remove(pc_.dir().path() / c.file);
+    }
+    EXPECT_EQ(printed(), "");
+}
+
 TEST_F(PrintJobTest, CorrectedProblemsStillPrint) {
     make_ramp("RAMP.GIF");
     for (const char* command : {"/NRAMP.GIF /BR300 /WB1", "/NRAMP.GIF /X0 /WB1", "/NRAMP.GIF /PS7 /WB1",
@@ -487,6 +527,89 @@ TEST_F(PrinterDeviceTest, StandardPrinterGoesWherePixmatePrnSays) {
             override_print_driver(nullptr);
         }
         EXPECT_EQ(testing_support::read_file(target), "[A.GIF][A.GIF]");
+    }
+}
+
+// Each destination twice: a failed job does not spoil the next one, and a
+// spooler is started once per job, never again within it.
+TEST_F(PrinterDeviceTest, LostOutputIsNeverSuccess) {
+    ScratchDir out;
+    for (const testing_support::PrinterDestination& d : testing_support::printer_destinations(out)) {
+        SCOPED_TRACE(d.what);
+        std::filesystem::remove(out.path() / "recorded");
+        {
+            TestMachine pc{{"PIXMATE_PRN", d.prn}, {"PIXMATE_PRINT_TIMEOUT", testing_support::short_give_up_time}};
+            auto source = pc.dir().write("p.pgm", "P5\n8 8\n255\n" + std::string(64, '\x40'));
+            ASSERT_TRUE(imagemagick({source.string(), (pc.dir().path() / "A.GIF").string()}));
+            for (int job = 0; job < 2; ++job) {
+                EXPECT_EQ(QV_PRANY(std::string(testing_support::destination_job) + d.switches), d.answer);
+            }
+        }
+        if (d.recorded_file.empty()) continue;
+        const std::string recorded = out.read(d.recorded_file);
+        if (d.recorded_bytes != 0) {
+            EXPECT_EQ(recorded.size(), 2 * d.recorded_bytes);
+        } else {  // both jobs whole
+            ASSERT_FALSE(recorded.empty());
+            EXPECT_EQ(recorded.substr(0, recorded.size() / 2), recorded.substr(recorded.size() / 2));
+        }
+    }
+}
+
+// A driver whose header alone is more than a pipe holds.
+void large_header(const PrintJob&, const PrintRect&, const PrintRect&, const ImageHeader&) {
+    output_write(std::string(300000, 'x').c_str());
+}
+void no_row(const PrintJob&, std::span<const uint8_t>, std::span<uint8_t>) {}
+void no_step(const PrintJob&) {}
+constexpr PrintDriver large_header_driver{large_header, no_row, no_step, no_step, no_step};
+
+TEST_F(PrinterDeviceTest, EscGivesUpAWriteThatTheSpoolerDoesNotTake) {
+    TestMachine pc{{"PIXMATE_PRN", "|sleep 30"}};
+    auto source = pc.dir().write("p.pgm", "P5\n2 2\n255\n" + std::string(4, '\x80'));
+    ASSERT_TRUE(imagemagick({source.string(), (pc.dir().path() / "A.GIF").string()}));
+    override_print_driver(&large_header_driver);
+    pc->keyboard.put({0x1B, 0x01});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(QV_PRANY("/NA.GIF"), "20");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));  // not the give-up time
+    override_print_driver(nullptr);
+}
+
+TEST_F(PrinterDeviceTest, FlushAnswersForTheSpoolersVerdict) {
+    for (const auto& [spooler, answer] : {std::pair{"|grep -q no-such-text-anywhere", "60"}, {"|cat", "00"}}) {
+        SCOPED_TRACE(spooler);
+        TestMachine pc{{"PIXMATE_PRN", spooler}};
+        EXPECT_EQ(QV_PREJECT(""), "00");
+        EXPECT_EQ(QV_PRFLUSH(""), answer);
+        EXPECT_EQ(QV_PRFLUSH(""), "00");  // nothing more to end
+    }
+}
+
+// A spooler that keeps every job it is given in a file of its own.
+TEST(PrintJobOutput, OneJobIsOneSpoolerJob) {
+    ScratchDir jobs;
+    const auto spooler = jobs.write("spool.sh", "#!/bin/sh\nexec cat > \"$(mktemp " + jobs.str() + "/job.XXXXXX)\"\n");
+    std::filesystem::permissions(spooler, std::filesystem::perms::owner_all);
+    struct Case {
+        const char* driver;
+        std::string job_end;
+    } cases[] = {{"/OD0", "\x1B&a0R"}, {"/OD2", "showpage\r\n"}, {"/OD3", "\f"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        TestMachine pc{{"PIXMATE_PRN", "|" + spooler.string()}};
+        auto source = pc.dir().write("p.pgm", "P5\n8 8\n255\n" + std::string(64, '\x40'));
+        ASSERT_TRUE(imagemagick({source.string(), (pc.dir().path() / "A.GIF").string()}));
+        for (int job = 0; job < 2; ++job) EXPECT_EQ(QV_PRANY(std::string("/NA.GIF /WR1 /WB1 /FP ") + c.driver), "00");
+        std::vector<std::string> recorded;
+        for (const auto& entry : std::filesystem::directory_iterator(jobs.path())) {
+            if (entry.path().filename() == "spool.sh") continue;
+            recorded.push_back(testing_support::read_file(entry.path()));
+            std::filesystem::remove(entry.path());
+        }
+        ASSERT_EQ(recorded.size(), 2u);
+        EXPECT_EQ(recorded[0], recorded[1]);
+        EXPECT_TRUE(recorded[0].ends_with(c.job_end)) << recorded[0].substr(recorded[0].size() - 40);
     }
 }
 

@@ -334,9 +334,9 @@ TEST(BmpReader, RowsThatCannotBeHadAreRefused) {
     };
     const Case cases[] = {
         {"compression 4 is not decoded", {.bits = 24, .compression = 4, .data = std::string(24, '\1')}, {0, 0}, {}},
-        {"file ending inside the last row: the rest is 0",
+        {"file ending inside the last row: the rest is 0, and the row fails",
          {.height = 3, .palette = grey_palette(256), .data = std::string("\1\1\1\1\2\2\2\2\3", 9)},
-         {1, 1, 1},
+         {1, 1, 0},
          {3, 0, 0, 0}},
         {"rows beyond the file", {.height = 3, .palette = grey_palette(256), .data = "\1\1\1\1"}, {1, 0, 0}, {}},
         {"run-length data ending early",

@@ -252,8 +252,9 @@ protected:
         ASSERT_TRUE(want);
         EXPECT_EQ(first_difference(*got, *want), "");
     }
-    // The palette indices of rows 0 to height-1, read into a buffer of exactly the width.
-    std::vector<Bytes> read_indices(const std::string& name, int height) {
+    // The palette indices of rows 0 to height-1, read into a buffer of exactly
+    // the width; each row's answer goes to `answers`, else it must be 1.
+    std::vector<Bytes> read_indices(const std::string& name, int height, std::vector<int>* answers = nullptr) {
         ImageHeader header{};
         header.clear_for_probe();
         EXPECT_TRUE(gif_reader().probe(name, header));
@@ -261,7 +262,11 @@ protected:
         std::vector<Bytes> rows;
         for (int row = 0; row < height; ++row) {
             Bytes line(static_cast<std::size_t>(header.width));
-            EXPECT_EQ(gif_reader().read_line(static_cast<int16_t>(row), line.data()), 1);
+            const int answer = gif_reader().read_line(static_cast<int16_t>(row), line.data());
+            if (answers)
+                answers->push_back(answer);
+            else
+                EXPECT_EQ(answer, 1);
             rows.push_back(line);
         }
         gif_reader().finish();
@@ -428,14 +433,19 @@ TEST_F(GifReaderTest, RowsAfterTheDataEndAreZero) {
     gif.global_table = grey_table(4);
     gif.data = pack({{4, 3}, {1, 3}, {2, 3}, {6, 3}, {5, 4}});  // end code in the middle of row 1
     std::string name = write("END.GIF", gif.bytes());
-    EXPECT_EQ(read_indices(name, 3), (std::vector<Bytes>{{1, 2, 1}, {2, 0, 0}, {0, 0, 0}}));
+    // The rows the data did not complete fail.
+    std::vector<int> answers;
+    EXPECT_EQ(read_indices(name, 3, &answers), (std::vector<Bytes>{{1, 2, 1}, {2, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(answers, (std::vector<int>{1, 0, 0}));
 
     // The same without the end code and with the file cut after the data.
     gif.data = pack({{4, 3}, {1, 3}, {2, 3}, {6, 3}});
     std::string cut = gif.bytes();
     cut.resize(cut.size() - 2);
     write("CUT.GIF", cut);
-    EXPECT_EQ(read_indices("C:\\CUT.GIF", 3), (std::vector<Bytes>{{1, 2, 1}, {2, 0, 0}, {0, 0, 0}}));
+    answers.clear();
+    EXPECT_EQ(read_indices("C:\\CUT.GIF", 3, &answers), (std::vector<Bytes>{{1, 2, 1}, {2, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(answers, (std::vector<int>{1, 0, 0}));
 
     // An encoded picture cut in half: the first rows as before, the last ones 0.
     for (const char* interlace : {"None", "GIF"}) {
@@ -443,7 +453,9 @@ TEST_F(GifReaderTest, RowsAfterTheDataEndAreZero) {
         std::string whole = convert(40, 30, 256, {"-interlace", interlace});
         write("HALF.GIF", whole.substr(0, whole.size() / 2));
         std::vector<Bytes> full = read_indices("C:\\X.GIF", 30);
-        std::vector<Bytes> half = read_indices("C:\\HALF.GIF", 30);
+        answers.clear();
+        std::vector<Bytes> half = read_indices("C:\\HALF.GIF", 30, &answers);
+        EXPECT_EQ(answers[29], 0);
         if (std::string(interlace) == "None") {
             EXPECT_EQ(half[0], full[0]);
         }

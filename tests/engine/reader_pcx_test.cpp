@@ -94,14 +94,10 @@ std::string pcx_bytes(const PcxLayout& layout) {
     return bytes;
 }
 
-std::size_t line_size(const ImageHeader& header) {
-    std::size_t width = static_cast<std::size_t>(header.width);
-    if (header.bits_per_pixel != 4) return width;
-    return std::max(width / 2 + 64, 4 * (static_cast<std::size_t>(header.bytes_per_line) + 1));
-}
-
 // Every row as the reader delivers it, in a buffer of exactly the line size.
-std::vector<std::vector<uint8_t>> delivered_rows(const Reader& reader, const std::string& name) {
+// A row the data did not complete answers 0, the others 1: `whole_rows` of
+// them come whole (-1: all).
+std::vector<std::vector<uint8_t>> delivered_rows(const Reader& reader, const std::string& name, int whole_rows = -1) {
     ImageHeader header{};
     header.clear_for_probe();
     if (!reader.probe(name, header) || !reader.start(name)) {
@@ -111,7 +107,7 @@ std::vector<std::vector<uint8_t>> delivered_rows(const Reader& reader, const std
     std::vector<std::vector<uint8_t>> rows;
     for (int16_t row = 0; row < header.height; ++row) {
         std::vector<uint8_t> line(line_size(header));
-        EXPECT_EQ(reader.read_line(row, line.data()), 1);
+        EXPECT_EQ(reader.read_line(row, line.data()), whole_rows < 0 || row < whole_rows ? 1 : 0) << "row " << row;
         rows.push_back(line);
     }
     reader.finish();
@@ -206,11 +202,12 @@ TEST(PcxReader, DeliversHandMadeRowsInTheEngineLayout) {
         const char* what;
         PcxLayout layout;
         std::vector<std::vector<uint8_t>> rows;
+        int whole_rows = -1;  // rows the data complete; -1 all
     };
     const Case cases[] = {
         {"8-bit run crossing the row end", {.data = {0xC6, 7, 1, 2}}, {{7, 7, 7, 7}, {7, 7, 1, 2}}},
         {"run of count 0 gives nothing", {.height = 1, .data = {0xC0, 9, 3, 4, 5, 6}}, {{3, 4, 5, 6}}},
-        {"file ending inside a row: the rest is 0", {.data = {5, 0xC2}}, {{5, 0, 0, 0}, {0, 0, 0, 0}}},
+        {"file ending inside a row: the rest is 0", {.data = {5, 0xC2}}, {{5, 0, 0, 0}, {0, 0, 0, 0}}, 0},
         {"1-bit run over two rows, padding byte ignored",
          {.bits = 1, .width = 6, .height = 3, .bytes_per_plane_line = 2, .data = {0xC4, 0xF0, 0x84, 0x00}},
          {{1, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 0, 0}, {1, 0, 0, 0, 0, 1}}},
@@ -225,7 +222,7 @@ TEST(PcxReader, DeliversHandMadeRowsInTheEngineLayout) {
         SCOPED_TRACE(c.what);
         TestMachine pc;
         pc.dir().write("X.PCX", pcx_bytes(c.layout));
-        auto rows = delivered_rows(pcx_reader(), "C:\\X.PCX");
+        auto rows = delivered_rows(pcx_reader(), "C:\\X.PCX", c.whole_rows);
         ASSERT_EQ(rows.size(), c.rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r) {
             std::vector<uint8_t> start(rows[r].begin(), rows[r].begin() + long(c.rows[r].size()));

@@ -19,7 +19,7 @@ TEST(PixmateProgram, ScriptedRunDumpsTheBrowser) {
     dir.write("PIX-MATE/SUNSET.GIF", "x");
     const auto dump = dir.path() / "screen.txt";
     const auto result = run_program(
-        {pixmate_binary(), "--backend", "headless", "--keys", "ENTER SPACE DOWN", "--text-dump", dump.string()},
+        {pixmate_binary(), "--backend", "headless", "--keys", "ENTER DOWN", "--text-dump", dump.string()},
         {{"PIXMATE_DRIVES", "C=" + dir.str()}}, dir.path());
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string screen = testing_support::read_file(dump);
@@ -29,6 +29,15 @@ TEST(PixmateProgram, ScriptedRunDumpsTheBrowser) {
     EXPECT_TRUE(fs::exists(dir.path() / "SYSTEM.DBF"));
     EXPECT_TRUE(fs::exists(dir.path() / "DATABASE.DBF"));
     EXPECT_TRUE(fs::exists(dir.path() / "RGH.TXT"));
+}
+
+TEST(PixmateProgram, HelpListsOptionsSettingsAndKeys) {
+    const auto result = run_program({pixmate_binary(), "--help"});
+    EXPECT_EQ(result.status, 0);
+    for (const char* text : {"--backend", "--keys", "--text-dump", "--screenshot", "--video", "PIXMATE_DRIVES",
+                             "PIXMATE_PRN", "PIXMATE_SOUND", "ENTER", "F2", "F3 / F4", "F8", "F10", "CTRL+F5",
+                             "CTRL+F6", "CTRL+F8", "ESC", "ALT+O", "ALT+F", "ALT+X"})
+        EXPECT_NE(result.out.find(text), std::string::npos) << text;
 }
 
 TEST(PixmateProgram, UsageErrors) {

@@ -13,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Blank prompt (C:\PIX-MATE\), a key for the logo, then the browser.
-constexpr const char* to_browser = "ENTER SPACE";
+// Blank prompt (C:\PIX-MATE\), then the browser (no logo to wait on).
+constexpr const char* to_browser = "ENTER";
 
 class Browser : public ::testing::Test {
 protected:
@@ -181,6 +181,70 @@ TEST_F(Browser, EmptiedTableShowsFileErrorUntilEsc) {
         EXPECT_EQ(s.at(13, 26, 32), "OR THE DIRECTORY DOES NOT EXIST.");
     }
     EXPECT_FALSE(fs::exists(one.dir().path() / "PIX-MATE/ONLY.GIF"));
+}
+
+TEST(StartUp, WaitsOnTheLogoOnlyWhenItIsShown) {
+    const struct {
+        const char* logo_answer;
+        bool waits;
+    } cases[] = {{"13", false}, {"00000000", true}, {"06000000", true}};  // a corrected view has drawn it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logo_answer);
+        FrontEnd app;
+        app.add_files("PIX-MATE", {"APPLE.GIF"});
+        frontend::EngineCalls engine;
+        engine.QV_ANY = [&](std::string_view) { return std::string(c.logo_answer); };
+        const auto& screens = app.run("ENTER |", engine);
+        ASSERT_EQ(screens.size(), 1u);
+        // Without a logo the first wait is the browser's, not a blank screen's.
+        EXPECT_EQ(screens[0].at(0, 32, 18) == " PIX-MATE II PLUS ", !c.waits) << screens[0].dump();
+        EXPECT_EQ(app.tones().size(), c.waits ? 1u : 0u);
+    }
+}
+
+TEST(WorkingFiles, CtrlF5RefusesTheProgramsOwnFiles) {
+    FrontEnd app;
+    app.dir().write("PIXMATE.GIF", "x");
+    app.dir().write("NOTES.TXT", "x");
+    // The root of C: is the program's folder: DATABASE.DBF, NOTES.TXT,
+    // PIXMATE.GIF and SYSTEM.DBF, one after another (RGH.TXT is written
+    // after the listing). A refused row keeps the highlight.
+    const auto& screens = app.run("C ENTER CTRL+F5 | SPACE | DOWN DOWN CTRL+F5 | SPACE | DOWN CTRL+F5 | SPACE |");
+    std::string all;
+    for (const Screen& screen : screens) all += screen.dump();
+    ASSERT_EQ(screens.size(), 6u) << all;
+    const char* refused[] = {"DATABASE.DBF", "PIXMATE.GIF", "SYSTEM.DBF"};
+    for (int i = 0; i < 3; ++i) {
+        const Screen& box = screens[2 * i];
+        SCOPED_TRACE(box.dump());
+        EXPECT_EQ(box.at(10, 37, 14), " DELETE ERROR ");
+        EXPECT_EQ(box.at(12, 26, 15 + std::strlen(refused[i])), std::string("PIX-MATE NEEDS ") + refused[i]);
+        EXPECT_EQ(box.at(16, 30, 27), " PRESS ANY KEY TO CONTINUE.");
+        // The browser comes back with the row still there.
+        EXPECT_NE(screens[2 * i + 1].dump().find("│" + std::string(refused[i]).substr(0, std::strcspn(refused[i], ".")) + " "), std::string::npos)
+            << screens[2 * i + 1].dump();
+    }
+    for (const char* name : {"DATABASE.DBF", "PIXMATE.GIF", "SYSTEM.DBF", "RGH.TXT"})
+        EXPECT_TRUE(fs::exists(app.dir().path() / name)) << name;
+    size_t error_tones = 0;
+    for (const machine::Tone& tone : app.tones()) error_tones += tone.frequency == 600;
+    EXPECT_EQ(error_tones, 3u);
+}
+
+TEST_F(Browser, F1ListsTheKeysAndGivesTheScreenBack) {
+    const auto& screens = app.run("ENTER | F1 | SPACE |");
+    ASSERT_EQ(screens.size(), 3u);
+    const Screen& help = screens[1];
+    SCOPED_TRACE(help.dump());
+    EXPECT_NE(help.dump().find(" HELP - THE FILE BROWSER "), std::string::npos);
+    for (const char* key : {"ENTER", "F2", "F3 / F4", "F8", "F10", "CTRL+F5", "CTRL+F6", "CTRL+F8", "ESC"})
+        EXPECT_NE(help.dump().find(std::string(key) + " "), std::string::npos) << key;
+    EXPECT_NE(help.dump().find("PRESS ANY KEY TO CONTINUE."), std::string::npos);
+    for (int row = 0; row < machine::TextPage::rows; ++row)
+        for (int column = 0; column < machine::TextPage::columns; ++column) {
+            ASSERT_EQ(screens[2].ch(row, column), screens[0].ch(row, column)) << row << "," << column;
+            ASSERT_EQ(screens[2].attr(row, column), screens[0].attr(row, column)) << row << "," << column;
+        }
 }
 
 TEST(BrowserScroll, MarkFollowsTheRecord) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,24 @@ public:
     // Answers of QV_ANY and QV_PRANY in turn; done once they run out.
     std::deque<std::string> view_answers;
     std::deque<std::string> print_answers;
+    // QV_ANY calls (from 0) during which the user presses Esc: the engine
+    // takes it and cuts the drawing short; or after which Esc waits.
+    std::set<size_t> esc_while_drawing;
+    std::set<size_t> esc_after_view;
     std::vector<Sent> sent;
 
     frontend::EngineCalls calls() {
         frontend::EngineCalls calls;
-        calls.QV_ANY = [this](std::string_view c) { return answer("QV_ANY", c, view_answers, "00000000"); };
+        calls.QV_ANY = [this](std::string_view c) {
+            const size_t call = commands("QV_ANY").size();
+            machine::KeyboardBios& keyboard = machine::pc().keyboard;
+            if (esc_while_drawing.count(call)) {
+                keyboard.put(esc);
+                keyboard.take();
+            }
+            if (esc_after_view.count(call)) keyboard.put(esc);
+            return answer("QV_ANY", c, view_answers, "00000000");
+        };
         calls.QV_PRANY = [this](std::string_view c) { return answer("QV_PRANY", c, print_answers, "00"); };
         calls.QV_TEXT = [this](std::string_view c) { return record("QV_TEXT", c, "00"); };
         calls.QV_CARD = [this](std::string_view c) { return record("QV_CARD", c, "006 01024"); };
@@ -64,6 +78,8 @@ public:
     }
 
 private:
+    static constexpr machine::Key esc{0x1B, 0x01};
+
     std::string record(const char* entry, std::string_view command, std::string result) {
         sent.push_back({entry, std::string(command), machine::pc().timer.ticks()});
         return result;
@@ -79,7 +95,7 @@ private:
     }
     std::string identification(std::string_view command) const {
         std::string name(command.substr(command.find_last_of('\\') + 1));
-        name.erase(name.find_last_not_of(' ') + 1);
+        name = name.substr(0, name.find('.'));
         auto size = sizes.find(name);
         if (size == sizes.end()) return "13";
         char text[64];
@@ -91,6 +107,7 @@ private:
 struct Row {
     const char* name;
     bool marked;
+    const char* ext = "GIF";
 };
 
 // A file table in a machine of its own, the worked example's preferences
@@ -103,7 +120,7 @@ public:
         for (const Row& row : rows) {
             table.append_blank();
             table.replace("FILES", row.name);
-            table.replace("EXT", "GIF");
+            table.replace("EXT", row.ext);
             table.replace("MARKED", row.marked ? "*" : " ");
         }
         table.go_top();
@@ -122,7 +139,7 @@ public:
     // Runs a command with keys from the script (Esc once it runs out).
     void run(void (*command)(frontend::Globals&), const std::string& keys = "") {
         g.engine = engine.calls();
-        app.run_with_keys(keys, [&] { command(g); });
+        screens = app.run_with_keys(keys, [&] { command(g); });
     }
     std::string marks() {
         std::string text;
@@ -135,6 +152,7 @@ public:
     FrontEnd app;
     EngineRecorder engine;
     frontend::Globals g;
+    std::vector<Screen> screens;  // as the "|" of the last run's keys kept them
 };
 
 TEST(PictureFit, WindowFittedToThePicture) {
@@ -210,7 +228,7 @@ TEST(PictureCommands, ViewAndPrintStringsFollowThePictureAndTheWindow) {
         const char* windb;
         const char* name;
         long width, height;  // 0: not a picture QV_ANYID knows
-        const char* view;    // after "/NC:\PICS\" + the name with its blanks
+        const char* view;    // after "/NC:\PICS\" + the name and ".GIF"
         const char* print;   // the print string's tail after " /BR0 /OD0"
     } cases[] = {
         // The worked example.
@@ -234,6 +252,12 @@ TEST(PictureCommands, ViewAndPrintStringsFollowThePictureAndTheWindow) {
         // No fixed windows and no print scale in a VGA mode; the print job sizes the picture.
         {" /M19", "FULL    ", " /WR639", " /WB479", "PHOTO", 800, 600, " /PF /WR639 /WB479 /SB",
          " /SB /V /WL0.65 /WT0.65"},
+        // A picture smaller than the margin in a direction has that edge past
+        // the margin by its size: 48 lines are 0.60 inch, the edge 1.25.
+        {" /M41", "FULL    ", " /WR639", " /WB479", "DOT", 64, 48, " /PF /WR64 /WB48 /SS",
+         " /SS /V /WL0.65 /WT0.65 /WR0.80 /WB1.25"},
+        {" /M41", "CUSTOM", " /WR40", " /WB52", "DOT", 30, 52, " /PF /WR30 /WB52 /SS",
+         " /SS /V /WL0.65 /WT0.65 /WR1.03 /WB1.30"},
         // A file that is no picture keeps the window.
         {" /M41", "FULL    ", " /WR639", " /WB479", "NOTES", 0, 0, " /PF /WR639 /WB479 /SB",
          " /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99"},
@@ -246,8 +270,7 @@ TEST(PictureCommands, ViewAndPrintStringsFollowThePictureAndTheWindow) {
         desk.g.WINDR = c.windr;
         desk.g.WINDB = c.windb;
         if (c.width) desk.engine.sizes[c.name] = {c.width, c.height};
-        std::string file = "/NC:\\PICS\\" + std::string(c.name);
-        file.resize(10 + 8, ' ');
+        const std::string file = "/NC:\\PICS\\" + std::string(c.name) + ".GIF";
 
         desk.run(frontend::PRINT1);
         desk.mark_all();
@@ -279,7 +302,7 @@ TEST(PictureCommands, ScalingPreferenceDecidesFittingAndStrings) {
         {" /SS", " /PF /WR639 /WB479 /SS", " /PF /WR639 /WB479 /SS /M41", " /BR0 /OD0 /SS /V /WL0.65 /WT0.65 /WR7.99 /WB5.99",
          " /B270 /PF /WR639 /WB479 /SS /M41"},
     };
-    const std::string file = "/NC:\\PICS\\SQUARE  ";
+    const std::string file = "/NC:\\PICS\\SQUARE.GIF";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
         Desk desk({{"SQUARE", true}});
@@ -313,10 +336,10 @@ TEST(PictureCommands, SlideShowWalksTheMarkedRowsOnTheMachineClock) {
     // A fit changes the scaling for the files after it: the square picture
     // goes stretched to the full window.
     EXPECT_EQ(desk.engine.commands("QV_ANY"),
-              (std::vector<std::string>{"/NC:\\PICS\\FIRST    /PF /WR320 /WB200 /SS",
-                                        "/NC:\\PICS\\PHOTO    /PF /WR639 /WB479 /SS",
-                                        "/NC:\\PICS\\SQUARE   /PF /WR639 /WB479 /SS"}));
-    EXPECT_EQ(desk.engine.commands("QV_TEXT"), std::vector<std::string>{"/NC:\\PICS\\SQUARE   /PF /WR639 /WB479 /SS"});
+              (std::vector<std::string>{"/NC:\\PICS\\FIRST.GIF /PF /WR320 /WB200 /SS",
+                                        "/NC:\\PICS\\PHOTO.GIF /PF /WR639 /WB479 /SS",
+                                        "/NC:\\PICS\\SQUARE.GIF /PF /WR639 /WB479 /SS"}));
+    EXPECT_EQ(desk.engine.commands("QV_TEXT"), std::vector<std::string>{"/NC:\\PICS\\SQUARE.GIF /PF /WR639 /WB479 /SS"});
     EXPECT_EQ(desk.marks(), "    ");
     EXPECT_TRUE(fs::exists(desk.app.dir().path() / "MARKED.NTX"));
     EXPECT_FALSE(tk::table().has_order());
@@ -349,7 +372,7 @@ TEST(PictureCommands, StoppedJobEndsTheCommandAndKeepsTheRestMarked) {
         {frontend::PRINT1, {"13", "20"}, {}, 0},
         {frontend::PRINT2, {"13", "20"}, {}, 1},
         {frontend::PRINT2, {}, {"00", "20"}, 1},
-        {frontend::PRINT5, {}, {"71", "20"}, 1},
+        {frontend::PRINT5, {}, {"00", "20"}, 1},
     };
     for (const auto& c : cases) {
         Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
@@ -376,16 +399,16 @@ TEST(PictureCommands, KeysWhileAPictureWaits) {
     desk.run(frontend::PRINT1, "ALT+O ALT+F A ESC ALT+X ALT+F ESC");
     SCOPED_TRACE(desk.engine.dump());
     const std::vector<std::string> expected = {
-        "QV_ANY /NC:\\PICS\\TALL     /PF /WR639 /WB479 /SO",
-        "QV_ANY /NC:\\PICS\\TALL     /PF /WR639 /WB479 /SO",
-        "QV_ANYID /NC:\\PICS\\TALL    ",
-        "QV_ANY /NC:\\PICS\\TALL     /SS /PF /WR319 /WB479",
-        "QV_ANY /NC:\\PICS\\SQUARE   /PF /WR639 /WB479 /SO",
-        "QV_ANY /NC:\\PICS\\SQUARE   /SO /PF",
-        "QV_ANYID /NC:\\PICS\\SQUARE  ",
+        "QV_ANY /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO",
+        "QV_ANY /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO",
+        "QV_ANYID /NC:\\PICS\\TALL.GIF",
+        "QV_ANY /NC:\\PICS\\TALL.GIF /SS /PF /WR319 /WB479",
+        "QV_ANY /NC:\\PICS\\SQUARE.GIF /PF /WR639 /WB479 /SO",
+        "QV_ANY /NC:\\PICS\\SQUARE.GIF /SO /PF",
+        "QV_ANYID /NC:\\PICS\\SQUARE.GIF",
         // No fitting case: stretched to the full screen.
-        "QV_ANY /NC:\\PICS\\SQUARE   /SS /PF /WR639 /WB479",
-        "QV_TEXT /NC:\\PICS\\SQUARE   /PF /WR639 /WB479 /SO",
+        "QV_ANY /NC:\\PICS\\SQUARE.GIF /SS /PF /WR639 /WB479",
+        "QV_TEXT /NC:\\PICS\\SQUARE.GIF /PF /WR639 /WB479 /SO",
     };
     std::vector<std::string> got;
     for (const Sent& s : desk.engine.sent) got.push_back(s.entry + " " + s.command);
@@ -393,6 +416,128 @@ TEST(PictureCommands, KeysWhileAPictureWaits) {
     EXPECT_EQ(desk.tones().size(), 5u);
     EXPECT_EQ(desk.g.WINDR, " /WR639");
     EXPECT_EQ(desk.g.WINDB, " /WB479");
+}
+
+TEST(PictureCommands, F1WhileAPictureWaitsListsItsKeys) {
+    Desk desk({{"TALL", true}});
+    desk.g.SCALE = " /SO";
+    desk.g.TESTIME = 0;
+    desk.run(frontend::PRINT1, "ALT+X F1 | SPACE ESC");
+    SCOPED_TRACE(desk.engine.dump());
+    // The help stands on the text screen; the picture then comes back as it was.
+    const std::string shown = "/NC:\\PICS\\TALL.GIF /SO /PF";
+    std::vector<std::string> got;
+    for (const Sent& s : desk.engine.sent) got.push_back(s.entry + " " + s.command);
+    EXPECT_EQ(got, (std::vector<std::string>{"QV_ANY /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO", "QV_ANY " + shown,
+                                             "QV_TEXT " + shown, "QV_ANY " + shown,
+                                             "QV_TEXT /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO"}));
+    ASSERT_EQ(desk.screens.size(), 1u);
+    const std::string help = desk.screens[0].dump();
+    for (const char* text : {" HELP - WHILE A PICTURE WAITS ", "ESC", "ALT+O", "ALT+F", "ALT+X", "HOME END"})
+        EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
+}
+
+TEST(PictureCommands, EscEndsTheSlideShowWhileDrawingOrWaiting) {
+    const struct {
+        const char* what;
+        long testime;
+        std::set<size_t> while_drawing, after_view;
+        size_t shown;
+        const char* marks;
+    } cases[] = {
+        {"Esc during the wait after the second", 33000, {}, {1}, 2, "  **"},
+        {"Esc while the third is drawn", 33000, {2}, {}, 3, "   *"},
+        {"Esc while the first is drawn", 33000, {0}, {}, 1, " ***"},
+        // Waiting for a key, Esc goes to the next picture; while drawing it stops.
+        {"Esc while the second is drawn, no interval", 0, {1}, {}, 2, "  **"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Desk desk({{"A", true}, {"B", true}, {"C", true}, {"D", true}});
+        desk.g.SCALE = " /SO";
+        desk.g.TESTIME = c.testime;
+        desk.engine.esc_while_drawing = c.while_drawing;
+        desk.engine.esc_after_view = c.after_view;
+        desk.run(frontend::PRINT1);
+        SCOPED_TRACE(desk.engine.dump());
+        EXPECT_EQ(desk.engine.commands("QV_ANY").size(), c.shown);
+        EXPECT_EQ(desk.marks(), c.marks);
+        EXPECT_EQ(desk.engine.sent.back().entry, "QV_TEXT");
+    }
+}
+
+TEST(PictureCommands, CorrectedViewsWaitTheirIntervalWithTheTone) {
+    // A VGA card answers "06" for a window beyond its screen; "13" is no picture.
+    Desk desk({{"ONE", true}, {"TWO", true}, {"NONE", true}, {"THREE", true}});
+    desk.g.SCALE = " /SO";
+    desk.engine.view_answers = {"06000000", "30000000", "13", "00000000"};
+    desk.run(frontend::PRINT1);
+    SCOPED_TRACE(desk.engine.dump());
+    std::vector<uint32_t> shown;
+    for (const Sent& s : desk.engine.sent)
+        if (s.entry == "QV_ANY") shown.push_back(s.ticks);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[1] - shown[0], 3u + 55u);
+    EXPECT_EQ(shown[2] - shown[1], 3u + 55u);
+    EXPECT_EQ(shown[3] - shown[2], 0u);
+    EXPECT_EQ(desk.tones().size(), 3u);
+}
+
+TEST(PictureCommands, EveryCommandNamesTheFileWithItsExtension) {
+    Desk desk({{"SAME", true, "BMP"}, {"SAME", true, "GIF"}, {"SAME", true, "PCX"}, {"NOTES", true, "   "}});
+    desk.engine.sizes = {{"SAME", {320, 200}}};
+    desk.run(frontend::PRINT1);
+    desk.mark_all();
+    desk.run(frontend::PRINT2);
+    SCOPED_TRACE(desk.engine.dump());
+    const std::vector<std::string> names = {"SAME.BMP", "SAME.GIF", "SAME.PCX", "NOTES"};
+    for (const char* entry : {"QV_ANYID", "QV_ANY", "QV_PRANY"}) {
+        const std::vector<std::string> sent = desk.engine.commands(entry);
+        // F10 and F8 identify and show every file; F8 alone prints.
+        ASSERT_EQ(sent.size(), (std::string(entry) == "QV_PRANY" ? 1 : 2) * names.size()) << entry;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            // The name ends the command or a blank follows it.
+            const std::string named = "/NC:\\PICS\\" + names[i % names.size()];
+            EXPECT_EQ(sent[i].substr(0, named.size()), named) << entry << " " << i;
+            EXPECT_TRUE(sent[i].size() == named.size() || sent[i][named.size()] == ' ') << sent[i];
+        }
+    }
+}
+
+TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
+    const struct {
+        std::deque<std::string> prints;
+        size_t printed;
+        const char* marks;
+        const char* line;  // the box's second line
+    } cases[] = {
+        // A file the print job could not read: said, kept marked, the rest printed.
+        {{"13", "00", "00"}, 3, "*  ", "THE PRINT JOB FAILED (CODE 13)."},
+        // Lost printer output: the command ends there.
+        {{"00", "60"}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
+        // Under /V a correction ends the print job before anything is printed.
+        {{"06", "00", "00"}, 3, "*  ", "THE PRINT JOB FAILED (CODE 06)."},
+    };
+    for (const auto& c : cases) {
+        Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
+        desk.engine.print_answers = c.prints;
+        desk.run(frontend::PRINT2, "| SPACE");
+        SCOPED_TRACE(desk.engine.dump());
+        EXPECT_EQ(desk.engine.commands("QV_PRANY").size(), c.printed);
+        EXPECT_EQ(desk.marks(), c.marks);
+        ASSERT_FALSE(desk.screens.empty());
+        const Screen& box = desk.screens.front();
+        SCOPED_TRACE(box.dump());
+        EXPECT_EQ(box.at(10, 37, 13), " PRINT ERROR ");
+        EXPECT_EQ(box.at(13, 26, std::string(c.line).size()), c.line);
+        EXPECT_EQ(box.at(16, 30, 27), " PRESS ANY KEY TO CONTINUE.");
+        EXPECT_EQ(box.attr(12, 26), attribute("w/r+"));
+        bool error_tone = false;
+        for (const machine::Tone& tone : desk.tones()) error_tone |= tone.frequency == 600;
+        EXPECT_TRUE(error_tone);
+        // The box stands on the text screen.
+        EXPECT_EQ(desk.engine.sent.back().entry, "QV_TEXT");
+    }
 }
 
 // The whole program: F8 with size to size, then F10, from the browser.
@@ -407,14 +552,14 @@ TEST(PictureCommands, BrowserKeysRunTheCommandsAndComeBack) {
     engine.view_answers = {"13"};  // the logo is not there
 
     // Mark BANANA and CHERRY, F8; then mark BANANA again and F10 from there.
-    const auto& screens = app.run("ENTER SPACE DOWN ENTER DOWN ENTER F8 | UP ENTER F10 |", engine.calls());
+    const auto& screens = app.run("ENTER DOWN ENTER DOWN ENTER F8 | UP ENTER F10 |", engine.calls());
     ASSERT_EQ(screens.size(), 2u);
     SCOPED_TRACE(engine.dump());
     const std::vector<std::string> prints = engine.commands("QV_PRANY");
     ASSERT_EQ(prints.size(), 2u);
-    EXPECT_EQ(prints[0], "/NC:\\PIX-MATE\\BANANA   /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
-    EXPECT_EQ(prints[1], "/NC:\\PIX-MATE\\CHERRY   /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
-    EXPECT_EQ(engine.commands("QV_ANY").back(), "/NC:\\PIX-MATE\\BANANA   /PF /WR639 /WB479 /SO");
+    EXPECT_EQ(prints[0], "/NC:\\PIX-MATE\\BANANA.PCX /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
+    EXPECT_EQ(prints[1], "/NC:\\PIX-MATE\\CHERRY.BMP /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
+    EXPECT_EQ(engine.commands("QV_ANY").back(), "/NC:\\PIX-MATE\\BANANA.PCX /PF /WR639 /WB479 /SO");
 
     for (const Screen& s : screens) {
         SCOPED_TRACE(s.dump());

@@ -57,7 +57,7 @@ TEST(DirectoryPrompt, RootAndTypedPaths) {
     FrontEnd app;
     app.add_files("PICS", {"LONGNAME.GIF", "README"});
     // "C" alone: the mask puts the ":" and the path is the root.
-    const auto& screens = app.run("C ENTER SPACE | CTRL+F6 | C \\ P I C S ENTER |");
+    const auto& screens = app.run("C ENTER | CTRL+F6 | C \\ P I C S ENTER |");
     ASSERT_EQ(screens.size(), 3u);
     EXPECT_EQ(screens[0].at(12, 43, 21), "DRIVE\\DIRECTORY - C:\\") << screens[0].dump();
     EXPECT_NE(screens[0].dump().find("DATABASE"), std::string::npos) << screens[0].dump();
@@ -76,7 +76,7 @@ TEST(DirectoryPrompt, RootAndTypedPaths) {
 TEST(DirectoryPrompt, FileWithoutExtensionIsDeleted) {
     FrontEnd app;
     app.add_files("PICS", {"PHOTO.GIF", "README"});
-    app.run("C \\ P I C S ENTER SPACE DOWN CTRL+F5");
+    app.run("C \\ P I C S ENTER DOWN CTRL+F5");
     EXPECT_FALSE(fs::exists(app.dir().path() / "PICS/README"));
     EXPECT_TRUE(fs::exists(app.dir().path() / "PICS/PHOTO.GIF"));
 }

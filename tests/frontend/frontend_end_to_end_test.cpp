@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -36,30 +38,58 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-// A GIF of vertical bands of equal width, drawn by netpbm.
-void write_gif(const ScratchDir& dir, const std::string& name, const std::vector<Rgb>& bands) {
-    const int band_width = 160, height = 120;
+constexpr Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+
+// A picture of vertical bands of equal width, drawn by netpbm in the format
+// its extension names (GIF, BMP or PCX).
+void write_picture(const ScratchDir& dir, const std::string& name, const std::vector<Rgb>& bands,
+                   int band_width = 160, int height = 120) {
     std::string ppm = "P6\n" + std::to_string(band_width * int(bands.size())) + " " + std::to_string(height) + "\n255\n";
     for (int y = 0; y < height; ++y)
         for (const Rgb& band : bands)
             for (int x = 0; x < band_width; ++x) ppm += {char(band.r), char(band.g), char(band.b)};
-    // The drawing stays outside the picture folder.
-    const fs::path source = dir.write(fs::path(name).filename().string() + ".ppm", ppm);
-    const auto gif = run_program({"/usr/bin/pamtogif", source.string()});
-    ASSERT_EQ(gif.status, 0) << gif.err;
-    dir.write(name, gif.out);
+    // The drawing stays outside the picture folder and the program's own.
+    const fs::path source = dir.write("DRAWINGS/" + fs::path(name).filename().string() + ".ppm", ppm);
+    const std::string extension = fs::path(name).extension().string();
+    const char* tool = extension == ".BMP" ? "/usr/bin/ppmtobmp" : extension == ".PCX" ? "/usr/bin/ppmtopcx"
+                                                                                       : "/usr/bin/pamtogif";
+    // A PCX of one colour would be a black and white one: 256 colours instead.
+    std::vector<std::string> command{tool};
+    if (extension == ".PCX") command.push_back("-8bit");
+    command.push_back(source.string());
+    const auto made = run_program(command);
+    ASSERT_EQ(made.status, 0) << made.err;
+    dir.write(name, made.out);
+}
+
+// SYSTEM in the program's folder, with a slide-show interval in seconds (0:
+// each picture waits for Esc).
+void prepare_tables(const ScratchDir& dir, double seconds) {
+    testing_support::TestMachine pc({{"PIXMATE_DRIVES", "C=" + dir.str()}});
+    ASSERT_TRUE(frontend::create_system_table());
+    frontend::toolkit::table().replace("TESTIME1", seconds * 11000);
+    frontend::toolkit::close_table();
 }
 
 // The demo's folder in small: C:\PIX-MATE\ with ONE.GIF (red and blue
 // halves) and TWO.GIF (green), and SYSTEM set so that a picture waits for
 // Esc instead of a slide-show interval.
 void prepare_folder(const ScratchDir& dir) {
-    write_gif(dir, "PIX-MATE/ONE.GIF", {{255, 0, 0}, {0, 0, 255}});
-    write_gif(dir, "PIX-MATE/TWO.GIF", {{0, 255, 0}, {0, 255, 0}});
-    testing_support::TestMachine pc({{"PIXMATE_DRIVES", "C=" + dir.str()}});
-    ASSERT_TRUE(frontend::create_system_table());
-    frontend::toolkit::table().replace("TESTIME1", 0.0);
-    frontend::toolkit::close_table();
+    write_picture(dir, "PIX-MATE/ONE.GIF", {red, blue});
+    write_picture(dir, "PIX-MATE/TWO.GIF", {green, green});
+    prepare_tables(dir, 0);
+}
+
+// pixmate in a tmux pane of 80 x 25, run in `folder` (drive C:) with the
+// settings `env` and the arguments `args`; what it writes goes to
+// `logs`/log and its exit status to `logs`/status, outside the folder.
+void start_pixmate(const testing_support::TmuxSession& tmux, const ScratchDir& folder, const ScratchDir& logs,
+                   const std::string& env, const std::string& args = "--backend term") {
+    const std::string l = logs.str();
+    const std::string command = "cd " + folder.str() + " && env TERM=tmux-256color LANG=C.UTF-8 " + env + " " +
+                                pixmate_binary() + " " + args + " > " + l + "/log 2>&1; echo $? > " + l +
+                                "/status.tmp; mv " + l + "/status.tmp " + l + "/status; sleep 60";
+    ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command}).status, 0);
 }
 
 // A program started in the background, ended (by its id) with the test.
@@ -112,15 +142,23 @@ TEST(PixmateInTerminal, MarkViewAndPrintTwoPictures) {
                                 "/status.tmp; mv " + d + "/status.tmp " + d + "/status; sleep 60";
     ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command}).status, 0);
 
-    // The directory prompt (blank: C:\PIX-MATE\), a key for the logo, the browser.
+    // The directory prompt (blank: C:\PIX-MATE\), then straight to the
+    // browser: there is no PIXMATE.GIF to wait on.
     ASSERT_TRUE(tmux.shows("ENTER IN FULL DRIVE AND DIRECTORY PATH")) << tmux.screen();
-    tmux.keys({"Enter", "Space"});
+    tmux.keys({"Enter"});
     ASSERT_TRUE(tmux.shows("DRIVE\\DIRECTORY - C:\\PIX-MATE\\")) << tmux.screen();
     const std::string browser = tmux.screen();
     for (const char* text : {" PIX-MATE II PLUS ", "│ONE          │ GIF │", "│TWO          │ GIF │",
                              " VIEW AND PRINT SETTINGS", "PIXEL SCALE - BEST FIT-PROPORTIONAL",
                              "VIEWING TIME - INDEFINATELY", "F10", "View Image/s", "Print Image/s"})
         EXPECT_NE(browser.find(text), std::string::npos) << text << "\n" << browser;
+
+    // F1: the keys in a box; any key gives the browser back as it was.
+    tmux.keys({"F1"});
+    ASSERT_TRUE(tmux.shows(" HELP - THE FILE BROWSER ")) << tmux.screen();
+    EXPECT_TRUE(tmux.shows("CHANGE DRIVE\\DIRECTORY")) << tmux.screen();
+    tmux.keys({"Space"});
+    EXPECT_TRUE(eventually([&] { return tmux.screen() == browser; })) << tmux.screen();
 
     // Mark both; F10 shows ONE (red and blue) until Esc, then TWO (green).
     tmux.keys({"Enter", "Down", "Enter"});
@@ -158,6 +196,229 @@ TEST(PixmateInTerminal, MarkViewAndPrintTwoPictures) {
     EXPECT_EQ(printed.count("*r1A"), 2);
     EXPECT_EQ(printed.form_feeds, 2);
     EXPECT_EQ(printed.count("*rB"), 2);
+}
+
+// How many GIF rows of the browse show a mark.
+int marked_rows(const std::string& screen) {
+    const std::string page = marks(screen);
+    return int(std::count(page.begin(), page.end(), '*'));
+}
+
+// Whether the browse row of `name` shows a mark.
+bool row_marked(const std::string& screen, const std::string& name) {
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("│" + name + " ") != std::string::npos) return line.find('*') != std::string::npos;
+    return false;
+}
+
+bool shows_colour(const testing_support::TmuxSession& tmux, const std::string& colour) {
+    return tmux.screen(true).find(colour) != std::string::npos;
+}
+
+const std::string red_cell = "48;5;196m";
+const std::string green_cell = "48;5;46m";
+const std::string blue_cell = "48;5;21m";
+
+class PixmateInTmux : public ::testing::Test {
+public:
+    void SetUp() override {
+        if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+    }
+    // The directory prompt answered with `folder` ("" for C:\PIX-MATE\).
+    void to_browser(const std::vector<std::string>& folder = {}) {
+        ASSERT_TRUE(tmux.shows("ENTER IN FULL DRIVE AND DIRECTORY PATH")) << tmux.screen();
+        tmux.keys(folder);
+        tmux.keys({"Enter"});
+        ASSERT_TRUE(tmux.shows(" PIX-MATE II PLUS ")) << tmux.screen();
+    }
+    bool ended_with(const char* status) {
+        return eventually([&] { return fs::exists(logs.path() / "status"); }) && logs.read("status") == status;
+    }
+
+    ScratchDir dir;
+    ScratchDir logs;
+    testing_support::TmuxSession tmux;
+};
+
+TEST_F(PixmateInTmux, EscEndsASlideShowWhileWaitingAndWhileDrawing) {
+    // Twenty pictures of 800 x 600 at five seconds each: a show that did not
+    // stop would take well over a minute.
+    for (int i = 1; i <= 20; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "PIX-MATE/P%02d.GIF", i);
+        write_picture(dir, name, {i == 1 ? red : green, blue}, 400, 600);
+    }
+    prepare_tables(dir, 5);
+    start_pixmate(tmux, dir, logs, "PIXMATE_PRN=" + logs.str() + "/printer.out");
+    to_browser();
+    tmux.keys({"F3"});
+    ASSERT_TRUE(eventually([&] { return marked_rows(tmux.screen()) == 17; })) << tmux.screen();
+
+    // Esc while the first picture stands: the show ends, the first lost its mark.
+    tmux.keys({"F10"});
+    ASSERT_TRUE(eventually([&] { return shows_colour(tmux, red_cell); })) << tmux.screen(true);
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(eventually([&] {
+        const std::string s = tmux.screen();
+        return s.find(" PIX-MATE II PLUS ") != std::string::npos && marked_rows(s) == 16;
+    })) << tmux.screen();
+
+    // Esc typed with F10 reaches the engine while P02 is drawn: the show ends
+    // there, P02 unmarked, P03 on still marked.
+    tmux.keys({"F10", "Escape"});
+    ASSERT_TRUE(eventually([&] {
+        const std::string s = tmux.screen();
+        return s.find(" PIX-MATE II PLUS ") != std::string::npos && marked_rows(s) == 15;
+    })) << tmux.screen();
+    const std::string browser = tmux.screen();
+    EXPECT_FALSE(row_marked(browser, "P02")) << browser;
+    EXPECT_TRUE(row_marked(browser, "P03")) << browser;
+    tmux.keys({"Escape"});
+    EXPECT_TRUE(ended_with("0\n")) << logs.read("log");
+}
+
+TEST_F(PixmateInTmux, SameNameInThreeFormatsShowsEachFile) {
+    write_picture(dir, "PIX-MATE/SAME.BMP", {red, red});
+    write_picture(dir, "PIX-MATE/SAME.GIF", {green, green});
+    write_picture(dir, "PIX-MATE/SAME.PCX", {blue, blue});
+    prepare_tables(dir, 0);
+    start_pixmate(tmux, dir, logs, "");
+    to_browser();
+    tmux.keys({"F3", "F10"});
+    std::vector<std::string> screens;
+    for (const std::string& colour : {red_cell, green_cell, blue_cell}) {
+        EXPECT_TRUE(eventually([&] { return shows_colour(tmux, colour); })) << colour << "\n" << tmux.screen(true);
+        screens.push_back(tmux.screen(true));
+        tmux.keys({"Escape"});
+    }
+    ASSERT_EQ(screens.size(), 3u);
+    EXPECT_NE(screens[0], screens[1]);
+    EXPECT_NE(screens[1], screens[2]);
+    EXPECT_TRUE(tmux.shows(" PIX-MATE II PLUS ")) << tmux.screen();
+}
+
+TEST_F(PixmateInTmux, VgaCardShowsEachPictureForItsInterval) {
+    write_picture(dir, "PIX-MATE/ONE.GIF", {red, red});
+    write_picture(dir, "PIX-MATE/TWO.GIF", {green, green});
+    prepare_tables(dir, 3);
+    start_pixmate(tmux, dir, logs, "PIXMATE_VIDEO=vga");
+    to_browser();
+    tmux.keys({"F3", "F10"});
+    ASSERT_TRUE(eventually([&] { return shows_colour(tmux, red_cell); })) << tmux.screen(true);
+    // The window corrected to the VGA screen ("06") is no reason to hurry on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(shows_colour(tmux, red_cell)) << tmux.screen(true);
+    EXPECT_FALSE(shows_colour(tmux, green_cell)) << tmux.screen(true);
+    EXPECT_TRUE(eventually([&] { return shows_colour(tmux, green_cell); })) << tmux.screen(true);
+    EXPECT_TRUE(tmux.shows(" PIX-MATE II PLUS ")) << tmux.screen();
+}
+
+TEST_F(PixmateInTmux, DeletingSaysWhatGoesAndSparesTheProgramsFiles) {
+    prepare_folder(dir);
+    start_pixmate(tmux, dir, logs, "");
+    to_browser();
+    tmux.keys({"C-F5"});
+    EXPECT_TRUE(tmux.shows("DELETING FILE - C:\\PIX-MATE\\ONE.GIF")) << tmux.screen();
+    EXPECT_TRUE(eventually([&] { return !fs::exists(dir.path() / "PIX-MATE/ONE.GIF"); }));
+
+    // The program's folder (C:\) lists DATABASE.DBF, RGH.TXT and SYSTEM.DBF.
+    tmux.keys({"C-F6"});
+    to_browser({"C"});
+    ASSERT_TRUE(tmux.shows("│SYSTEM       │ DBF │")) << tmux.screen();
+    tmux.keys({"Down", "Down", "C-F5"});
+    ASSERT_TRUE(tmux.shows("PIX-MATE NEEDS SYSTEM.DBF")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find(" DELETE ERROR "), std::string::npos) << tmux.screen();
+    tmux.keys({"Space"});
+    EXPECT_TRUE(eventually([&] { return tmux.screen().find(" DELETE ERROR ") == std::string::npos; }));
+    EXPECT_NE(tmux.screen().find("│SYSTEM       │ DBF │"), std::string::npos) << tmux.screen();
+    EXPECT_TRUE(fs::exists(dir.path() / "SYSTEM.DBF"));
+    tmux.keys({"Escape"});
+    EXPECT_TRUE(ended_with("0\n")) << logs.read("log");
+    EXPECT_TRUE(fs::exists(dir.path() / "SYSTEM.DBF"));
+}
+
+TEST_F(PixmateInTmux, SmallPicturePrintsAndAFailedPrintKeepsItsMark) {
+    write_picture(dir, "PIX-MATE/DOT.GIF", {red, blue}, 32, 48);  // 64 x 48
+    dir.write("PIX-MATE/BAD.GIF", "no picture");
+    prepare_tables(dir, 0);
+    start_pixmate(tmux, dir, logs, "PIXMATE_PRN=" + logs.str() + "/printer.out");
+    to_browser();
+    tmux.keys({"F3", "F8"});
+    // BAD.GIF comes first: said in a box, and kept marked.
+    ASSERT_TRUE(tmux.shows("FILE BAD.GIF WAS NOT PRINTED.")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find(" PRINT ERROR "), std::string::npos) << tmux.screen();
+    tmux.keys({"Space"});
+    ASSERT_TRUE(eventually([&] {
+        const std::string s = tmux.screen();
+        return s.find(" PIX-MATE II PLUS ") != std::string::npos && marks(s) == "* ";
+    })) << tmux.screen();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(ended_with("0\n")) << logs.read("log");
+    const testing_support::PclStream printed = testing_support::read_pcl(logs.read("printer.out"));
+    EXPECT_TRUE(printed.complete);
+    EXPECT_EQ(printed.count("*r1A"), 1);
+    EXPECT_EQ(printed.form_feeds, 1);
+}
+
+// The terminal's bell, as tmux's alert hook counts it, while moving past
+// the first row twice (the box's error tone each time).
+int bells_at_two_error_tones(PixmateInTmux& test, testing_support::TmuxSession& tmux, const ScratchDir& dir,
+                             const ScratchDir& logs, const std::string& env) {
+    prepare_folder(dir);
+    start_pixmate(tmux, dir, logs, env);
+    tmux.run({"set-hook", "-g", "alert-bell", "run-shell 'echo >> " + logs.str() + "/bells'"});
+    test.to_browser();
+    for (int box = 0; box < 2; ++box) {
+        tmux.keys({"Up"});
+        EXPECT_TRUE(tmux.shows("YOU ARE AT THE BEGINNING OF")) << tmux.screen();
+        tmux.keys({"Space"});
+        EXPECT_TRUE(eventually([&] { return tmux.screen().find("YOU ARE AT THE BEGINNING OF") == std::string::npos; }));
+    }
+    tmux.keys({"Escape"});
+    EXPECT_TRUE(eventually([&] { return fs::exists(logs.path() / "status"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the hook's own shell
+    if (!fs::exists(logs.path() / "bells")) return 0;
+    const std::string bells = logs.read("bells");
+    return int(std::count(bells.begin(), bells.end(), '\n'));
+}
+
+TEST_F(PixmateInTmux, EachToneRingsTheBell) {
+    EXPECT_EQ(bells_at_two_error_tones(*this, tmux, dir, logs, ""), 2);
+}
+
+TEST_F(PixmateInTmux, NoBellWithSoundOff) {
+    EXPECT_EQ(bells_at_two_error_tones(*this, tmux, dir, logs, "PIXMATE_SOUND=off"), 0);
+}
+
+TEST_F(PixmateInTmux, UnreachableDisplayLeavesTheTerminal) {
+    // A display number nothing serves.
+    int number = 500 + int(::getpid() % 400);
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    prepare_folder(dir);
+    // SDL's own libraries keep what they allocated (the sanitizer build).
+    const std::string settings = "DISPLAY=" + display + " WAYLAND_DISPLAY= SDL_VIDEODRIVER= SDL_AUDIODRIVER=dummy";
+    start_pixmate(tmux, dir, logs, settings + " ASAN_OPTIONS=detect_leaks=0", "");
+    to_browser();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(ended_with("0\n")) << logs.read("log");
+    const std::string said = logs.read("log");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("cannot open a window on DISPLAY=" + display), std::string::npos) << said;
+
+    // Asked for a window by name, it ends there.
+    const auto run = run_program({pixmate_binary(), "--backend", "sdl"},
+                                 {{"DISPLAY", display},
+                                  {"WAYLAND_DISPLAY", ""},
+                                  {"SDL_VIDEODRIVER", ""},
+                                  {"SDL_AUDIODRIVER", "dummy"},
+                                  {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                 dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("cannot open a window on DISPLAY=" + display), std::string::npos) << run.err;
 }
 
 // The colours of a capture: how many pixels are pure red, blue and green.
@@ -212,8 +473,8 @@ TEST(PixmateInWindow, F10ShowsThePictureInTheWindow) {
     ASSERT_TRUE(server) << "Xvfb did not start";
     const std::string name = ":" + std::to_string(display);
 
-    // The keys are typed ahead: the directory prompt, the logo, mark ONE, F10.
-    Background pixmate({pixmate_binary(), "--backend", "sdl", "--keys", "ENTER SPACE ENTER F10"},
+    // The keys are typed ahead: the directory prompt, mark ONE, F10.
+    Background pixmate({pixmate_binary(), "--backend", "sdl", "--keys", "ENTER ENTER F10"},
                        {"DISPLAY=" + name, "SDL_AUDIODRIVER=dummy", "PIXMATE_PRN=" + dir.str() + "/printer.out"},
                        dir.path());
     const fs::path xwd = dir.path() / "capture.xwd";

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // To the browser, then F2.
-constexpr const char* to_preferences = "ENTER SPACE F2";
+constexpr const char* to_preferences = "ENTER F2";
 
 std::string repeat(const char* key, int times) {
     std::string keys;
@@ -114,7 +114,7 @@ TEST_F(Preferences, IntervalOfFiveSeconds) {
 
 TEST_F(Preferences, ChoicesComeBackAtNextStart) {
     app.run(std::string(to_preferences) + " ENTER DOWN ENTER" + repeat("DOWN", 5) + " ENTER 0 ENTER ESC ESC");
-    const auto& screens = app.run("ENTER SPACE |");
+    const auto& screens = app.run("ENTER |");
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].at(5, 43, 34), "PRINTER TYPE - POSTSCRIPT - GRAY  ") << screens[0].dump();
     EXPECT_EQ(screens[0].at(11, 43, 35), "VIEWING TIME - INDEFINATELY        ");

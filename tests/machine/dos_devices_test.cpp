@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -175,6 +176,89 @@ TEST(DosDeviceSinks, HandlesShareOneStreamUntilItEnds) {
     files.end_print_stream();
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing_support::read_file(file), "next job");
+}
+
+TEST(DosDeviceRoutes, GiveUpTimeAndSpoolerLogFromTheSettings) {
+    struct Case {
+        const char* timeout;
+        std::chrono::milliseconds expected;
+    } cases[] = {{"5", std::chrono::seconds(5)},   {"3600", std::chrono::seconds(3600)}, {"0", std::chrono::seconds(30)},
+                 {"3601", std::chrono::seconds(30)}, {"1.5", std::chrono::seconds(30)},  {"", std::chrono::seconds(30)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeout);
+        DeviceRoutes routes = DeviceRoutes::from_settings([&](const char* name) -> std::optional<std::string> {
+            if (std::string(name) == "PIXMATE_PRINT_TIMEOUT") return c.timeout;
+            if (std::string(name) == "PIXMATE_SPOOLER_LOG") return "/tmp/spooler.log";
+            return std::nullopt;
+        });
+        EXPECT_EQ(routes.give_up_time, c.expected);
+        EXPECT_EQ(routes.spooler_log, "/tmp/spooler.log");
+    }
+    EXPECT_EQ(DeviceRoutes().spooler_log, "SPOOLER.LOG");
+}
+
+TEST(DosDeviceSinks, ASpoolerThatTakesNothingIsGivenUp) {
+    const std::string job = large_job();
+    for (bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "give-up time");
+        DeviceRoutes routes = routes_with(Device::prn, pipe_to("sleep 30"));
+        routes.give_up_time = esc ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(300);
+        DeviceSinks sinks(std::move(routes));
+        int checks = 0;
+        sinks.set_wait_check([&] { return esc && ++checks == 3; });
+        const auto started = std::chrono::steady_clock::now();
+        DosError error = DosError::none;
+        EXPECT_LT(sinks.write(Device::prn, bytes_of(job), &error), job.size());
+        EXPECT_EQ(error, esc ? DosError::fail_on_int24 : DosError::write_fault);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_FALSE(sinks.intact(Device::prn));
+        // Nothing more within the job, and no new spooler.
+        error = DosError::none;
+        EXPECT_EQ(sinks.write(Device::prn, bytes_of("more"), &error), 0u);
+        EXPECT_EQ(error, DosError::write_fault);
+        EXPECT_FALSE(sinks.end_print_stream());  // stopped, not waited for 30 s
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    }
+}
+
+TEST(DosDeviceSinks, TheNextJobReadiesANewHostEnd) {
+    ScratchDir dir;
+    const std::string file = dir.str() + "/spooled";
+    const std::string job = large_job();
+    DeviceSinks sinks(
+        routes_with(Device::prn, pipe_to("dd of=" + file + " oflag=append conv=notrunc bs=1000 count=1 iflag=fullblock status=none")));
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(sinks.ready(Device::prn, nullptr));
+        DosError error = DosError::none;
+        EXPECT_LT(sinks.write(Device::prn, bytes_of(job), &error), job.size());
+        EXPECT_EQ(error, DosError::write_fault);
+        EXPECT_EQ(sinks.write(Device::prn, bytes_of(job), &error), 0u);
+        EXPECT_FALSE(sinks.intact(Device::prn));
+        EXPECT_EQ(testing_support::read_file(file).size(), 1000u * n);  // one spooler per job
+    }
+}
+
+TEST(DosDeviceSinks, ReadyFindsWhatCannotBeOpened) {
+    ScratchDir dir;
+    struct Case {
+        DeviceRoute route;
+        bool ready;
+    } cases[] = {
+        {{DeviceRoute::Kind::file, dir.str() + "/no/such/folder/PRN.OUT"}, false},
+        {pipe_to("no-such-spooler-here"), false},
+        {pipe_to(""), false},
+        {{DeviceRoute::Kind::file, dir.str() + "/PRN.OUT"}, true},
+        {pipe_to("cat"), true},
+        {{DeviceRoute::Kind::discard, ""}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route.target);
+        DeviceSinks sinks(routes_with(Device::prn, c.route));
+        DosError error = DosError::none;
+        EXPECT_EQ(sinks.ready(Device::prn, &error), c.ready);
+        EXPECT_EQ(error, c.ready ? DosError::none : DosError::write_fault);
+        EXPECT_TRUE(sinks.end_print_stream());  // what did not open has nothing to end
+    }
 }
 
 }  // namespace
