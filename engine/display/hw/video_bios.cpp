@@ -58,6 +58,28 @@ bool bios_set_palette_registers(const PaletteRegisters& registers) {
     return true;
 }
 
+bool bios_read_palette_registers(std::array<uint8_t, 16>& registers) {
+    ConventionalBuffer buffer(registers.size() + 1);
+    if (!buffer.ok()) return false;
+    machine::Regs regs;
+    regs.ax = 0x1009;
+    regs.es = buffer.segment();
+    regs.dx = 0;
+    call(regs);
+    buffer.read(registers.data(), registers.size());
+    return true;
+}
+
+BiosFontAddress bios_font_address(uint8_t bios_font) {
+    machine::Regs regs;
+    regs.ax = 0x1130;
+    regs.set_bh(bios_font);
+    regs.es = 0;
+    regs.bp = 0;
+    const machine::Regs answer = call(regs);
+    return {answer.es, answer.bp};
+}
+
 bool bios_set_dac_block(uint16_t first, uint16_t count, const uint8_t* rgb6) {
     if (!dac_block_fits(first, count)) return false;
     ConventionalBuffer buffer(std::size_t{count} * dac_entry_bytes);
