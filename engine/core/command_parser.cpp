@@ -50,13 +50,13 @@ void set_defaults(JobContext& job) {
     job.mode = -1;
     job.win_right = -1;
     job.win_bottom = -1;
-    job.palette_mode = 1;
+    job.palette_mode = palette_of_picture;
     job.set_mode = 1;
     job.file_length = -1;
     job.page_number = 1;
     job.crop_bottom = -1;
     job.crop_right = -1;
-    job.mem_mode = 3;
+    job.mem_mode = mem_normal;
 }
 
 // A name that does not fit is refused whole: a cut name could open another file.
@@ -130,9 +130,9 @@ void apply_m(JobContext& job, std::string_view token) {
         return;
     }
     switch (letter_at(token, 3)) {
-    case 'F': job.mem_mode = 2; break;
+    case 'F': job.mem_mode = mem_release_shown; break;
     case 'L':
-        job.mem_mode = 1;
+        job.mem_mode = mem_write_image;
         job.mem_kind = number_from(token, 4);
         keep_current_mode(job);
         break;
@@ -163,11 +163,11 @@ void apply_p(JobContext& job, std::string_view token) {
         job.pan_mode = number_from(token, 3);
         break;
     case 'F':
-        job.palette_mode = 1;
+        job.palette_mode = palette_of_picture;
         job.palette_given = 1;
         break;
     case 'S':
-        job.palette_mode = 2;
+        job.palette_mode = palette_standard;
         job.palette_given = 1;
         break;
     case 'L': job.load_palette = 1; break;
@@ -193,10 +193,10 @@ void apply_r(JobContext& job) {
 
 void apply_s(JobContext& job, std::string_view token) {
     switch (letter_at(token, 2)) {
-    case 'B': job.scale_mode = 0; break;
-    case 'S': job.scale_mode = 1; break;
-    case 'O': job.scale_mode = 2; break;
-    case 'D': job.scale_mode = 3; break;
+    case 'B': job.scale_mode = scale_best_fit; break;
+    case 'S': job.scale_mode = scale_stretch; break;
+    case 'O': job.scale_mode = scale_size_to_size; break;
+    case 'D': job.scale_mode = scale_fill; break;
     default: bad_switch(job); break;
     }
 }
@@ -258,9 +258,9 @@ void apply_pan_rules(JobContext& job) {
 }
 
 void apply_end_rules(JobContext& job) {
-    if (job.graphics_only == 1 && job.file_name.empty() && job.palette_given == 0 && job.mem_mode != 1)
-        job.palette_mode = 2;
-    if (job.pan_mode != 0) {
+    if (job.graphics_only == 1 && job.file_name.empty() && job.palette_given == 0 && job.mem_mode != mem_write_image)
+        job.palette_mode = palette_standard;
+    if (job.pan_mode != pan_none) {
         apply_pan_rules(job);
         return;
     }

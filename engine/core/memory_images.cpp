@@ -95,9 +95,9 @@ void describe_stored(ImageHeader& stored, const JobContext& job, const ViewWindo
     stored.height = window.rows;
     stored.bits_per_pixel = stored_depth(screen.bits_per_pixel);
     stored.format_code = format_memory;
-    if (!(job.scale_mode == 2 && stored.bytes_per_line > 0))
+    if (!(job.scale_mode == scale_size_to_size && stored.bytes_per_line > 0))
         stored.bytes_per_line = static_cast<int16_t>((window.cols + 7) / 8);
-    if (job.palette_mode == 2) stored.palette = screen.palette;
+    if (job.palette_mode == palette_standard) stored.palette = screen.palette;
 }
 
 void name_image(JobContext& job, char kind, uint16_t handle) {
@@ -194,7 +194,7 @@ bool is_memory_image_name(std::string_view name) {
 }
 
 bool job_reads_memory_image(const JobContext& job) {
-    return job.mem_mode != 1 && is_memory_image_name(job.file_name.view());
+    return job.mem_mode != mem_write_image && is_memory_image_name(job.file_name.view());
 }
 
 uint32_t mem_image_row_length(int16_t width, int16_t bits_per_pixel) {

@@ -3,6 +3,7 @@
 #include "engine/core/result_codes.h"
 #include "engine/display/adapter_report.h"
 #include "engine/display/banks.h"
+#include "engine/display/mode_table.h"
 
 namespace engine {
 namespace {
@@ -21,16 +22,14 @@ constexpr ViewMode view_modes[] = {
     {72, {800, 600, 24}},  {73, {1024, 768, 24}}, {99, {720, 348, 1}},
 };
 
-constexpr int16_t hercules_adapter = 6;
-constexpr int16_t no_chipset = 255;
-constexpr int16_t last_chipset_code = 14;
+constexpr int16_t last_chipset_code = last_chipset_with_table;
 // A memory image written size to size may be as large as this.
 constexpr ModeGeometry virtual_screen = {8000, 11000, 0};
 
 // Codes 144 and up are adapters recognised without a mode table: no chipset to draw with.
 int16_t chipset_for_drawing() {
     const int16_t code = detected_chipset();
-    return (code >= 0 && code <= last_chipset_code) ? code : no_chipset;
+    return (code >= 0 && code <= last_chipset_code) ? code : int16_t{no_chipset};
 }
 
 // V1 to V7: a mode the job can take and an adapter that can draw it.
@@ -73,7 +72,7 @@ ModeGeometry screen_geometry(const JobContext& job) {
         geometry.width = 720;
         geometry.height = 348;
     }
-    if (job.mem_mode == 1 && job.scale_mode == 2) {
+    if (job.mem_mode == mem_write_image && job.scale_mode == scale_size_to_size) {
         geometry.width = virtual_screen.width;
         geometry.height = virtual_screen.height;
     }
@@ -136,7 +135,7 @@ void validate_screen(JobContext& job, ViewWindow& window, ScreenHeader& screen) 
     screen.bits_per_pixel = geometry.bits_per_pixel;
     fill_window(job, window, geometry);
     check_back_color(job);
-    screen.fixed_palette = job.palette_mode == 2 ? 1 : 0;
+    screen.fixed_palette = job.palette_mode == palette_standard ? 1 : 0;
 }
 
 void validate_crop(JobContext& job, const ImageHeader& image) {

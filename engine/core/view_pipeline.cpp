@@ -146,18 +146,18 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     if (pointer_was_on) mouse_command(" /off ");
 
     int16_t format = select_reader_from(job, *image, short_pipeline);
-    if (format == 0 && (!job.graphics_only || job.palette_mode == 1)) {
+    if (format == 0 && (!job.graphics_only || job.palette_mode == palette_of_picture)) {
         job.result = rc_not_found;
         return;
     }
 
-    if (job.mem_mode == 1 && job.scale_mode == 2) {
+    if (job.mem_mode == mem_write_image && job.scale_mode == scale_size_to_size) {
         screen->width = std::min(screen->width, image->width);
         screen->height = std::min(screen->height, image->height);
     }
     if (job.is_dcx) image->source_width = image->source_height = 200;
     int bits = image->bits_per_pixel;
-    if ((bits == 8 && screen->bits_per_pixel == 4) || (bits >= 16 && screen->bits_per_pixel < 16)) job.palette_mode = 2;
+    if ((bits == 8 && screen->bits_per_pixel == 4) || (bits >= 16 && screen->bits_per_pixel < 16)) job.palette_mode = palette_standard;
     if (format != 0) {
         validate_crop(job, *image);
         if (job.result != rc_ok && job.verify) return;
@@ -168,7 +168,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     if (job.graphics_only) return;
 
     int pitch = screen->width;
-    if (job.pan_mode) {
+    if (job.pan_mode != pan_none) {
         window.top = window.left = 0;
         window.right = job.pan_wide ? 799 : 639;
         window.bottom = job.pan_wide ? 599 : 799;
@@ -209,7 +209,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     // A row the reader cannot deliver is drawn from what the buffer holds:
     // start from a blank line, not from whatever the pool handed out.
     std::memset(line.get(), 0, line_size(*image));
-    if (job.mem_mode == 1 && !mem_image_create(job, window, *image, *screen)) {
+    if (job.mem_mode == mem_write_image && !mem_image_create(job, window, *image, *screen)) {
         job.result = rc_memory;
         return;
     }
@@ -220,7 +220,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     std::span<const int16_t> row_map = conversion_row_map();
     for (int16_t row = window.top; row <= window.bottom; ++row) {
         if (esc_pressed()) {
-            if (job.verify || (job.mem_mode == 1 && !short_pipeline)) job.result = rc_user_abort;
+            if (job.verify || (job.mem_mode == mem_write_image && !short_pipeline)) job.result = rc_user_abort;
             break;
         }
         std::size_t index = static_cast<std::size_t>(row - window.top);
@@ -230,18 +230,18 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         output_line(row, window, *image, *screen, converted.pixels, converted.plane_stride, pitch, job);
     }
     // An image cut short by Esc is of no use, and its name is not returned.
-    if (job.mem_mode == 1 && job.result == rc_user_abort) {
+    if (job.mem_mode == mem_write_image && job.result == rc_user_abort) {
         mem_image_release(job.mem_name.view());
         job.mem_name.clear();
     }
-    if (job.mem_mode == 2) mem_image_release(job.file_name.view());
+    if (job.mem_mode == mem_release_shown) mem_image_release(job.file_name.view());
     if (pointer_was_on) mouse_command(" /on ");
     reset_banks_for(job.mode);
 }
 
 void run_view(JobContext& job, bool short_pipeline) {
     draw_picture(job, short_pipeline);
-    if (job.pan_mode && (job.result == rc_ok || is_correction(job.result))) {
+    if (job.pan_mode != pan_none && (job.result == rc_ok || is_correction(job.result))) {
         pan_view(job);
         reset_banks_for(job.mode);
     }
@@ -296,7 +296,7 @@ void view_job_short(JobContext& job) { run_view(job, true); }
 
 void output_line(int16_t row, const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen,
                  const uint8_t* line, int plane_stride, int pitch, const JobContext& job) {
-    if (job.mem_mode == 1) {
+    if (job.mem_mode == mem_write_image) {
         mem_image_write_row(static_cast<int16_t>(row - window.top), job, window, screen, line, plane_stride);
         return;
     }
@@ -339,6 +339,16 @@ void clear_job(JobContext& job) {
     reset_banks_for(job.mode);
 }
 
+// Scan codes of the keys that move a panning view.
+enum PanKey : int16_t {
+    key_home = 71,
+    key_up = 72,
+    key_left = 75,
+    key_right = 77,
+    key_end = 79,
+    key_down = 80,
+};
+
 void pan_view(JobContext& job) {
     int16_t column = 0;
     int16_t row = 0;
@@ -349,12 +359,12 @@ void pan_view(JobContext& job) {
     for (;;) {
         KeyPress key = read_key();
         switch (key.scan) {
-            case 71: row = static_cast<int16_t>(std::max(row - 400, 0)); break;
-            case 72: row = static_cast<int16_t>(std::max(row - 20, 0)); break;
-            case 75: column = static_cast<int16_t>(std::max(column - 20, 0)); break;
-            case 77: column = static_cast<int16_t>(std::min(column + 20, int(right_limit))); break;
-            case 79: row = static_cast<int16_t>(std::min(row + 400, int(bottom_limit))); break;
-            case 80: row = static_cast<int16_t>(std::min(row + 20, int(bottom_limit))); break;
+            case key_home: row = static_cast<int16_t>(std::max(row - 400, 0)); break;
+            case key_up: row = static_cast<int16_t>(std::max(row - 20, 0)); break;
+            case key_left: column = static_cast<int16_t>(std::max(column - 20, 0)); break;
+            case key_right: column = static_cast<int16_t>(std::min(column + 20, int(right_limit))); break;
+            case key_end: row = static_cast<int16_t>(std::min(row + 400, int(bottom_limit))); break;
+            case key_down: row = static_cast<int16_t>(std::min(row + 20, int(bottom_limit))); break;
             default:
                 set_logical_page(640, screen_height);
                 job.key_ascii = key.ascii;

@@ -65,8 +65,6 @@ ConversionState& state() {
     return engine_part<ConversionState>();
 }
 
-constexpr int16_t to_memory_image = 1;
-
 bool records_agree(const JobContext& job, const ViewWindow& window, const ImageHeader& image,
                    const ScreenHeader& screen) {
     return window.rows > 0 && window.cols > 0 && screen.width > 0 && screen.height > 0 && image.width > 0 &&
@@ -88,11 +86,11 @@ bool uses_cube_dither(const Plan& plan) {
 Plan make_plan(const JobContext& job, const ViewWindow& window, const ImageHeader& image,
                const ScreenHeader& screen, OutputSize size) {
     Plan plan;
-    bool memory_image = job.mem_mode == to_memory_image;
+    bool memory_image = job.mem_mode == mem_write_image;
     plan.source = source_kind(image.bits_per_pixel);
     plan.output = output_kind(screen.bits_per_pixel, memory_image);
     plan.direct = job.scale_mode == scale_size_to_size || size.cols == job.crop_right - job.crop_left + 1;
-    plan.standard_palette = job.palette_mode == 2;
+    plan.standard_palette = job.palette_mode == palette_standard;
     plan.rows = size.rows;
     plan.cols = size.cols;
     plan.crop_left = job.crop_left;

@@ -3,11 +3,13 @@
 // mode and the mode's geometry.
 #include <cstdint>
 
+#include "engine/display/adapter_detection.h"
+
 namespace engine {
 
-constexpr int16_t hercules_adapter = 6;
-constexpr int16_t vesa_adapter = 14;
-constexpr int adapter_codes = 15;
+constexpr int16_t hercules_adapter = chipset_hercules;
+constexpr int16_t vesa_adapter = chipset_vesa;
+constexpr int adapter_codes = last_chipset_with_table + 1;
 constexpr int mode_rows = 22;
 
 struct ModeRow {

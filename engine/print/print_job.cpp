@@ -28,8 +28,6 @@ const PrintDriver& job_driver(int16_t driver) { return driver_override ? *driver
 // White paper in the grey and the red, green, blue printer rows.
 constexpr uint8_t blank_sample = 0xFF;
 
-bool is_postscript(int16_t driver) { return driver == 1 || driver == 2; }
-bool is_colour_ink_jet(int16_t driver) { return driver >= 3 && driver <= 5; }
 
 // Where the rows of a job come from: a started reader or the screen.
 class RowSource {
@@ -125,7 +123,7 @@ public:
             // One printer dot per source pixel; the PostScript header scales.
             samples_ = job_.crop;
             PrintJob same_size = job_;
-            same_size.scale_mode = 2;
+            same_size.scale_mode = scale_size_to_size;
             if (!prepare_maps(same_size, samples_, *r_.scaled, *r_.picture, *r_.page)) return fail(rc_memory);
             samples_.rows = job_.crop.rows;
             samples_.cols = job_.crop.cols;

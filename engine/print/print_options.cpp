@@ -172,10 +172,10 @@ void apply_r(PrintJob& job, const SwitchText& s) {
 
 void apply_s(PrintJob& job, const SwitchText& s) {
     switch (s.at(1)) {
-        case 'B': job.scale_mode = 0; break;
-        case 'S': job.scale_mode = 1; break;
+        case 'B': job.scale_mode = scale_best_fit; break;
+        case 'S': job.scale_mode = scale_stretch; break;
         case 'O':
-            job.scale_mode = 2;
+            job.scale_mode = scale_size_to_size;
             if (!job.dither_given) job.dither = 0;
             break;
         default: fail(job, rc_switch); break;
@@ -226,18 +226,18 @@ void apply_switch(PrintJob& job, const SwitchText& s, int16_t& paper_code) {
 
 void apply_driver_defaults(PrintJob& job) {
     switch (job.driver) {
-        case 0: {
+        case driver_laserjet: {
             Margins margins = laserjet_margins(job.rotation);
             if (!job.left_margin_given) job.left_margin = margins.left;
             if (!job.top_margin_given) job.top_margin = margins.top;
             break;
         }
-        case 1:
-        case 2:
+        case driver_postscript_colour:
+        case driver_postscript_grey:
             job.left_margin = 0;
             job.top_margin = 0;
             break;
-        case 3:
+        case driver_paintjet:
             if (!job.dpi_given) job.dpi = 180;
             if (!job.dither_given) job.dither = 1;
             if (!job.left_margin_given) job.left_margin = 20;
@@ -254,9 +254,9 @@ void apply_driver_defaults(PrintJob& job) {
 
 int16_t output_bits_for(int16_t driver) {
     switch (driver) {
-        case 0: return 1;
-        case 1: return 24;
-        case 2: return 8;
+        case driver_laserjet: return 1;
+        case driver_postscript_colour: return 24;
+        case driver_postscript_grey: return 8;
         default: return 3;
     }
 }
@@ -354,7 +354,7 @@ void parse_print_switches(PrintJob& job, std::string_view text) {
         apply_switch(job, SwitchText(text.substr(at, end - at)), paper_code);
         skip_token();
     }
-    if (job.driver < 0 || job.driver > 5) {
+    if (job.driver < driver_laserjet || job.driver > last_driver) {
         fail(job, rc_switch);
         return;
     }
