@@ -7,6 +7,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/result_codes.h"
 #include "engine/display/adapter_report.h"
+#include "engine/display/mode_table.h"
 #include "machine/ascii.h"
 
 namespace engine {
@@ -249,8 +250,8 @@ void apply_pan_rules(JobContext& job) {
         job.win_bottom = -1;
         job.result = rc_win_bottom;
     }
-    if (job.pan_mode != 16 && job.pan_mode != 18) {
-        job.pan_mode = 18;
+    if (job.pan_mode != small_pan_mode && job.pan_mode != fallback_pan_mode) {
+        job.pan_mode = fallback_pan_mode;
         job.result = rc_pan_mode;
     }
     if (job.mode_given != 0 && job.mode != job.pan_mode) job.result = rc_mode;
@@ -305,7 +306,7 @@ void default_mode_for_adapter(JobContext& job, bool mode_given, bool adapter_giv
     case 6: apply_class(job, mode_given, 41, mode == 99); break;             // super-VGA
     case 7:                                                                      // Hercules
         apply_class(job, mode_given, 99, mode != 99);
-        if (job.mode == 99) job.adapter = 6;
+        if (is_hercules_mode(job.mode)) job.adapter = hercules_adapter;
         break;
     default: break;
     }

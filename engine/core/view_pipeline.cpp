@@ -14,6 +14,7 @@
 #include "engine/display/banks.h"
 #include "engine/display/conversion.h"
 #include "engine/display/font.h"
+#include "engine/display/mode_table.h"
 #include "engine/display/panning.h"
 #include "engine/display/row_writers.h"
 #include "engine/display/palettes.h"
@@ -25,9 +26,6 @@
 namespace engine {
 namespace {
 
-bool is_banked_mode(int16_t mode) {
-    return mode == 31 || (mode >= 40 && mode <= 43) || (mode >= 51 && mode <= 53) || (mode >= 71 && mode <= 73);
-}
 
 void reset_banks_for(int16_t mode) {
     if (is_banked_mode(mode)) reset_bank_selection();
@@ -302,7 +300,7 @@ void output_line(int16_t row, const ViewWindow& window, const ImageHeader& image
     }
     int16_t target = image.bottom_up ? static_cast<int16_t>(window.top + window.bottom - row) : row;
     RowRun run{target, window.left, window.right};
-    int exchange = (job.mode == 19 || (job.mode >= 40 && job.mode <= 43)) ? job.back_color : 0;
+    int exchange = is_256_colour_mode(job.mode) ? job.back_color : 0;
     write_screen_row(job.mode, run, line, plane_stride, pitch, exchange);
 }
 
@@ -353,7 +351,9 @@ void pan_view(JobContext& job) {
     int16_t column = 0;
     int16_t row = 0;
     int16_t bytes_per_row = static_cast<int16_t>((job.win_right + 1) / 8);
-    int16_t screen_height = job.mode == 16 ? 350 : 480;
+    // The panning page's mode is one of the planar modes the parser allows.
+    const ModeDescriptor* pan_screen = mode_descriptor(job.mode);
+    int16_t screen_height = pan_screen ? pan_screen->height : mode_descriptor(fallback_pan_mode)->height;
     int16_t right_limit = static_cast<int16_t>(std::max(job.win_right - 640, 0));
     int16_t bottom_limit = static_cast<int16_t>(std::max(job.win_bottom - screen_height, 0));
     for (;;) {

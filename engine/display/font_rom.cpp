@@ -3,24 +3,14 @@
 #include "engine/core/result_codes.h"
 #include "engine/display/hw/video_bios.h"
 #include "engine/display/hw/video_memory.h"
+#include "engine/display/mode_table.h"
 
 namespace engine {
 namespace {
 
-struct RomFont {
-    uint8_t bios_font;  // BH of the font information call
-    int16_t height;
-};
-
-// 0 rows: the mode has no ROM font.
-RomFont rom_font_of(int16_t mode) {
-    switch (mode) {
-        case 6: case 14: return {3, 8};
-        case 16: return {2, 14};
-        case 18: case 30: case 31: case 40: case 41: case 42: case 43:
-        case 51: case 52: case 53: case 71: case 72: case 73: return {6, 16};
-        default: return {0, 0};
-    }
+ModeRomFont rom_font_of(int16_t mode) {
+    const ModeDescriptor* descriptor = mode_descriptor(mode);
+    return descriptor ? descriptor->rom_font : ModeRomFont{0, 0};
 }
 
 }  // namespace
@@ -28,7 +18,7 @@ RomFont rom_font_of(int16_t mode) {
 bool mode_has_rom_font(int16_t mode) { return rom_font_of(mode).height != 0; }
 
 int load_rom_font(int16_t mode, const TextCell& cell, bool native, GlyphSet& glyphs, int16_t& result) {
-    const RomFont rom = rom_font_of(mode);
+    const ModeRomFont rom = rom_font_of(mode);
     glyphs = new_glyph_set(rom.height, 8, 1, cell, native);
     if (!glyphs.table) {
         result = rc_memory;
