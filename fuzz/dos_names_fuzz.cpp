@@ -69,7 +69,7 @@ void resolve_name(std::string_view input) {
     const std::string& root = tree().root();
     bool inside = resolved->host_path == root || resolved->host_path.rfind(root + "/", 0) == 0;
     if (!inside) __builtin_trap();
-    if (resolved->is_directory) machine::dos::list_host_folder(resolved->host_path);
+    if (resolved->is_directory) machine::dos::list_drive_folder(resolved->drive_folder, resolved->relative_path);
 }
 
 void parse_drives(std::string_view input) {

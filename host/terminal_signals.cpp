@@ -10,7 +10,11 @@
 namespace host {
 namespace {
 
-constexpr std::array<int, 2> guarded_signals{SIGINT, SIGTERM};
+constexpr std::array<int, 7> guarded_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
+
+// The handler runs here, so that a crash by stack overflow still gives the
+// terminal back.
+constexpr std::size_t handler_stack_size = 64 * 1024;
 
 // What the handler needs, set up before it is installed. A signal handler
 // can reach nothing else, so this is the one place kept outside an object.
@@ -20,6 +24,8 @@ struct Restore {
     std::array<char, 256> bytes{};
     volatile sig_atomic_t length = 0;
     std::array<struct sigaction, guarded_signals.size()> previous{};
+    std::array<char, handler_stack_size> handler_stack{};
+    stack_t previous_stack{};
 };
 Restore restore_state;
 
@@ -37,7 +43,8 @@ extern "C" void restore_and_raise(int signal_number) {
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     ::sigaction(signal_number, &default_action, nullptr);
-    // Pending until the handler returns, then the default action ends the program.
+    // Pending until the handler returns, then the default action ends the
+    // program (a fault that is not pending comes back at its instruction).
     ::raise(signal_number);
 }
 
@@ -47,12 +54,20 @@ TerminalSignalGuard::TerminalSignalGuard(int fd, const termios& saved) {
     restore_state.fd = fd;
     restore_state.settings = saved;
     restore_state.length = 0;
+    stack_t handler_stack{};
+    handler_stack.ss_sp = restore_state.handler_stack.data();
+    handler_stack.ss_size = restore_state.handler_stack.size();
+    ::sigaltstack(&handler_stack, &restore_state.previous_stack);
     struct sigaction action {};
     action.sa_handler = restore_and_raise;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int s : guarded_signals) sigaddset(&action.sa_mask, s);
-    for (std::size_t i = 0; i < guarded_signals.size(); ++i)
-        ::sigaction(guarded_signals[i], &action, &restore_state.previous[i]);
+    for (std::size_t i = 0; i < guarded_signals.size(); ++i) {
+        ::sigaction(guarded_signals[i], nullptr, &restore_state.previous[i]);
+        // A signal the program was started to ignore (nohup) stays ignored.
+        if (restore_state.previous[i].sa_handler != SIG_IGN) ::sigaction(guarded_signals[i], &action, nullptr);
+    }
 }
 
 void TerminalSignalGuard::set_restore_bytes(std::string_view restore) {
@@ -65,6 +80,7 @@ void TerminalSignalGuard::set_restore_bytes(std::string_view restore) {
 TerminalSignalGuard::~TerminalSignalGuard() {
     for (std::size_t i = 0; i < guarded_signals.size(); ++i)
         ::sigaction(guarded_signals[i], &restore_state.previous[i], nullptr);
+    ::sigaltstack(&restore_state.previous_stack, nullptr);
 }
 
 }  // namespace host

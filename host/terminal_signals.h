@@ -1,10 +1,11 @@
 #pragma once
-// Puts the terminal back when SIGINT or SIGTERM ends the program while the
-// screen is taken over: the restoring bytes and the terminal settings saved
-// at the start are written from the signal handler (nothing there but
-// write() and tcsetattr(), which are safe in a handler), then the signal is
-// raised again with its default action so that the program ends as it
-// would have.
+// Puts the terminal back when a signal ends the program while the screen is
+// taken over (Ctrl-C, kill, a closed ssh session, Ctrl-\, a crash or an
+// abort): the restoring bytes and the terminal settings saved at the start
+// are written from the signal handler (nothing there but write() and
+// tcsetattr(), which are safe in a handler), then the signal is raised again
+// with its default action so that the program ends as it would have, with a
+// core dump where the signal makes one.
 #include <termios.h>
 
 #include <string_view>

@@ -41,6 +41,22 @@ draw "$PICTURES/TILES.TGA" -size 512x384 -seed 3 plasma:green-blue -compress Non
 draw "$PICTURES/LINES.TIF" -size 600x400 pattern:verticalsaw -scale 600x400! -threshold 50% \
     -depth 1 -compress None
 draw "$PICTURES/MOON.TIF" -size 300x300 radial-gradient:white-black -depth 8 -compress RLE
+# A camera picture stored on its side with an EXIF orientation of 6 (turn a
+# quarter clockwise to show): shown upright, "UP" at the top.
+if [ ! -s "$PICTURES/CAMERA.JPG" ]; then
+    "$CONVERT" -size 480x360 -seed 5 plasma:sienna-skyblue -fill white -stroke black -pointsize 64 \
+        -gravity north -annotate +0+20 'UP' -rotate -90 -quality 90 "$PICTURES/camera.tmp.jpg"
+    {
+        head -c 2 "$PICTURES/camera.tmp.jpg"
+        printf '\377\341\000\042Exif\000\000MM\000*\000\000\000\010\000\001'
+        printf '\001\022\000\003\000\000\000\001\000\006\000\000\000\000\000\000'
+        tail -c +3 "$PICTURES/camera.tmp.jpg"
+    } >"$PICTURES/CAMERA.JPG"
+    rm -f "$PICTURES/camera.tmp.jpg"
+fi
+# Translucent discs laid over the file's own background colour.
+draw "$PICTURES/GLASS.PNG" -size 400x300 xc:none -fill 'rgba(220,0,0,0.6)' -draw 'circle 150,130 150,40' \
+    -fill 'rgba(0,60,230,0.5)' -draw 'circle 250,170 250,80' -background '#ffe8a0'
 
 # The Hercules mode draws text with this font file (made from the ROM font).
 [ -s "$DEMO/QV_8X13.FNT" ] || "$BUILD_PATH/apps/make_qv_font" "$DEMO/QV_8X13.FNT"

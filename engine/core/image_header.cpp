@@ -20,6 +20,8 @@ const char* format_tag(int16_t format_code) {
         case format_bmp: return "BMP ";
         case format_dcx: return "DCX ";
         case format_memory: return "XMB ";
+        case format_jpeg: return "JPG ";
+        case format_png: return "PNG ";
         default: return "    ";
     }
 }

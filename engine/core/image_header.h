@@ -18,6 +18,8 @@ enum FormatCode : int16_t {
     format_bmp = 70,
     format_dcx = 80,
     format_memory = 90,
+    format_jpeg = 100,
+    format_png = 110,
 };
 
 struct ImageHeader {

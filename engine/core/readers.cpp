@@ -5,7 +5,9 @@
 
 #include "engine/readers/bmp.h"
 #include "engine/readers/gif.h"
+#include "engine/readers/jpeg.h"
 #include "engine/readers/pcx.h"
+#include "engine/readers/png.h"
 #include "engine/readers/tga.h"
 #include "engine/readers/tiff.h"
 
@@ -14,8 +16,9 @@ namespace {
 
 // The readers the extension picks from, in this order. Memory images are not
 // among them: the view pipeline reads those through their own reader.
-const std::array<Reader, 5>& readers() {
-    static const std::array<Reader, 5> table{tiff_reader(), gif_reader(), bmp_reader(), pcx_reader(), tga_reader()};
+const std::array<Reader, 7>& readers() {
+    static const std::array<Reader, 7> table{tiff_reader(), gif_reader(),  bmp_reader(), pcx_reader(),
+                                             tga_reader(),  jpeg_reader(), png_reader()};
     return table;
 }
 

@@ -19,6 +19,11 @@ struct Reader {
     int (*read_line)(int16_t row, uint8_t* line);
     // Closes the file and releases the buffers; harmless when start failed.
     void (*finish)();
+    // Optional: the picture will be mapped down to `cols` x `rows`. A reader
+    // that can deliver a smaller picture of at least that size for less work
+    // puts that size in the header, delivers it from `start` on, and answers
+    // true.
+    bool (*reduce)(ImageHeader& header, int16_t cols, int16_t rows) = nullptr;
 };
 
 // Bytes that `read_line` writes for a picture of this header, and so the

@@ -9,6 +9,7 @@
 #include "engine/core/memory_images.h"
 #include "engine/core/mouse_command.h"
 #include "engine/core/readers.h"
+#include "engine/core/reduced_size.h"
 #include "engine/core/result_codes.h"
 #include "engine/core/validation.h"
 #include "engine/display/banks.h"
@@ -53,7 +54,8 @@ bool probe_format(int16_t format_code, std::string_view name, ImageHeader& image
 }
 
 // Readers tried when the extension names none or its reader refused.
-constexpr int16_t probe_chain[] = {format_memory, format_pcx, format_tiff, format_gif, format_bmp, format_tga};
+constexpr int16_t probe_chain[] = {format_memory, format_pcx, format_tiff, format_gif, format_bmp, format_tga,
+                                   format_jpeg,   format_png};
 
 int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipeline) {
     std::string_view name = job.file_name.view();
@@ -179,6 +181,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     }
 
     const Reader* reader = reader_of(format);
+    if (reader) offer_reduced_size(*reader, job, window, *image, *screen);
     tiff_set_alternative_bit_order(job.tiff_fix != 0);
     if (!reader || !reader->start(job.file_name.view())) {
         if (reader) reader->finish();

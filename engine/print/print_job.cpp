@@ -7,6 +7,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/mouse_command.h"
 #include "engine/core/readers.h"
+#include "engine/print/reduced_print_size.h"
 #include "engine/core/result_codes.h"
 #include "engine/display/screen_capture.h"
 #include "engine/readers/tiff.h"
@@ -19,7 +20,8 @@ namespace engine {
 namespace {
 
 // Identification order of the print side.
-constexpr int16_t print_probe_order[] = {format_tiff, format_gif, format_bmp, format_pcx, format_tga};
+constexpr int16_t print_probe_order[] = {format_tiff, format_gif, format_bmp, format_pcx, format_tga,
+                                         format_jpeg, format_png};
 
 const PrintDriver* driver_override = nullptr;
 
@@ -27,6 +29,8 @@ const PrintDriver& job_driver(int16_t driver) { return driver_override ? *driver
 
 // White paper in the grey and the red, green, blue printer rows.
 constexpr uint8_t blank_sample = 0xFF;
+// 64 million samples: a 50-megapixel photograph cut short still ends its page.
+constexpr int64_t most_blank_completed_samples = int64_t{64} << 20;
 
 
 // Where the rows of a job come from: a started reader or the screen.
@@ -198,14 +202,14 @@ public:
 private:
     // A PostScript image takes every sample its header announced before the
     // page's end is read as a program again, so the rows not printed go out
-    // blank; but only for an image no larger than the page has dots, since a
-    // short file claiming a huge picture must not turn into huge output (that
-    // page stays unfinished and the printer drops it at the end of the job).
+    // blank; but only up to the samples of a large photograph, since a short
+    // file claiming a huge picture must not turn into huge output (that page
+    // stays unfinished and the printer drops it at the end of the job).
     void complete_image(const PrintDriver& driver, int32_t rows_left, std::span<uint8_t> printer_row,
                         std::span<uint8_t> hex_line) {
         const int64_t samples = int64_t{samples_.rows} * samples_.cols;
         const int64_t page_dots = int64_t{r_.page->width} * r_.page->height;
-        if (samples > page_dots) return;
+        if (samples > std::max(page_dots, most_blank_completed_samples)) return;
         std::fill(printer_row.begin(), printer_row.end(), blank_sample);
         for (int32_t n = 0; n < rows_left; ++n) driver.driver_row(job_, printer_row, hex_line);
     }
@@ -249,11 +253,14 @@ void file_job(PrintJob& job) {
     page_geometry(job, *records.placement, *records.page);
     if (stop_for_verify(job)) return;
 
+    const Reader* reader = reader_for_format(format);
+    // PostScript without a resolution prints one dot per stored pixel.
+    if (reader && !(is_postscript(job.driver) && !job.dpi_given))
+        offer_reduced_size(*reader, job, *records.placement, picture, *records.page);
     MapsScope maps;
     PrintRun run(job, records);
     if (!run.prepare()) return;
 
-    const Reader* reader = reader_for_format(format);
     tiff_set_alternative_bit_order(job.tiff_fix != 0);
     if (!reader || !reader->start(job.file_name.view())) {
         if (reader) reader->finish();

@@ -12,6 +12,17 @@ namespace {
 
 constexpr std::size_t file_header_size = 14;
 constexpr uint32_t information_header_size = 40;
+// The other information headers: OS/2 1.x (16-bit sides, 3-byte colours),
+// the two with their masks inside, OS/2 2.x, and the fourth and fifth
+// Windows versions (masks inside, colour space and profile fields skipped).
+constexpr uint32_t os2_core_header_size = 12;
+constexpr uint32_t header_with_masks_size = 52;
+constexpr uint32_t header_with_alpha_mask_size = 56;
+constexpr uint32_t os2_header_size = 64;
+constexpr uint32_t version4_header_size = 108;
+constexpr uint32_t version5_header_size = 124;
+constexpr std::size_t largest_header_size = version5_header_size;
+constexpr std::size_t core_colour_entry_size = 3;  // blue, green, red
 constexpr int32_t largest_side = 32767;
 constexpr std::size_t stored_colours = 256;
 constexpr std::size_t colour_entry_size = 4;  // blue, green, red, reserved
@@ -30,6 +41,8 @@ struct InformationHeader {
     uint32_t x_pixels_per_metre;
     uint32_t y_pixels_per_metre;
     uint32_t colours_used;
+    uint32_t size = information_header_size;
+    std::optional<std::array<uint32_t, 3>> masks;  // inside the header
 };
 
 template <std::size_t N>
@@ -50,9 +63,74 @@ std::optional<uint32_t> read_file_header(uint16_t file) {
     return data_offset;
 }
 
+std::optional<InformationHeader> read_information_fields(std::span<const uint8_t> bytes);
+
+bool known_header_size(uint32_t size) {
+    switch (size) {
+        case os2_core_header_size:
+        case information_header_size:
+        case header_with_masks_size:
+        case header_with_alpha_mask_size:
+        case os2_header_size:
+        case version4_header_size:
+        case version5_header_size: return true;
+        default: return false;
+    }
+}
+
+// Planes times bits can pass a 32-bit int; any such depth is refused later anyway.
+int32_t pixel_depth(uint16_t planes, uint16_t bits) {
+    const int64_t depth = int64_t{planes} * bits;
+    return static_cast<int32_t>(std::min<int64_t>(depth, std::numeric_limits<int32_t>::max()));
+}
+
+std::optional<InformationHeader> read_core_header(std::span<const uint8_t> bytes) {
+    ByteSource source(bytes);
+    auto size = source.read<uint32_t>();
+    auto width = source.read<uint16_t>();
+    auto height = source.read<uint16_t>();
+    auto planes = source.read<uint16_t>();
+    auto bits = source.read<uint16_t>();
+    if (!size || !width || !height || !planes || !bits) return std::nullopt;
+    return InformationHeader{*width, *height, pixel_depth(*planes, *bits), uncompressed, 0, 0, 0, *size, std::nullopt};
+}
+
+// The 40 bytes every other header begins with, and the masks the larger
+// ones hold after them.
+std::optional<InformationHeader> read_long_header(std::span<const uint8_t> bytes, uint32_t header_size) {
+    auto info = read_information_fields(bytes.first(information_header_size));
+    if (!info) return std::nullopt;
+    info->size = header_size;
+    // OS/2 2.x's compression 3 is its Huffman coding, not colour masks.
+    if (header_size == os2_header_size && info->compression == bit_fields) info->compression = ~uint32_t{0};
+    if (header_size >= header_with_masks_size && header_size != os2_header_size) {
+        ByteSource source(bytes.subspan(information_header_size));
+        std::array<uint32_t, 3> masks{};
+        for (uint32_t& mask : masks) mask = source.read<uint32_t>().value_or(0);
+        info->masks = masks;
+    }
+    return info;
+}
+
 std::optional<InformationHeader> read_information_header(uint16_t file) {
-    std::array<uint8_t, information_header_size> bytes{};
-    if (!read_exactly(file, bytes)) return std::nullopt;
+    std::array<uint8_t, 4> size_bytes{};
+    if (!read_exactly(file, size_bytes)) return std::nullopt;
+    const uint32_t size = ByteSource(size_bytes).read<uint32_t>().value_or(0);
+    if (!known_header_size(size)) return std::nullopt;
+    if (size == information_header_size) {
+        std::array<uint8_t, information_header_size> bytes{};
+        std::copy(size_bytes.begin(), size_bytes.end(), bytes.begin());
+        if (file_read(bytes.data() + 4, 1, bytes.size() - 4, file) != bytes.size() - 4) return std::nullopt;
+        return read_information_fields(bytes);
+    }
+    std::array<uint8_t, largest_header_size> bytes{};
+    std::copy(size_bytes.begin(), size_bytes.end(), bytes.begin());
+    if (file_read(bytes.data() + 4, 1, size - 4, file) != size - 4) return std::nullopt;
+    std::span<const uint8_t> header(bytes.data(), size);
+    return size == os2_core_header_size ? read_core_header(header) : read_long_header(header, size);
+}
+
+std::optional<InformationHeader> read_information_fields(std::span<const uint8_t> bytes) {
     ByteSource source(bytes);
     auto size = source.read<uint32_t>();
     auto width = source.read<int32_t>();
@@ -65,12 +143,10 @@ std::optional<InformationHeader> read_information_header(uint16_t file) {
     auto y_ppm = source.read<uint32_t>();
     auto colours_used = source.read<uint32_t>();
     if (!size || !width || !height || !planes || !bits || !compression || !image_size || !x_ppm || !y_ppm ||
-        !colours_used || *size != information_header_size)
+        !colours_used || !known_header_size(*size) || *size == os2_core_header_size)
         return std::nullopt;
-    // Planes times bits can pass a 32-bit int; any such depth is refused later anyway.
-    const int64_t depth = int64_t{*planes} * *bits;
-    const auto capped = static_cast<int32_t>(std::min<int64_t>(depth, std::numeric_limits<int32_t>::max()));
-    return InformationHeader{*width, *height, capped, *compression, *x_ppm, *y_ppm, *colours_used};
+    return InformationHeader{*width, *height, pixel_depth(*planes, *bits), *compression, *x_ppm,
+                             *y_ppm, *colours_used, information_header_size, std::nullopt};
 }
 
 bool deliverable_depth(int32_t depth) {
@@ -96,18 +172,18 @@ std::optional<std::array<uint32_t, 3>> read_masks(uint16_t file) {
 }
 
 // Entries beyond the 256th must be there but are not kept.
-bool read_colour_table(uint16_t file, uint32_t entries, std::array<uint8_t, 768>& palette) {
+bool read_colour_table(uint16_t file, uint32_t entries, std::size_t entry_size, std::array<uint8_t, 768>& palette) {
     std::array<uint8_t, stored_colours * colour_entry_size> bytes{};
     uint64_t left = entries;
     bool first_chunk = true;
     while (left > 0) {
         std::size_t chunk = static_cast<std::size_t>(std::min<uint64_t>(left, stored_colours));
-        std::size_t wanted = chunk * colour_entry_size;
+        std::size_t wanted = chunk * entry_size;
         if (file_read(bytes.data(), 1, wanted, file) != wanted) return false;
         for (std::size_t i = 0; first_chunk && i < chunk; ++i) {
-            palette[i * 3] = bytes[i * 4 + 2];
-            palette[i * 3 + 1] = bytes[i * 4 + 1];
-            palette[i * 3 + 2] = bytes[i * 4];
+            palette[i * 3] = bytes[i * entry_size + 2];
+            palette[i * 3 + 1] = bytes[i * entry_size + 1];
+            palette[i * 3 + 2] = bytes[i * entry_size];
         }
         first_chunk = false;
         left -= chunk;
@@ -152,13 +228,20 @@ std::optional<BmpPicture> read_bmp_headers(uint16_t file) {
     layout.source_height = resolution_given ? static_cast<int16_t>(info->y_pixels_per_metre) : layout.height;
 
     if (info->compression == bit_fields && layout.coding == BmpCoding::plain) {
-        auto masks = read_masks(file);
+        auto masks = info->masks ? info->masks : read_masks(file);
         if (!masks) return std::nullopt;
         layout.masks = *masks;
     }
     if (info->depth <= 8) {
+        const bool core = info->size == os2_core_header_size;
         uint32_t entries = info->colours_used != 0 ? info->colours_used : default_colour_count(info->depth);
-        if (!read_colour_table(file, entries, picture.palette)) return std::nullopt;
+        // OS/2 1.x tables are often shorter than the depth allows: as many as
+        // fit before the pixels.
+        const uint32_t table_start = file_header_size + os2_core_header_size;
+        if (core && *data_offset >= table_start)
+            entries = std::min<uint32_t>(entries, (*data_offset - table_start) / core_colour_entry_size);
+        if (!read_colour_table(file, entries, core ? core_colour_entry_size : colour_entry_size, picture.palette))
+            return std::nullopt;
     }
     return picture;
 }

@@ -37,7 +37,8 @@ struct BmpPicture {
 
 // Reads the headers and the colour table from the file's current position
 // (its start). Nothing when the file is not a BMP the reader takes: a short
-// or foreign header, an information header other than 40 bytes, an empty or
+// or foreign header, an information header of another size than 12 (OS/2
+// 1.x), 40, 52, 56, 64 (OS/2 2.x), 108 or 124 bytes, an empty or
 // oversized picture, a depth other than 1, 4, 8, 16, 24 and 32, a short
 // colour table or short colour masks.
 std::optional<BmpPicture> read_bmp_headers(uint16_t file);

@@ -4,21 +4,46 @@
 #include <span>
 #include <system_error>
 
+#include "frontend/toolkit/memory_files.h"
 #include "machine/machine.h"
 
 namespace frontend::toolkit {
 
 using machine::dos::DosError;
 
+namespace {
+
+// The name as a file: resolved, and no device or folder.
+std::optional<machine::dos::Resolved> resolve_file(std::string_view dos_name) {
+    DosError error{};
+    auto resolved = machine::dos::resolve(machine::pc().dos.drives(), dos_name, &error);
+    if (!resolved || resolved->device != machine::dos::Device::none || resolved->is_directory) return std::nullopt;
+    return resolved;
+}
+
+}  // namespace
+
 void delete_file(std::string_view dos_name) {
+    if (auto file = resolve_file(dos_name)) memory_files::remove(file->host_path);
     DosError error{};
     machine::pc().dos.remove(dos_name, &error);
 }
 
 bool file_exists(std::string_view dos_name) {
+    auto file = resolve_file(dos_name);
+    return file && (file->exists || memory_files::holds(file->host_path));
+}
+
+bool file_takes_writes(std::string_view dos_name) {
+    auto file = resolve_file(dos_name);
+    if (!file || !file->exists || host_writes_refused(file->host_path)) return false;
+    machine::dos::DosFiles& dos = machine::pc().dos;
     DosError error{};
-    auto resolved = machine::dos::resolve(machine::pc().dos.drives(), dos_name, &error);
-    return resolved && resolved->device == machine::dos::Device::none && resolved->exists && !resolved->is_directory;
+    constexpr uint8_t write_access = 1;
+    uint16_t handle = dos.open(dos_name, write_access, &error);
+    if (handle == 0) return false;
+    dos.close(handle, &error);
+    return true;
 }
 
 bool same_file(std::string_view dos_name, std::string_view other_dos_name) {
@@ -35,7 +60,10 @@ bool same_file(std::string_view dos_name, std::string_view other_dos_name) {
 }
 
 std::optional<std::string> read_whole_file(std::string_view dos_name) {
-    if (!file_exists(dos_name)) return std::nullopt;
+    auto file = resolve_file(dos_name);
+    if (!file) return std::nullopt;
+    if (auto held = memory_files::read(file->host_path)) return held;
+    if (!file->exists) return std::nullopt;
     machine::dos::DosFiles& dos = machine::pc().dos;
     DosError error{};
     uint16_t handle = dos.open(dos_name, 0, &error);
@@ -56,6 +84,8 @@ std::optional<std::string> read_whole_file(std::string_view dos_name) {
 }
 
 bool write_whole_file(std::string_view dos_name, std::string_view bytes) {
+    auto file = resolve_file(dos_name);
+    if (file && host_writes_refused(file->host_path)) return false;
     machine::dos::DosFiles& dos = machine::pc().dos;
     DosError error{};
     uint16_t handle = dos.create(dos_name, 0, &error);
@@ -65,6 +95,21 @@ bool write_whole_file(std::string_view dos_name, std::string_view bytes) {
     bool written = dos.write(handle, data, &error) == bytes.size() && error == DosError::none;
     bool closed = dos.close(handle, &error);
     return written && closed;
+}
+
+bool write_scratch_file(std::string_view dos_name, std::string_view bytes) {
+    auto file = resolve_file(dos_name);
+    if (!file) return false;
+    if (write_whole_file(dos_name, bytes)) {
+        memory_files::remove(file->host_path);  // the disk holds the current bytes
+        return true;
+    }
+    memory_files::write(file->host_path, std::string(bytes));
+    return true;
+}
+
+void hold_in_memory(std::string_view dos_name) {
+    if (auto file = resolve_file(dos_name)) memory_files::write(file->host_path, {});
 }
 
 }  // namespace frontend::toolkit

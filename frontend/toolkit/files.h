@@ -9,16 +9,26 @@ namespace frontend::toolkit {
 // Deletes a file; a missing file or a failure is not reported.
 void delete_file(std::string_view dos_name);
 
-// True when the name is an existing file (not a folder or device).
+// True when the name is an existing file (not a folder or device), on the
+// disk or held in memory.
 bool file_exists(std::string_view dos_name);
+// True when the file exists on the disk and may be written (opened for writing).
+bool file_takes_writes(std::string_view dos_name);
 
 // True when both names are the same file on the host (whatever their case,
 // alias or drive), existing or to be created.
 bool same_file(std::string_view dos_name, std::string_view other_dos_name);
 
-// The whole file; nothing when it cannot be read.
+// The whole file, the copy held in memory first; nothing when it cannot be read.
 std::optional<std::string> read_whole_file(std::string_view dos_name);
-// Creates the file anew with these bytes; false on any failure.
+// Creates the file anew on the disk with these bytes; false on any failure.
 bool write_whole_file(std::string_view dos_name, std::string_view bytes);
+// The same for a file the program keeps for itself (the listing, an index):
+// where the disk refuses, the bytes are held in memory for the run. False
+// only for a name that is no file.
+bool write_scratch_file(std::string_view dos_name, std::string_view bytes);
+// From now on the file lives in memory for the run (empty until written);
+// the disk's copy is left as it is.
+void hold_in_memory(std::string_view dos_name);
 
 }  // namespace frontend::toolkit

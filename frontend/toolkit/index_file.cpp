@@ -69,7 +69,7 @@ std::vector<uint8_t> encode_index_file(const IndexFile& index) {
 
 bool write_index_file(std::string_view dos_name, const IndexFile& index) {
     std::vector<uint8_t> bytes = encode_index_file(index);
-    return write_whole_file(dos_name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return write_scratch_file(dos_name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<IndexFile> read_index_file(std::string_view dos_name) {

@@ -1,12 +1,9 @@
 #include "frontend/toolkit/listing.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 
 #include "frontend/toolkit/files.h"
 #include "machine/machine.h"
@@ -75,11 +72,8 @@ PatternParts split_pattern(std::string_view pattern) {
     return {folder, std::string(pattern.substr(split + 1))};
 }
 
-bool is_ordinary_file(const std::string& host_folder, const machine::dos::DirEntry& entry) {
-    if (entry.is_directory || entry.host_name.empty() || entry.host_name.front() == '.') return false;
-    struct stat info {};
-    std::string path = (std::filesystem::path(host_folder) / entry.host_name).string();
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+bool is_ordinary_file(const machine::dos::DirEntry& entry) {
+    return entry.is_file && !entry.host_name.empty() && entry.host_name.front() != '.';
 }
 
 // The entries the pattern names, in DOS name order.
@@ -89,8 +83,8 @@ std::vector<machine::dos::DirEntry> matching_files(std::string_view pattern) {
     auto folder = machine::dos::resolve(machine::pc().dos.drives(), parts.folder, &error);
     std::vector<machine::dos::DirEntry> files;
     if (!folder || !folder->exists || !folder->is_directory) return files;
-    for (auto& entry : machine::dos::list_host_folder(folder->host_path)) {
-        if (is_ordinary_file(folder->host_path, entry) && matches_pattern(entry.dos_name, parts.name)) {
+    for (auto& entry : machine::dos::list_drive_folder(folder->drive_folder, folder->relative_path)) {
+        if (is_ordinary_file(entry) && matches_pattern(entry.dos_name, parts.name)) {
             files.push_back(std::move(entry));
         }
     }
@@ -127,7 +121,7 @@ int write_listing(std::string_view pattern, std::string_view listing_name) {
     for (const auto& file : files) text += "\r\n" + listing_line(file.dos_name, file.size, file.modified);
     text += "\r\n";
     text += end_of_file;
-    if (!write_whole_file(listing_name, text)) return -1;
+    if (!write_scratch_file(listing_name, text)) return -1;
     return static_cast<int>(files.size());
 }
 

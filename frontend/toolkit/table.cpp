@@ -126,6 +126,8 @@ const std::string& Table::host_path() const {
     return state_ ? state_->host_path : none;
 }
 
+bool Table::saves_changes() const { return state_ && state_->file.storage() == DbfStorage::disk; }
+
 std::vector<FieldDefinition> Table::fields() const {
     std::vector<FieldDefinition> definitions;
     if (state_) {

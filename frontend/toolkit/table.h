@@ -54,6 +54,9 @@ public:
 
     bool is_open() const;
     const std::string& host_path() const;
+    // Whether changes reach the disk: false for a table that takes no
+    // writes (read as it is) or one held in memory for the run.
+    bool saves_changes() const;
     std::vector<FieldDefinition> fields() const;
     // Width of a field, 0 when there is no such field.
     int field_width(std::string_view field) const;

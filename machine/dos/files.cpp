@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "machine/dos/beneath.h"
 #include "machine/dos/host_io.h"
 #include "machine/dos/unique_fd.h"
 
@@ -44,9 +45,11 @@ T fail(DosError* error, DosError code, T result) {
 }
 
 // Opens a host file without ever waiting on a FIFO or device that happens to
-// sit in a drive folder: only regular files are DOS files.
-std::optional<UniqueFd> open_regular_file(const std::string& path, int flags, DosError* error) {
-    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666));
+// sit in a drive folder: only regular files are DOS files. The name is looked
+// up again beneath its drive, so a link swapped in since it was resolved
+// cannot lead out.
+std::optional<UniqueFd> open_regular_file(const Resolved& name, int flags, DosError* error) {
+    UniqueFd fd = open_beneath(name.drive_folder, name.relative_path, flags | O_NONBLOCK, 0666);
     if (!fd.valid()) return fail(error, dos_error_for_errno(errno), std::nullopt);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -101,7 +104,7 @@ uint16_t DosFiles::open(std::string_view name, uint8_t mode, DosError* error) {
     if (!resolved->exists) return fail<uint16_t>(error, DosError::file_not_found, 0);
     if (resolved->is_directory) return fail<uint16_t>(error, DosError::access_denied, 0);
 
-    std::optional<UniqueFd> fd = open_regular_file(resolved->host_path, host_flags(access), error);
+    std::optional<UniqueFd> fd = open_regular_file(*resolved, host_flags(access), error);
     if (!fd) return 0;
     auto file = std::make_unique<OpenFile>();
     file->fd = std::move(*fd);
@@ -119,7 +122,7 @@ uint16_t DosFiles::create(std::string_view name, [[maybe_unused]] uint16_t attri
     }
     if (resolved->is_directory) return fail<uint16_t>(error, DosError::access_denied, 0);
 
-    std::optional<UniqueFd> fd = open_regular_file(resolved->host_path, O_RDWR | O_CREAT | O_TRUNC, error);
+    std::optional<UniqueFd> fd = open_regular_file(*resolved, O_RDWR | O_CREAT | O_TRUNC, error);
     if (!fd) return 0;
     auto file = std::make_unique<OpenFile>();
     file->fd = std::move(*fd);
@@ -214,7 +217,9 @@ bool DosFiles::remove(std::string_view name, DosError* error) {
         return fail(error, DosError::access_denied, false);
     }
     if (!resolved->exists) return fail(error, DosError::file_not_found, false);
-    if (::unlink(resolved->host_path.c_str()) != 0) return fail(error, dos_error_for_errno(errno), false);
+    if (!unlink_beneath(resolved->drive_folder, resolved->relative_path)) {
+        return fail(error, dos_error_for_errno(errno), false);
+    }
     return true;
 }
 

@@ -42,6 +42,7 @@ DosError dos_error_for_errno(int host_errno) {
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
+        case EXDEV:  // a link that leads out of the drive
             return DosError::path_not_found;
         case EMFILE:
         case ENFILE:

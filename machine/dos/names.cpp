@@ -1,9 +1,11 @@
 #include "machine/dos/names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <set>
@@ -11,6 +13,8 @@
 #include <utility>
 
 #include "machine/ascii.h"
+#include "machine/dos/beneath.h"
+#include "machine/dos/unique_fd.h"
 
 namespace machine::dos {
 
@@ -48,10 +52,21 @@ std::string join_host(const std::string& folder, std::string_view name) {
     return path;
 }
 
-// The host names of a folder in byte order, without "." and "..".
-std::optional<std::vector<std::string>> read_host_names(const std::string& folder) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+// A host path beneath a drive's folder, components joined with "/".
+std::string join_relative(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string path(folder);
+    path += '/';
+    path += name;
+    return path;
+}
+
+// The host names of an open folder in byte order, without "." and "..".
+std::optional<std::vector<std::string>> read_host_names(UniqueFd folder) {
+    if (!folder.valid()) return std::nullopt;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(folder.get()), ::closedir);
     if (!dir) return std::nullopt;
+    folder.release();  // the DIR closes it now
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir.get())) {
         std::string_view name = entry->d_name;
@@ -59,6 +74,10 @@ std::optional<std::vector<std::string>> read_host_names(const std::string& folde
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+UniqueFd open_drive_folder(const std::string& drive_folder, const std::string& relative) {
+    return open_beneath(drive_folder, relative, O_RDONLY | O_DIRECTORY);
 }
 
 // A part of a host name in the alias alphabet: upper case, blanks and dots
@@ -118,14 +137,19 @@ private:
     std::map<std::tuple<std::string, std::string, std::size_t>, unsigned> next_number_;
 };
 
-// The host name in `folder` that the DOS component `component` names.
-std::optional<std::string> find_in_folder(const std::string& folder, std::string_view component) {
+// The host name in the folder `relative` beneath `drive_folder` that the DOS
+// component `component` names.
+std::optional<std::string> find_in_folder(const std::string& drive_folder, const std::string& relative,
+                                          std::string_view component) {
+    UniqueFd folder = open_drive_folder(drive_folder, relative);
+    if (!folder.valid()) return std::nullopt;
+    std::string exact(component);
     struct stat info {};
-    if (::lstat(join_host(folder, component).c_str(), &info) == 0) return std::string(component);
+    if (::fstatat(folder.get(), exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return exact;
 
     std::string_view wanted = without_trailing_dots(component);
     if (wanted.empty()) return std::nullopt;
-    std::optional<std::vector<std::string>> names = read_host_names(folder);
+    std::optional<std::vector<std::string>> names = read_host_names(std::move(folder));
     if (!names) return std::nullopt;
     std::vector<std::string> dos = dos_names_for(*names);
     std::string wanted_upper = ascii_upper(wanted);
@@ -136,11 +160,6 @@ std::optional<std::string> find_in_folder(const std::string& folder, std::string
         if (equal_ignoring_case(name, wanted)) return name;
     }
     return std::nullopt;
-}
-
-bool is_host_directory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Appends the components of a DOS path to `parts`, applying "." and ".."
@@ -216,24 +235,28 @@ std::vector<std::string> dos_names_for(const std::vector<std::string>& host_name
     return dos;
 }
 
-std::vector<DirEntry> list_host_folder(const std::string& host_folder) {
+std::vector<DirEntry> list_drive_folder(const std::string& drive_folder, const std::string& relative) {
     std::vector<DirEntry> entries;
-    std::optional<std::vector<std::string>> names = read_host_names(host_folder);
+    std::optional<std::vector<std::string>> names = read_host_names(open_drive_folder(drive_folder, relative));
     if (!names) return entries;
     std::vector<std::string> dos = dos_names_for(*names);
     for (std::size_t i = 0; i < names->size(); ++i) {
-        struct stat info {};
-        if (dos[i].empty() || ::stat(join_host(host_folder, (*names)[i]).c_str(), &info) != 0) continue;
+        if (dos[i].empty()) continue;
+        std::optional<struct stat> info = stat_beneath(drive_folder, join_relative(relative, (*names)[i]));
+        if (!info) continue;  // a link that leads out of the drive, or nowhere
         DirEntry entry;
         entry.dos_name = std::move(dos[i]);
         entry.host_name = std::move((*names)[i]);
-        entry.is_directory = S_ISDIR(info.st_mode);
-        entry.size = entry.is_directory ? 0 : static_cast<uint64_t>(info.st_size);
-        entry.modified = info.st_mtime;
+        entry.is_directory = S_ISDIR(info->st_mode);
+        entry.is_file = S_ISREG(info->st_mode);
+        entry.size = entry.is_directory ? 0 : static_cast<uint64_t>(info->st_size);
+        entry.modified = info->st_mtime;
         entries.push_back(std::move(entry));
     }
     return entries;
 }
+
+std::vector<DirEntry> list_host_folder(const std::string& host_folder) { return list_drive_folder(host_folder, {}); }
 
 std::optional<Resolved> resolve(const DriveMap& drives, std::string_view dos_name, DosError* error) {
     if (dos_name.empty()) return refuse(error, DosError::file_not_found);
@@ -262,21 +285,38 @@ std::optional<Resolved> resolve(const DriveMap& drives, std::string_view dos_nam
     }
     if (!append_components(dos_name, parts)) return refuse(error, DosError::path_not_found);
 
-    std::string host_path = *drive_folder;
+    const std::string& root = *drive_folder;
+    result.drive_folder = root;
+    auto name_at = [&](std::string relative) {
+        result.host_path = relative.empty() ? root : join_host(root, relative);
+        result.relative_path = std::move(relative);
+    };
+    std::string relative;
+    std::optional<struct stat> info = stat_beneath(root, relative);
+    if (!info) return refuse(error, DosError::path_not_found);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         bool is_last = i + 1 == parts.size();
-        std::optional<std::string> host_name = find_in_folder(host_path, parts[i]);
+        std::optional<std::string> host_name = find_in_folder(root, relative, parts[i]);
         if (!host_name) {
             if (!is_last) return refuse(error, DosError::path_not_found);
-            result.host_path = join_host(host_path, without_trailing_dots(parts[i]));
+            name_at(join_relative(relative, without_trailing_dots(parts[i])));
             return result;
         }
-        host_path = join_host(host_path, *host_name);
-        if (!is_last && !is_host_directory(host_path)) return refuse(error, DosError::path_not_found);
+        relative = join_relative(relative, *host_name);
+        info = stat_beneath(root, relative);
+        if (!info) {
+            // A link that leads nowhere inside the drive names a file still to be created.
+            if (is_last && errno == ENOENT) {
+                name_at(std::move(relative));
+                return result;
+            }
+            return refuse(error, DosError::path_not_found);  // out of the drive, or unreachable
+        }
+        if (!is_last && !S_ISDIR(info->st_mode)) return refuse(error, DosError::path_not_found);
     }
-    result.host_path = std::move(host_path);
+    name_at(std::move(relative));
     result.exists = true;
-    result.is_directory = is_host_directory(result.host_path);
+    result.is_directory = S_ISDIR(info->st_mode);
     return result;
 }
 

@@ -34,27 +34,36 @@ struct DirEntry {
     std::string dos_name;   // 8.3 name as DOS lists it, upper case ("HOLIDA~1.GIF")
     std::string host_name;  // name in the host folder
     bool is_directory = false;
+    bool is_file = false;   // a regular file (links followed inside the drive)
     uint64_t size = 0;
     std::time_t modified = 0;
 };
 
 // The entries of one host folder as DOS sees them, in host name order, with
-// aliases assigned deterministically. "." and ".." are not listed.
+// aliases assigned deterministically. "." and ".." are not listed, nor links
+// that lead out of `drive_folder` or nowhere. `relative` is the folder's path
+// beneath the drive's folder ("" for the drive's folder itself).
+std::vector<DirEntry> list_drive_folder(const std::string& drive_folder, const std::string& relative);
+// A folder that is its own drive.
 std::vector<DirEntry> list_host_folder(const std::string& host_folder);
 
 struct Resolved {
     Device device = Device::none;  // set when the name is a device
     char drive = 'C';              // the drive the name is on, upper case
     std::string host_path;         // for files: the host path (last component may not exist)
+    std::string drive_folder;      // the drive's host folder, which the name never leaves
+    std::string relative_path;     // host_path beneath drive_folder ("" for the folder itself)
     bool exists = false;           // the last component exists on the host
     bool is_directory = false;
 };
 
 // Resolves a DOS name against the drive map. Existing components are matched
 // case-insensitively or by alias; a missing last component keeps its name as
-// written (for creating). Refuses names that would leave the drive's folder,
+// written (for creating). Refuses names that would leave the drive's folder
+// (by "..", or by a symlink on the way or at the end that leads out),
 // unmapped drives, missing folders on the way, and names with characters DOS
-// does not allow.
+// does not allow. Open, create and delete the result with beneath.h, from
+// drive_folder and relative_path, so that nothing swapped in meanwhile leads out.
 std::optional<Resolved> resolve(const DriveMap& drives, std::string_view dos_name, DosError* error);
 
 }  // namespace machine::dos

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -96,7 +97,7 @@ protected:
         std::string d = dir_.str();
         // The shell outlives a Ctrl-C meant for the program (a trap, unlike an
         // ignored signal, is not handed down to the program).
-        std::string command = "trap true INT; stty -g > " + d + "/before; " + "env " + report_variable + "=" + d +
+        std::string command = "cd " + d + "; ulimit -c unlimited 2>/dev/null; trap true INT; stty -g > " + d + "/before; " + "env " + report_variable + "=" + d +
                               "/report PIXMATE_TERM_KEYS=" + std::to_string(keys) + (picture ? " PIXMATE_TERM_PICTURE=1" : "") +
                               " LANG=C.UTF-8 TERM=" + GetParam() + " " +
                               self.string() +
@@ -194,6 +195,33 @@ TEST_P(TermInTmux, SigtermRestoresTheTerminal) {
     ::kill(child, SIGTERM);
     EXPECT_EQ(status(), "143");
     expect_terminal_restored();
+}
+
+// A signal that ends the program (a closed ssh session, Ctrl-\\, a crash, an
+// abort) gives the terminal back, and the signal's own action goes on: the
+// program ends by that signal, with a core dump where the signal makes one.
+TEST_P(TermInTmux, EveryEndingSignalRestoresTheTerminal) {
+    const bool cores_in_folder = trimmed(read_file("/proc/sys/kernel/core_pattern")) == "core";
+    struct Case {
+        int signal;
+        bool dumps_core;
+    } cases[] = {{SIGHUP, false}, {SIGQUIT, true}, {SIGSEGV, true}, {SIGABRT, true}, {SIGBUS, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::strsignal(c.signal));
+        tmux_ = std::make_unique<testing_support::TmuxSession>();
+        for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
+        start(1);
+        pid_t child = std::atoi(dir_.read("report.pid").c_str());
+        ASSERT_GT(child, 0);
+        ::kill(child, c.signal);
+        EXPECT_EQ(status(), std::to_string(128 + c.signal)) << dir_.read("child.log");
+        expect_terminal_restored();
+        if (!cores_in_folder) continue;
+        bool cored = false;
+        for (const auto& entry : fs::directory_iterator(dir_.path()))
+            cored = cored || entry.path().filename().string().rfind("core", 0) == 0;
+        EXPECT_EQ(cored, c.dumps_core);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TermInTmux, ::testing::Values("screen", "tmux-256color"),

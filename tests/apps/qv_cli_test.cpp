@@ -178,4 +178,42 @@ TEST(QvProgram, SpoolerErrorsStayOffTheScreen) {
     EXPECT_NE(dir.read("SPOOLER.LOG").find("no-such-spooler-input"), std::string::npos);
 }
 
+// A name never leaves its drive, symbolic links included: a picture behind a
+// link out of the drive is not read, a print through one writes and truncates
+// nothing there, while links that stay inside work.
+TEST(QvProgram, NamesNeverLeaveTheDriveThroughLinks) {
+    ScratchDir dir;
+    const fs::path drive = dir.path() / "drive";
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(drive / "pics");
+    fs::create_directories(outside);
+    for (const fs::path& picture : {drive / "pics/PIC.GIF", outside / "PIC.GIF"}) {
+        ASSERT_TRUE(testing_support::imagemagick({"-size", "4x3", "xc:red", picture.string()}));
+    }
+    dir.write("outside/victim.txt", "secret");
+    fs::create_symlink("../outside", drive / "LINKDIR");
+    fs::create_symlink("../outside/victim.txt", drive / "VICTIM.PS");
+    fs::create_symlink("pics", drive / "INDIR");
+    fs::create_symlink("pics/out.ps", drive / "OUTLINK.PS");  // leads nowhere yet, but inside
+
+    auto run = run_program(qv({"ANYID", "/NLINKDIR\\PIC.GIF", "ANYID", "/NINDIR\\PIC.GIF",
+                               "PRANY", "/NINDIR\\PIC.GIF /OD1 /PRVICTIM.PS",
+                               "PRANY", "/NINDIR\\PIC.GIF /OD1 /PRLINKDIR\\NEW.PS",
+                               "PRANY", "/NINDIR\\PIC.GIF /OD1 /PROUTLINK.PS"}),
+                           {{"PIXMATE_DRIVES", ""}}, drive);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> answers;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) answers.push_back(line);
+    ASSERT_EQ(answers.size(), 5u) << run.out;
+    EXPECT_EQ(answers[0], "13");
+    EXPECT_EQ(answers[1].substr(0, 7), "00 GIF ");
+    EXPECT_NE(answers[2], "00");
+    EXPECT_NE(answers[3], "00");
+    EXPECT_EQ(answers[4], "00");
+    EXPECT_EQ(dir.read("outside/victim.txt"), "secret");
+    EXPECT_FALSE(fs::exists(outside / "NEW.PS"));
+    EXPECT_EQ(dir.read("drive/pics/out.ps").substr(0, 2), "%!");
+}
+
 }  // namespace

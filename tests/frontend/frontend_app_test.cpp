@@ -49,4 +49,42 @@ TEST(PixmateProgram, UsageErrors) {
     }
 }
 
+// In a folder mounted read-only (a bind mount in a namespace of the test's
+// own, where even root cannot write), pixmate reads the preferences the user
+// saved, says once that they cannot be saved, builds its file table in memory
+// and browses; it writes, backs up and replaces nothing.
+TEST(PixmateProgram, ReadOnlyFolderKeepsItsPreferencesAndBrowses) {
+    const char* unshare = "/usr/bin/unshare";
+    testing_support::ScratchDir dir;
+    testing_support::ScratchDir elsewhere;
+    const std::string bind_read_only = "mount --bind -o ro \"$1\" \"$1\"";
+    if (!fs::exists(unshare) ||
+        run_program({unshare, "-rm", "/bin/sh", "-c", bind_read_only, "sh", dir.str()}).status != 0)
+        GTEST_SKIP() << "no read-only bind mount here (unshare -rm not permitted)";
+    dir.write("pixmate/PIX-MATE/SUNSET.GIF", "x");
+    const fs::path folder = dir.path() / "pixmate";
+    // A first run in the writable folder: the DeskJet chosen and saved.
+    const auto chosen = run_program(
+        {pixmate_binary(), "--backend", "headless", "--keys", "ENTER SPACE F2 ENTER DOWN DOWN DOWN DOWN DOWN ENTER ESC"},
+        {{"PIXMATE_DRIVES", ""}}, folder);
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    fs::remove(folder / "DATABASE.DBF");
+    fs::remove(folder / "RGH.TXT");
+    const std::string saved = testing_support::read_file(folder / "SYSTEM.DBF");
+    ASSERT_NE(saved.find("DESKJET 550C"), std::string::npos);
+
+    const auto dump = elsewhere.path() / "screen.txt";
+    const auto result = run_program({unshare, "-rm", "/bin/sh", "-c",
+                                     bind_read_only + " && cd \"$1\" && exec \"$2\" --backend headless "
+                                     "--keys \"SPACE ENTER SPACE DOWN\" --text-dump \"$3\"",
+                                     "sh", folder.string(), pixmate_binary(), dump.string()},
+                                    {{"PIXMATE_DRIVES", ""}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string screen = testing_support::read_file(dump);
+    EXPECT_NE(screen.find("PRINTER TYPE - DESKJET 550C"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("SUNSET"), std::string::npos) << screen;
+    EXPECT_EQ(testing_support::read_file(folder / "SYSTEM.DBF"), saved);
+    for (const char* made : {"DATABASE.DBF", "RGH.TXT", "SYSTEM.BAK"}) EXPECT_FALSE(fs::exists(folder / made)) << made;
+}
+
 }  // namespace

@@ -1,9 +1,14 @@
 // The tables at start-up: made when missing, replaced when damaged with the
-// old file kept and one message.
+// old file kept and one message; a table that takes no writes is never
+// replaced nor backed up.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
+#include "frontend/startup_tables.h"
+#include "frontend/toolkit/memory_files.h"
 #include "tests/frontend/frontend_harness_test.h"
 
 namespace frontend_test {
@@ -64,6 +69,102 @@ TEST(StartupTables, EarlierBackupIsNotOverwritten) {
     app.run("");
     EXPECT_EQ(testing_support::read_file(app.dir().path() / "SYSTEM.BAK"), "first backup");
     EXPECT_EQ(testing_support::read_file(app.dir().path() / "SYSTEM.B01"), "damaged again");
+}
+
+// Stands in for a read-only file or folder while it lives: the tests run as
+// root, whom file modes do not stop.
+class RefusedWrites {
+public:
+    explicit RefusedWrites(std::function<bool(const std::string&)> refused) {
+        frontend::toolkit::refuse_host_writes(std::move(refused));
+    }
+    ~RefusedWrites() { frontend::toolkit::refuse_host_writes({}); }
+    RefusedWrites(const RefusedWrites&) = delete;
+    RefusedWrites& operator=(const RefusedWrites&) = delete;
+};
+
+// What takes no writes, as the tests below stand it in.
+struct Refusal {
+    const char* what;
+    std::function<bool(const std::string&)> refused;
+};
+const Refusal read_only_system{"read-only SYSTEM.DBF",
+                               [](const std::string& path) { return fs::path(path).filename() == "SYSTEM.DBF"; }};
+const Refusal read_only_folder{"read-only folder", [](const std::string&) { return true; }};
+
+// SYSTEM.DBF with the DeskJet chosen, as a user would have left it.
+void write_custom_system(FrontEnd& app) {
+    app.run_with_keys("", [] {
+        frontend::prepare_tables();
+        namespace tk = frontend::toolkit;
+        tk::open_table("SYSTEM");
+        tk::table().go_to(1);
+        tk::table().replace("PRINTER1", "DESKJET 550C");
+        tk::table().replace("PDRV1", " /OD5");
+        tk::close_table();
+    });
+}
+
+TEST(StartupTables, SystemTableThatTakesNoWritesIsReadAndNeverReplaced) {
+    const Refusal cases[] = {read_only_system, read_only_folder};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrontEnd app;
+        app.add_files("PIX-MATE", {"A.GIF"});
+        write_custom_system(app);
+        fs::remove(app.dir().path() / "DATABASE.DBF");
+        const std::string before = app.dir().read("SYSTEM.DBF");
+        RefusedWrites refusal(c.refused);
+        // Past the notice to the browser, then the printer changed for this run.
+        const auto& screens = app.run("| SPACE ENTER SPACE | F2 ENTER DOWN ENTER ESC |");
+        ASSERT_EQ(screens.size(), 3u);
+        const Screen& box = screens[0];
+        SCOPED_TRACE(box.dump());
+        EXPECT_EQ(box.at(8, 34, 13), " PREFERENCES ");
+        EXPECT_EQ(box.at(10, 13, 29), "SYSTEM.DBF CANNOT BE WRITTEN.");
+        EXPECT_EQ(screens[1].at(5, 43, 27), "PRINTER TYPE - DESKJET 550C") << screens[1].dump();
+        EXPECT_EQ(screens[1].at(4, 3, 1), "A") << "the browser works";
+        EXPECT_EQ(screens[2].at(5, 43, 32), "PRINTER TYPE - POSTSCRIPT - GRAY") << screens[2].dump();
+        EXPECT_EQ(app.dir().read("SYSTEM.DBF"), before);
+        EXPECT_FALSE(fs::exists(app.dir().path() / "SYSTEM.BAK"));
+        if (c.what == read_only_folder.what) {
+            EXPECT_FALSE(fs::exists(app.dir().path() / "DATABASE.DBF")) << "built in memory";
+            EXPECT_FALSE(fs::exists(app.dir().path() / "RGH.TXT"));
+        }
+    }
+}
+
+TEST(StartupTables, DamagedTableThatCannotBeReplacedStaysAsItIs) {
+    const Refusal cases[] = {
+        read_only_system,
+        read_only_folder,
+        // The copy is made, then the new table cannot be: the copy goes again.
+        {"no new table in the folder",
+         [](const std::string& path) { return fs::path(path).filename().string().rfind("pxtable_", 0) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrontEnd app;
+        app.add_files("PIX-MATE", {"A.GIF"});
+        app.dir().write("SYSTEM.DBF", "not a table at all");
+        RefusedWrites refusal(c.refused);
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            const auto& screens = app.run("| SPACE ENTER SPACE |");
+            ASSERT_EQ(screens.size(), 2u);
+            const Screen& box = screens[0];
+            SCOPED_TRACE(box.dump());
+            EXPECT_EQ(box.at(8, 33, 13), " TABLE ERROR ");
+            EXPECT_EQ(box.at(10, 13, 44), "SYSTEM.DBF IS DAMAGED AND CANNOT BE REPLACED");
+            EXPECT_EQ(box.at(13, 13, 46), "FIRST-RUN VALUES SERVE UNTIL THE PROGRAM ENDS.");
+            EXPECT_EQ(screens[1].at(4, 3, 1), "A") << screens[1].dump();
+            EXPECT_EQ(screens[1].at(5, 43, 34), "PRINTER TYPE - HP LASERJET II/III ");
+        }
+        EXPECT_EQ(app.dir().read("SYSTEM.DBF"), "not a table at all");
+        for (const char* backup : {"SYSTEM.BAK", "SYSTEM.B01", "SYSTEM.B02"}) {
+            EXPECT_FALSE(fs::exists(app.dir().path() / backup)) << backup;
+        }
+    }
 }
 
 }  // namespace

@@ -87,6 +87,20 @@ TEST_F(ListingFolder, PatternsAndFolderSpellings) {
     EXPECT_EQ(pc.dir().read("RGH.TXT"), "\r\n\x1a");  // the last listing was empty
 }
 
+TEST_F(ListingFolder, LinksAreListedOnlyWhenTheyStayInTheDrive) {
+    namespace fs = std::filesystem;
+    fs::create_symlink("/etc/passwd", pc.dir().path() / "PICS/PASSWD");
+    fs::create_symlink("../../outside.gif", pc.dir().path() / "PICS/OUTSIDE.GIF");
+    fs::create_symlink("photo.gif", pc.dir().path() / "PICS/SAME.GIF");
+    fs::create_symlink("sub/inner.gif", pc.dir().path() / "PICS/INNER.GIF");
+    EXPECT_EQ(write_listing("C:\\PICS\\*.*", "RGH.TXT"), 5);
+    const std::string listing = pc.dir().read("RGH.TXT");
+    EXPECT_NE(listing.find("\r\nSAME     GIF     1234"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\r\nINNER    GIF        1"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("PASSWD"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("OUTSIDE"), std::string::npos) << listing;
+}
+
 TEST_F(ListingFolder, ListingLoadsIntoTheFileTable) {
     ASSERT_EQ(write_listing("C:\\PICS\\*.*", "RGH.TXT"), 3);
     const FieldDefinition fields[] = {{"FILES", FieldType::character, 8, 0},

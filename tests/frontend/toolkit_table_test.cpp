@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/toolkit/index_file.h"
+#include "frontend/toolkit/memory_files.h"
 #include "frontend/toolkit/table.h"
 #include "tests/support/test_support.h"
 
@@ -257,6 +258,38 @@ TEST_F(TableTest, AnotherReaderSeesTheRowsAndDeletionMarks) {
     EXPECT_EQ(read_with_dbfread(path),
               "0|PHOTO   |GIF|*| \n"
               "1|\u00e9T\u00c9     |   | | \n");
+}
+
+// A table on a disk that takes no writes is read as it is; what would
+// change it goes to a copy held in memory, and the disk's file stays.
+TEST_F(TableTest, TableThatTakesNoWritesIsReadAndChangedOnlyInMemory) {
+    make_rows({"ONE", "TWO", "THREE"});
+    const std::string path = table().host_path();
+    close_table();
+    const std::string before = testing_support::read_file(path);
+    refuse_host_writes([&](const std::string& host_path) { return host_path == path; });
+    struct Undo {
+        ~Undo() {
+            refuse_host_writes({});
+            memory_files::clear();
+        }
+    } undo;
+
+    ASSERT_TRUE(open_table("DATABASE"));
+    EXPECT_FALSE(table().saves_changes());
+    EXPECT_EQ(visible_names(), (std::vector<std::string>{"ONE     ", "TWO     ", "THREE   "}));
+    table().go_to(2);
+    table().replace("MARKED", "*");  // refused: the row stays as it is
+    EXPECT_EQ(table().text("MARKED"), " ");
+    table().zap();
+    table().append_blank();
+    table().replace("FILES", "NEW");
+    EXPECT_EQ(visible_names(), (std::vector<std::string>{"NEW     "}));
+    ASSERT_TRUE(open_table("DATABASE"));  // the copy in memory is the table now
+    EXPECT_FALSE(table().saves_changes());
+    EXPECT_EQ(visible_names(), (std::vector<std::string>{"NEW     "}));
+    close_table();
+    EXPECT_EQ(testing_support::read_file(path), before);
 }
 
 }  // namespace

@@ -195,9 +195,9 @@ TEST_F(DosResolve, RefusesNamesOutsideTheDriveOrNotDos) {
 }
 
 TEST_F(DosResolve, FollowsSymbolicLinksInTheDrive) {
-    ScratchDir elsewhere;
-    elsewhere.write("art/SCAN.TIF", "tif");
-    fs::create_directory_symlink(elsewhere.path() / "art", dir.path() / "art");
+    // A link out of the drive is "path not found" (dos_links_test.cpp).
+    dir.write("store/art/SCAN.TIF", "tif");
+    fs::create_directory_symlink("store/art", dir.path() / "art");
     auto resolved = machine::dos::resolve(drives, "C:\\ART\\scan.tif", nullptr);
     ASSERT_TRUE(resolved);
     EXPECT_TRUE(resolved->exists);

@@ -1,5 +1,6 @@
 #include "tests/support/reader_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -105,6 +106,37 @@ std::optional<RgbPicture> decode_with_imagemagick(const std::filesystem::path& f
     in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
     if (!in) return std::nullopt;
     return picture;
+}
+
+std::optional<RgbPicture> parse_netpbm(const std::string& bytes) {
+    std::istringstream in(bytes);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    if ((magic != "P6" && magic != "P5") || maxval != 255 || width <= 0 || height <= 0) return std::nullopt;
+    const std::size_t samples = magic == "P6" ? 3 : 1;
+    std::vector<uint8_t> raw(static_cast<std::size_t>(width) * height * samples);
+    in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+    if (!in) return std::nullopt;
+    RgbPicture picture{width, height, {}};
+    picture.rgb.reserve(raw.size() / samples * 3);
+    for (uint8_t v : raw)
+        for (std::size_t k = 0; k < 4 - samples; ++k) picture.rgb.push_back(v);
+    return picture;
+}
+
+std::optional<RgbPicture> decode_with_tool(const std::vector<std::string>& argv) {
+    RunResult run = run_program(argv);
+    if (run.status != 0) return std::nullopt;
+    return parse_netpbm(run.out);
+}
+
+int largest_component_difference(const RgbPicture& a, const RgbPicture& b) {
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return 999;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) largest = std::max(largest, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return largest;
 }
 
 std::string first_difference(const RgbPicture& got, const RgbPicture& want) {

@@ -31,6 +31,16 @@ std::optional<RgbPicture> decode_with_imagemagick(const std::filesystem::path& f
 // Runs /usr/bin/convert with these arguments (no shell); true on success.
 bool imagemagick(const std::vector<std::string>& args);
 
+// A binary PPM or PGM of maxval 255 as RGB.
+std::optional<RgbPicture> parse_netpbm(const std::string& bytes);
+// Runs a decoder that writes netpbm to its output (djpeg, pngtopam | pamdepth
+// 255 as two runs) and parses it; nothing when it fails.
+std::optional<RgbPicture> decode_with_tool(const std::vector<std::string>& argv);
+
+// The largest difference of one component between two pictures of one size
+// (999 when the sizes differ).
+int largest_component_difference(const RgbPicture& a, const RgbPicture& b);
+
 // Where two pictures first differ, for failure messages ("" when equal).
 std::string first_difference(const RgbPicture& got, const RgbPicture& want);
 

@@ -1,0 +1,48 @@
+#pragma once
+// libjpeg behind small frames that hold no C++ objects: the library's error
+// exit never returns, so it jumps back to the frame that called into it, and
+// nothing with a destructor lies between the two.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace engine {
+
+// The compressed bytes come through the engine's file layer.
+struct JpegInput {
+    jpeg_source_mgr manager;  // first member: what the library sees
+    uint16_t file;
+    uint8_t* buffer;
+    uint32_t buffer_size;
+};
+
+struct JpegSession {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    jpeg_progress_mgr progress;
+    std::jmp_buf exit_point;
+    JpegInput input;
+    bool created;
+    bool damaged;  // the data ended early or a broken stretch was skipped
+    bool failed;   // the error exit was taken: nothing more can be decoded
+    bool out_of_memory;  // ... because the picture needs more memory than allowed
+};
+
+// Output the library is asked for.
+enum class JpegOutput { grey, rgb, cmyk };
+
+// Creates the decoder on `file` (positioned at the picture's first byte) and
+// reads the markers up to the first scan, keeping APP1 for the orientation.
+bool jpeg_session_open(JpegSession& session, uint16_t file, uint8_t* buffer, uint32_t buffer_size);
+// Starts decoding at 1 / `scale_denominator` (1, 2, 4, 8) of the stored size
+// with the accurate integer transform and smooth upsampling.
+bool jpeg_session_begin(JpegSession& session, int scale_denominator, JpegOutput output);
+// The next row of the library's output into `row`.
+bool jpeg_session_row(JpegSession& session, uint8_t* row);
+// Releases everything the library holds; harmless when never opened.
+void jpeg_session_close(JpegSession& session);
+
+}  // namespace engine

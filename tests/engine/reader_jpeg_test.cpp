@@ -1,0 +1,323 @@
+// JPEG pictures against libjpeg-turbo's own djpeg (the accurate transform and
+// smooth upsampling, its defaults) and ImageMagick for the turned and CMYK
+// pictures; the reduced decode against djpeg -scale; damaged files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/blocks.h"
+#include "engine/core/entries.h"
+#include "engine/readers/jpeg.h"
+#include "tests/support/reader_support.h"
+#include "tests/support/test_support.h"
+
+namespace engine {
+namespace {
+
+using testing_support::first_difference;
+using testing_support::largest_component_difference;
+using testing_support::parse_netpbm;
+using testing_support::RgbPicture;
+
+// Smooth stretches and sharp edges, so every upsampling and transform path shows.
+std::string source_ppm(int width, int height) {
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool edge = (x / 17 + y / 11) % 4 == 0;
+            ppm += static_cast<char>(edge ? 240 : (x * 255) / std::max(width, 2));
+            ppm += static_cast<char>((y * 255) / std::max(height, 2));
+            ppm += static_cast<char>(edge ? 20 : (x * y) % 256);
+        }
+    return ppm;
+}
+
+std::optional<RgbPicture> djpeg(const std::filesystem::path& file, std::vector<std::string> options = {}) {
+    std::vector<std::string> argv{"/usr/bin/djpeg"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(file.string());
+    return testing_support::decode_with_tool(argv);
+}
+
+bool cjpeg(const std::vector<std::string>& options, const std::filesystem::path& in, const std::filesystem::path& out) {
+    std::vector<std::string> argv{"/usr/bin/cjpeg"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-outfile", out.string(), in.string()});
+    return testing_support::run_program(argv).status == 0;
+}
+
+// An EXIF segment holding only the orientation, put right after the start marker.
+std::string with_orientation(const std::string& jpeg, int orientation) {
+    std::string tiff = std::string("MM\0*\0\0\0\x08", 8) + std::string("\0\x01", 2) + std::string("\x01\x12\0\x03", 4) +
+                       std::string("\0\0\0\x01", 4) + static_cast<char>(0) + static_cast<char>(orientation) +
+                       std::string(2, '\0') + std::string(4, '\0');
+    std::string data = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = data.size() + 2;
+    std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF);
+    return jpeg.substr(0, 2) + segment + data + jpeg.substr(2);
+}
+
+RgbPicture top_left(const machine::RgbImage& screen, int width, int height) {
+    RgbPicture part{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        auto row = screen.rgb.begin() + static_cast<std::ptrdiff_t>(y) * screen.width * 3;
+        part.rgb.insert(part.rgb.end(), row, row + width * 3);
+    }
+    return part;
+}
+
+class JpegReader : public ::testing::Test {
+protected:
+    void TearDown() override {
+        jpeg_reader().finish();
+        EXPECT_EQ(block_pool_stats().blocks_in_use, blocks_before_) << "a block was kept";
+    }
+
+    std::filesystem::path path(const std::string& name) const { return pc.dir().path() / name; }
+
+    std::optional<RgbPicture> read(const std::string& name, ImageHeader* header = nullptr) {
+        return testing_support::read_picture(jpeg_reader(), "C:\\" + name, header);
+    }
+
+    // SOURCE.PPM of the size, compressed by cjpeg with the options.
+    bool make(const std::string& name, int width, int height, const std::vector<std::string>& options) {
+        pc.dir().write("SOURCE.PPM", source_ppm(width, height));
+        return cjpeg(options, path("SOURCE.PPM"), path(name));
+    }
+
+    testing_support::TestMachine pc;
+    std::size_t blocks_before_ = block_pool_stats().blocks_in_use;
+};
+
+TEST_F(JpegReader, RowsEqualDjpegs) {
+    struct Case {
+        const char* kind;
+        std::vector<std::string> options;
+        int width = 97;
+        int height = 61;
+        int bits = 24;
+    };
+    const std::vector<Case> cases = {
+        {"4:4:4", {"-sample", "1x1"}},
+        {"4:2:2", {"-sample", "2x1"}},
+        {"4:2:0", {"-sample", "2x2"}},
+        {"progressive", {"-progressive"}},
+        {"progressive 4:2:0, odd size", {"-progressive", "-sample", "2x2"}, 641, 3},
+        {"greyscale", {"-grayscale"}, 97, 61, 8},
+        {"greyscale, progressive", {"-grayscale", "-progressive"}, 33, 17, 8},
+        {"RGB stored as RGB", {"-rgb"}},
+        {"restart markers every row", {"-restart", "1"}},
+        {"restart markers every block", {"-restart", "1B", "-sample", "1x1"}},
+        {"one column", {}, 1, 40},
+        {"three columns", {}, 3, 9},
+        {"641 columns", {}, 641, 20},
+        {"quality 100", {"-quality", "100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(make("X.JPG", c.width, c.height, c.options));
+        auto want = djpeg(path("X.JPG"));
+        ASSERT_TRUE(want);
+        ImageHeader header{};
+        auto got = read("X.JPG", &header);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(header.bits_per_pixel, c.bits);
+        EXPECT_EQ(header.format_code, format_jpeg);
+        EXPECT_EQ(first_difference(*got, *want), "");
+    }
+}
+
+TEST_F(JpegReader, GreyIsEightBitsThroughAGreyPalette) {
+    ASSERT_TRUE(make("G.JPG", 16, 8, {"-grayscale"}));
+    ImageHeader header{};
+    ASSERT_TRUE(read("G.JPG", &header));
+    for (int i : {0, 1, 128, 255}) {
+        EXPECT_EQ(header.palette[i * 3], i);
+        EXPECT_EQ(header.palette[i * 3 + 2], i);
+    }
+}
+
+// ImageMagick writes CMYK in Adobe's inverted form; the plain form is made
+// by inverting the samples back.
+TEST_F(JpegReader, CmykPicturesBecomeRgb) {
+    pc.dir().write("SOURCE.PPM", source_ppm(64, 24));
+    ASSERT_TRUE(testing_support::imagemagick({path("SOURCE.PPM").string(), "-colorspace", "CMYK", "-quality", "100",
+                                              path("C.JPG").string()}));
+    auto want = testing_support::decode_with_imagemagick(path("C.JPG"));
+    ASSERT_TRUE(want);
+    auto got = read("C.JPG");
+    ASSERT_TRUE(got);
+    EXPECT_LE(largest_component_difference(*got, *want), 2);
+    EXPECT_LE(largest_component_difference(*got, *testing_support::decode_with_imagemagick(path("SOURCE.PPM"))), 24)
+        << "near the source";
+}
+
+TEST_F(JpegReader, OrientationTagTurnsThePicture) {
+    ASSERT_TRUE(make("PLAIN.JPG", 45, 22, {"-sample", "1x1"}));
+    const std::string plain = testing_support::read_file(path("PLAIN.JPG"));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        pc.dir().write("O.JPG", with_orientation(plain, orientation));
+        ASSERT_TRUE(testing_support::imagemagick(
+            {path("O.JPG").string(), "-auto-orient", "-depth", "8", path("UPRIGHT.PPM").string()}));
+        auto want = parse_netpbm(testing_support::read_file(path("UPRIGHT.PPM")));
+        ASSERT_TRUE(want);
+        auto got = read("O.JPG");
+        ASSERT_TRUE(got);
+        EXPECT_EQ(first_difference(*got, *want), "");
+        const bool sideways = orientation >= 5;
+        EXPECT_EQ(QV_ANYID("/NO.JPG"), sideways ? "00 JPG 0022 0045 24 001 " : "00 JPG 0045 0022 24 001 ");
+    }
+}
+
+// Sideways pictures larger than one band take several passes.
+TEST_F(JpegReader, SidewaysPictureLargerThanABand) {
+    ASSERT_TRUE(make("PLAIN.JPG", 1500, 2000, {}));
+    pc.dir().write("O.JPG", with_orientation(testing_support::read_file(path("PLAIN.JPG")), 8));
+    ASSERT_TRUE(testing_support::imagemagick(
+        {path("O.JPG").string(), "-auto-orient", "-depth", "8", path("UPRIGHT.PPM").string()}));
+    auto want = parse_netpbm(testing_support::read_file(path("UPRIGHT.PPM")));
+    auto got = read("O.JPG");
+    ASSERT_TRUE(want && got);
+    EXPECT_EQ(first_difference(*got, *want), "");
+}
+
+// Told the picture is wanted at most a quarter its size, the reader decodes
+// at 1/4 and its rows are djpeg's at that scale.
+TEST_F(JpegReader, ReducedDecodeEqualsDjpegsScaledOutput) {
+    struct Case {
+        int cols, rows;
+        const char* scale;
+        int width, height;
+    };
+    ASSERT_TRUE(make("B.JPG", 803, 601, {}));
+    for (const Case& c : std::vector<Case>{{200, 150, "1/4", 201, 151}, {100, 40, "1/8", 101, 76},
+                                           {401, 300, "1/2", 402, 301}}) {
+        SCOPED_TRACE(c.scale);
+        ImageHeader header{};
+        header.clear_for_probe();
+        ASSERT_TRUE(jpeg_reader().probe("C:\\B.JPG", header));
+        ASSERT_TRUE(jpeg_reader().reduce(header, static_cast<int16_t>(c.cols), static_cast<int16_t>(c.rows)));
+        EXPECT_EQ(header.width, c.width);
+        EXPECT_EQ(header.height, c.height);
+        ASSERT_TRUE(jpeg_reader().start("C:\\B.JPG"));
+        std::vector<uint8_t> line(static_cast<std::size_t>(header.width) * 3);
+        RgbPicture got{header.width, header.height, {}};
+        for (int row = 0; row < header.height; ++row) {
+            ASSERT_TRUE(jpeg_reader().read_line(static_cast<int16_t>(row), line.data()));
+            got.rgb.insert(got.rgb.end(), line.begin(), line.end());
+        }
+        jpeg_reader().finish();
+        auto want = djpeg(path("B.JPG"), {"-scale", c.scale});
+        ASSERT_TRUE(want);
+        EXPECT_EQ(first_difference(got, *want), "");
+    }
+    ImageHeader header{};
+    header.clear_for_probe();
+    ASSERT_TRUE(jpeg_reader().probe("C:\\B.JPG", header));
+    EXPECT_FALSE(jpeg_reader().reduce(header, 500, 200)) << "more than half the columns: full size";
+}
+
+TEST_F(JpegReader, SizeToSizeViewIsDjpegsPicture) {
+    ASSERT_TRUE(make("V.JPG", 300, 200, {}));
+    pc.dir().write("T.JPG", with_orientation(testing_support::read_file(path("V.JPG")), 6));
+    auto want = djpeg(path("V.JPG"));
+    ASSERT_TRUE(want);
+    EXPECT_EQ(QV_ANY("/NV.JPG /M71 /SO /PF"), "00000000");
+    EXPECT_EQ(first_difference(top_left(pc->render(), 300, 200), *want), "");
+
+    ASSERT_TRUE(testing_support::imagemagick(
+        {path("T.JPG").string(), "-auto-orient", "-depth", "8", path("UPRIGHT.PPM").string()}));
+    auto turned = parse_netpbm(testing_support::read_file(path("UPRIGHT.PPM")));
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(QV_ANY("/NT.JPG /M71 /SO /PF"), "00000000");
+    EXPECT_EQ(first_difference(top_left(pc->render(), 200, 300), *turned), "");
+}
+
+// Best fit of a large picture decodes at a reduced scale (1/2: 1/4 would give
+// fewer than 640 columns): the view equals the view of djpeg's 1/2 picture
+// stored as a TGA.
+TEST_F(JpegReader, BestFitViewMapsFromTheReducedPicture) {
+    ASSERT_TRUE(make("L.JPG", 2400, 1800, {}));
+    auto half = djpeg(path("L.JPG"), {"-scale", "1/2"});
+    ASSERT_TRUE(half);
+    std::string ppm = "P6\n1200 900\n255\n" + std::string(half->rgb.begin(), half->rgb.end());
+    pc.dir().write("Q.PPM", ppm);
+    // Stored top row first, as the JPEG rows come, so both sample the same rows.
+    ASSERT_TRUE(testing_support::imagemagick({path("Q.PPM").string(), "-orient", "TopLeft", path("Q.TGA").string()}));
+    for (const char* scale : {" /SB", " /SS"}) {
+        SCOPED_TRACE(scale);
+        EXPECT_EQ(QV_ANY(std::string("/NQ.TGA /M71 /PF /WR639 /WB479") + scale), "00000000");
+        machine::RgbImage from_tga = pc->render();
+        EXPECT_EQ(QV_ANY(std::string("/NL.JPG /M71 /PF /WR639 /WB479") + scale), "00000000");
+        machine::RgbImage from_jpeg = pc->render();
+        EXPECT_EQ(first_difference(RgbPicture{from_jpeg.width, from_jpeg.height, from_jpeg.rgb},
+                                   RgbPicture{from_tga.width, from_tga.height, from_tga.rgb}),
+                  "");
+    }
+}
+
+// Printed two inches wide at 300 dpi (600 dots), the picture decodes at 1/2:
+// the printer gets the same bytes as for djpeg's 1/2 picture.
+TEST_F(JpegReader, SmallPrintMapsFromTheReducedPicture) {
+    ASSERT_TRUE(make("L.JPG", 2400, 1800, {}));
+    auto half = djpeg(path("L.JPG"), {"-scale", "1/2"});
+    ASSERT_TRUE(half);
+    pc.dir().write("Q.PPM", "P6\n1200 900\n255\n" + std::string(half->rgb.begin(), half->rgb.end()));
+    ASSERT_TRUE(testing_support::imagemagick({path("Q.PPM").string(), "-orient", "TopLeft", path("Q.TGA").string()}));
+    std::string printed[2];
+    const char* names[2] = {"Q.TGA", "L.JPG"};
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t before = pc.dir().read("PRN.OUT").size();  // the printer file grows
+        EXPECT_EQ(QV_PRANY(std::string("/N") + names[i] + " /OD0 /WR2 /WB1.5"), "00");
+        printed[i] = pc.dir().read("PRN.OUT").substr(before);
+    }
+    EXPECT_FALSE(printed[0].empty());
+    EXPECT_TRUE(printed[0] == printed[1]) << "sizes " << printed[0].size() << " and " << printed[1].size();
+}
+
+// Damaged data: the rows before the damage are decoded, a row past it fails,
+// and neither the view nor the print goes wrong.
+TEST_F(JpegReader, TruncatedAndFlippedFilesAnswerACode) {
+    ASSERT_TRUE(make("GOOD.JPG", 120, 96, {}));
+    const std::string good = testing_support::read_file(path("GOOD.JPG"));
+    ASSERT_TRUE(make("PROG.JPG", 120, 96, {"-progressive"}));
+    const std::string progressive = testing_support::read_file(path("PROG.JPG"));
+
+    pc.dir().write("CUT.JPG", good.substr(0, good.size() / 2));
+    ImageHeader header{};
+    header.clear_for_probe();
+    ASSERT_TRUE(jpeg_reader().probe("C:\\CUT.JPG", header));
+    ASSERT_TRUE(jpeg_reader().start("C:\\CUT.JPG"));
+    std::vector<uint8_t> line(120 * 3);
+    auto want = djpeg(path("GOOD.JPG"));
+    ASSERT_TRUE(want);
+    EXPECT_EQ(jpeg_reader().read_line(0, line.data()), 1);
+    EXPECT_TRUE(std::equal(line.begin(), line.end(), want->rgb.begin())) << "the first row is whole";
+    EXPECT_EQ(jpeg_reader().read_line(95, line.data()), 0) << "the last row is past the data";
+    jpeg_reader().finish();
+    EXPECT_EQ(QV_ANY("/NCUT.JPG /M71 /PF"), "00000000");
+    EXPECT_EQ(QV_PRANY("/NCUT.JPG /OD0"), "13");
+    EXPECT_EQ(QV_PRANY("/NGOOD.JPG /OD0"), "00");
+
+    for (const std::string* file : {&good, &progressive}) {
+        for (std::size_t length : {std::size_t{2}, std::size_t{3}, std::size_t{40}, file->size() / 3,
+                                   file->size() - 2}) {
+            pc.dir().write("BAD.JPG", file->substr(0, length));
+            const std::string code = QV_ANY("/NBAD.JPG /M71 /PF").value_or("--").substr(0, 2);
+            EXPECT_TRUE(code == "00" || code == "13") << length << ": " << code;
+        }
+        for (std::size_t at = 2; at < file->size(); at += 97) {
+            std::string flipped = *file;
+            flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
+            pc.dir().write("BAD.JPG", flipped);
+            const std::string code = QV_ANY("/NBAD.JPG /M71 /PF").value_or("--").substr(0, 2);
+            EXPECT_TRUE(code == "00" || code == "13") << at << ": " << code;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine
