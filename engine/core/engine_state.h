@@ -3,6 +3,7 @@
 // keeps its single-instance record as an engine part, so that one reset gives
 // a whole new engine (tests, a new machine).
 #include <cstdint>
+#include <memory>
 
 namespace engine {
 
@@ -16,7 +17,13 @@ void add_part_reset(void (*reset)());
 template <class Part>
 Part& engine_part() {
     static Part part{};
-    static const bool registered = (state_detail::add_part_reset([] { part = Part{}; }), true);
+    // Built anew in place: references to the part stay good, and records that
+    // cannot be assigned (a library's decoder session) are reset too.
+    static const bool registered = (state_detail::add_part_reset([] {
+                                        std::destroy_at(&part);
+                                        std::construct_at(&part);
+                                    }),
+                                    true);
     (void)registered;
     return part;
 }
