@@ -41,16 +41,6 @@ constexpr int longest_wait_ms = 100;
 constexpr int text_picture_width = machine::video::text_image_width;
 constexpr int text_picture_height = machine::video::text_image_height;
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 bool is_utf8_locale() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
 // The characters of the text page need Unicode output; the program's own

@@ -5,6 +5,10 @@
 
 namespace host {
 
+// Writes all of `bytes` to the terminal, going on after a signal; false when
+// the terminal takes no more.
+bool write_all(int fd, std::string_view bytes);
+
 enum class TermGraphics { symbols, sixel, kitty };
 
 // Asks for the kitty graphics protocol and then for the primary device

@@ -7,6 +7,7 @@
 #include "engine/core/file_io.h"
 #include "engine/core/result_codes.h"
 #include "engine/display/adapter_report.h"
+#include "engine/display/mode_table.h"
 #include "machine/ascii.h"
 
 namespace engine {
@@ -16,9 +17,6 @@ namespace {
 constexpr std::size_t examined_length = 256;
 // A longer run of non-blanks is cut here; the rest becomes the next token.
 constexpr std::size_t longest_token = 79;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 
 // The token's character at `index` in upper case; NUL past its end.
 char letter_at(std::string_view token, std::size_t index) {
@@ -37,7 +35,7 @@ int16_t number_from(std::string_view token, std::size_t index) { return read_num
 template <class Unsigned>
 Unsigned read_digits(std::string_view text, std::size_t index, bool negative) {
     Unsigned value = 0;
-    for (; index < text.size() && is_digit(text[index]); ++index) {
+    for (; index < text.size() && machine::is_ascii_digit(text[index]); ++index) {
         const auto digit = static_cast<uint32_t>(text[index] - '0');
         value = static_cast<Unsigned>(static_cast<uint32_t>(value) * 10u + digit);
     }
@@ -53,13 +51,13 @@ void set_defaults(JobContext& job) {
     job.mode = -1;
     job.win_right = -1;
     job.win_bottom = -1;
-    job.palette_mode = 1;
+    job.palette_mode = palette_of_picture;
     job.set_mode = 1;
     job.file_length = -1;
     job.page_number = 1;
     job.crop_bottom = -1;
     job.crop_right = -1;
-    job.mem_mode = 3;
+    job.mem_mode = mem_normal;
 }
 
 // A name that does not fit is refused whole: a cut name could open another file.
@@ -133,9 +131,9 @@ void apply_m(JobContext& job, std::string_view token) {
         return;
     }
     switch (letter_at(token, 3)) {
-    case 'F': job.mem_mode = 2; break;
+    case 'F': job.mem_mode = mem_release_shown; break;
     case 'L':
-        job.mem_mode = 1;
+        job.mem_mode = mem_write_image;
         job.mem_kind = number_from(token, 4);
         keep_current_mode(job);
         break;
@@ -166,11 +164,11 @@ void apply_p(JobContext& job, std::string_view token) {
         job.pan_mode = number_from(token, 3);
         break;
     case 'F':
-        job.palette_mode = 1;
+        job.palette_mode = palette_of_picture;
         job.palette_given = 1;
         break;
     case 'S':
-        job.palette_mode = 2;
+        job.palette_mode = palette_standard;
         job.palette_given = 1;
         break;
     case 'L': job.load_palette = 1; break;
@@ -196,10 +194,10 @@ void apply_r(JobContext& job) {
 
 void apply_s(JobContext& job, std::string_view token) {
     switch (letter_at(token, 2)) {
-    case 'B': job.scale_mode = 0; break;
-    case 'S': job.scale_mode = 1; break;
-    case 'O': job.scale_mode = 2; break;
-    case 'D': job.scale_mode = 3; break;
+    case 'B': job.scale_mode = scale_best_fit; break;
+    case 'S': job.scale_mode = scale_stretch; break;
+    case 'O': job.scale_mode = scale_size_to_size; break;
+    case 'D': job.scale_mode = scale_fill; break;
     default: bad_switch(job); break;
     }
 }
@@ -252,8 +250,8 @@ void apply_pan_rules(JobContext& job) {
         job.win_bottom = -1;
         job.result = rc_win_bottom;
     }
-    if (job.pan_mode != 16 && job.pan_mode != 18) {
-        job.pan_mode = 18;
+    if (job.pan_mode != small_pan_mode && job.pan_mode != fallback_pan_mode) {
+        job.pan_mode = fallback_pan_mode;
         job.result = rc_pan_mode;
     }
     if (job.mode_given != 0 && job.mode != job.pan_mode) job.result = rc_mode;
@@ -261,9 +259,9 @@ void apply_pan_rules(JobContext& job) {
 }
 
 void apply_end_rules(JobContext& job) {
-    if (job.graphics_only == 1 && job.file_name.empty() && job.palette_given == 0 && job.mem_mode != 1)
-        job.palette_mode = 2;
-    if (job.pan_mode != 0) {
+    if (job.graphics_only == 1 && job.file_name.empty() && job.palette_given == 0 && job.mem_mode != mem_write_image)
+        job.palette_mode = palette_standard;
+    if (job.pan_mode != pan_none) {
         apply_pan_rules(job);
         return;
     }
@@ -308,7 +306,7 @@ void default_mode_for_adapter(JobContext& job, bool mode_given, bool adapter_giv
     case 6: apply_class(job, mode_given, 41, mode == 99); break;             // super-VGA
     case 7:                                                                      // Hercules
         apply_class(job, mode_given, 99, mode != 99);
-        if (job.mode == 99) job.adapter = 6;
+        if (is_hercules_mode(job.mode)) job.adapter = hercules_adapter;
         break;
     default: break;
     }

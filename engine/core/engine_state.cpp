@@ -1,25 +1,29 @@
 #include "engine/core/engine_state.h"
 
+#include <vector>
+
 #include "engine/core/file_io.h"
-#include "engine/core/memory_images.h"
-#include "engine/core/mouse_command.h"
-#include "engine/display/display_state.h"
-#include "engine/display/font.h"
 
 namespace engine {
+namespace {
 
-EngineState& engine_state() {
-    static EngineState state;
-    return state;
+std::vector<void (*)()>& part_resets() {
+    static std::vector<void (*)()> resets;
+    return resets;
 }
 
+}  // namespace
+
+void state_detail::add_part_reset(void (*reset)()) { part_resets().push_back(reset); }
+
+EngineState& engine_state() { return engine_part<EngineState>(); }
+
 void reset_engine_state() {
-    engine_state() = EngineState{};
-    reset_file_io();
-    reset_display_state();
-    release_font();  // a font kept with /FK belongs to the engine that loaded it
-    reset_memory_images();
-    reset_mouse_state();
+    reset_file_io();  // closes the old engine's output file on its machine
+    // Last made first: a part built while another was set up goes before it.
+    // By index: a part first used while another is reset joins the list fresh.
+    std::vector<void (*)()>& resets = part_resets();
+    for (std::size_t index = resets.size(); index-- > 0;) resets[index]();
 }
 
 }  // namespace engine

@@ -91,7 +91,7 @@ EntryResult view_entry(std::string_view arg, ViewKind kind) {
     // must be named to be freed.
     bool job_ran = job->result == rc_ok || is_correction(job->result) || job->result == rc_switch;
     if (job_ran && (kind == ViewKind::any || kind == ViewKind::pcx)) {
-        if (job->mem_mode == 1)
+        if (job->mem_mode == mem_write_image)
             answer += job->mem_name.view();
         else
             answer += three_digit(job->key_ascii) + three_digit(job->key_scan);
@@ -209,7 +209,7 @@ EntryResult QV_PREJECT(std::string_view arg) {
     if (first.size() >= 2 && first[0] == '/' && (first[1] == 'O' || first[1] == 'o')) {
         if (first.size() < 3 || (first[2] != 'D' && first[2] != 'd')) return code_only(rc_switch);
         int16_t driver = read_number(first.substr(3));
-        postscript = driver == 1 || driver == 2;
+        postscript = is_postscript(driver);
     }
     output_begin_job();
     if (postscript)

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/job_context.h"
 #include "engine/core/result_codes.h"
 #include "machine/ascii.h"
@@ -32,8 +33,7 @@ struct FileLayer {
 };
 
 FileLayer& layer() {
-    static FileLayer state;
-    return state;
+    return engine_part<FileLayer>();
 }
 
 machine::dos::DosFiles& dos() { return machine::pc().dos; }

@@ -44,6 +44,25 @@ struct ViewWindow {
     int16_t cols;
 };
 
+// Codes of the job record's mode fields, in the fields' 16-bit type.
+enum MemMode : int16_t {
+    mem_write_image = 1,    // /MBL: the picture goes into a memory image
+    mem_release_shown = 2,  // /MBF: the memory image shown is released after
+    mem_normal = 3,
+};
+enum ScaleMode : int16_t {
+    scale_best_fit = 0,      // /SB, keeps the proportions
+    scale_stretch = 1,       // /SS, fills the window
+    scale_size_to_size = 2,  // /SO, one source pixel per screen pixel (a print: per dot)
+    scale_fill = 3,          // /SD, fills the window's shorter way, cuts the rest
+};
+enum PaletteMode : int16_t {
+    palette_of_picture = 1,  // /PF
+    palette_standard = 2,    // /PS
+};
+// pan_mode is otherwise the planar mode of the panning page.
+constexpr int16_t pan_none = 0;
+
 struct JobContext {
     int16_t adapter;        // -1 detect, 0 standard, 1..14 chipset, 6 Hercules, 255 failed detection
     int16_t mode;           // engine video mode; -1 until set

@@ -6,6 +6,7 @@
 
 #include "engine/core/blocks.h"
 #include "engine/core/command_parser.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/memory_managers.h"
 #include "engine/core/result_codes.h"
 #include "machine/machine.h"
@@ -36,8 +37,7 @@ struct MemoryImageState {
 };
 
 MemoryImageState& state() {
-    static MemoryImageState s;
-    return s;
+    return engine_part<MemoryImageState>();
 }
 
 // Where a memory image lies: its kind of memory, its handle and row layout.
@@ -52,8 +52,7 @@ struct ImagePlace {
 
 // The image a view job is reading, between start and finish.
 std::optional<ImagePlace>& reading() {
-    static std::optional<ImagePlace> place;
-    return place;
+    return engine_part<std::optional<ImagePlace>>();
 }
 
 ImagePlace place_of(char kind, uint16_t handle, int16_t width, int16_t bits_per_pixel) {
@@ -96,9 +95,9 @@ void describe_stored(ImageHeader& stored, const JobContext& job, const ViewWindo
     stored.height = window.rows;
     stored.bits_per_pixel = stored_depth(screen.bits_per_pixel);
     stored.format_code = format_memory;
-    if (!(job.scale_mode == 2 && stored.bytes_per_line > 0))
+    if (!(job.scale_mode == scale_size_to_size && stored.bytes_per_line > 0))
         stored.bytes_per_line = static_cast<int16_t>((window.cols + 7) / 8);
-    if (job.palette_mode == 2) stored.palette = screen.palette;
+    if (job.palette_mode == palette_standard) stored.palette = screen.palette;
 }
 
 void name_image(JobContext& job, char kind, uint16_t handle) {
@@ -195,7 +194,7 @@ bool is_memory_image_name(std::string_view name) {
 }
 
 bool job_reads_memory_image(const JobContext& job) {
-    return job.mem_mode != 1 && is_memory_image_name(job.file_name.view());
+    return job.mem_mode != mem_write_image && is_memory_image_name(job.file_name.view());
 }
 
 uint32_t mem_image_row_length(int16_t width, int16_t bits_per_pixel) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/core/engine_state.h"
 #include "engine/display/hw/conventional_buffer.h"
 #include "machine/machine.h"
 #include "machine/regs.h"
@@ -27,10 +28,9 @@ struct FarAddress {
     uint16_t offset;
 };
 
-// Found once, on first use.
+// Found once per engine, on first use.
 std::optional<FarAddress>& xms_entry() {
-    static std::optional<FarAddress> entry;
-    return entry;
+    return engine_part<std::optional<FarAddress>>();
 }
 
 // A far call to the driver; without a driver AX reads 0, as for a refusal.

@@ -7,6 +7,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/mouse_driver_calls.h"
 #include "engine/core/result_codes.h"
+#include "engine/display/mode_table.h"
 #include "engine/display/mouse_pointer.h"
 #include "machine/ascii.h"
 #include "machine/machine.h"
@@ -22,27 +23,21 @@ struct PointerGeometry {
     int16_t default_row;
 };
 
+// Columns and rows 0 to the area's size less one, the pointer placed at its centre.
 std::optional<PointerGeometry> pointer_geometry(int16_t mode) {
-    switch (mode) {
-        case 3: case 6: case 14: return PointerGeometry{639, 199, 319, 99};
-        case 4: case 19: return PointerGeometry{319, 199, 159, 99};
-        case 16: return PointerGeometry{639, 349, 319, 174};
-        case 18: case 41: case 51: case 71: return PointerGeometry{639, 479, 319, 239};
-        case 40: return PointerGeometry{639, 399, 319, 199};
-        case 30: case 42: case 52: case 72: return PointerGeometry{799, 599, 399, 299};
-        case 31: case 43: case 53: case 73: return PointerGeometry{1023, 767, 511, 383};
-        case 99: return PointerGeometry{719, 347, 359, 173};
-        default: return std::nullopt;
-    }
+    const ModeDescriptor* descriptor = mode_descriptor(mode);
+    if (!descriptor || descriptor->pointer_area.width == 0) return std::nullopt;
+    const ModePointerArea area = descriptor->pointer_area;
+    return PointerGeometry{static_cast<int16_t>(area.width - 1), static_cast<int16_t>(area.height - 1),
+                           static_cast<int16_t>(area.width / 2 - 1), static_cast<int16_t>(area.height / 2 - 1)};
 }
 
 // The modes in which the driver draws its own pointer.
-bool is_driver_pointer_mode(int16_t mode) { return mode == 3 || mode == 4 || mode == 6 || mode == 99; }
+bool is_driver_pointer_mode(int16_t mode) { return has_driver_pointer(mode); }
 
 // The modes a driver does not know: it is reset as if in graphics mode 10h.
 bool needs_graphics_reset(int16_t mode) {
-    return mode == 30 || mode == 31 || (mode >= 40 && mode <= 43) || (mode >= 51 && mode <= 53) ||
-           (mode >= 61 && mode <= 63) || (mode >= 71 && mode <= 73);
+    return is_super_vga_mode(mode);
 }
 
 constexpr int button_count = 3;
@@ -73,8 +68,7 @@ struct MouseState {
 };
 
 MouseState& state() {
-    static MouseState mouse;
-    return mouse;
+    return engine_part<MouseState>();
 }
 
 // ---- parsing

@@ -14,7 +14,8 @@
 namespace engine {
 namespace {
 
-// Memory images join the front of this list when they are built.
+// The readers the extension picks from, in this order. Memory images are not
+// among them: the view pipeline reads those through their own reader.
 const std::array<Reader, 7>& readers() {
     static const std::array<Reader, 7> table{tiff_reader(), gif_reader(),  bmp_reader(), pcx_reader(),
                                              tga_reader(),  jpeg_reader(), png_reader()};

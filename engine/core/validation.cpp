@@ -3,64 +3,49 @@
 #include "engine/core/result_codes.h"
 #include "engine/display/adapter_report.h"
 #include "engine/display/banks.h"
+#include "engine/display/mode_table.h"
 
 namespace engine {
 namespace {
 
-struct ViewMode {
-    int16_t mode;
-    ModeGeometry geometry;
-};
-
-// The modes a view job takes: width, height, bits per pixel.
-constexpr ViewMode view_modes[] = {
-    {4, {320, 200, 2}},    {6, {640, 200, 1}},    {14, {640, 200, 4}},   {16, {640, 350, 4}},
-    {18, {640, 480, 4}},   {19, {320, 200, 8}},   {30, {800, 600, 4}},   {31, {1024, 768, 4}},
-    {40, {640, 400, 8}},   {41, {640, 480, 8}},   {42, {800, 600, 8}},   {43, {1024, 768, 8}},
-    {51, {640, 480, 15}},  {52, {800, 600, 15}},  {53, {1024, 768, 15}}, {71, {640, 480, 24}},
-    {72, {800, 600, 24}},  {73, {1024, 768, 24}}, {99, {720, 348, 1}},
-};
-
-constexpr int16_t hercules_adapter = 6;
-constexpr int16_t no_chipset = 255;
-constexpr int16_t last_chipset_code = 14;
+constexpr int16_t last_chipset_code = last_chipset_with_table;
 // A memory image written size to size may be as large as this.
 constexpr ModeGeometry virtual_screen = {8000, 11000, 0};
 
 // Codes 144 and up are adapters recognised without a mode table: no chipset to draw with.
 int16_t chipset_for_drawing() {
     const int16_t code = detected_chipset();
-    return (code >= 0 && code <= last_chipset_code) ? code : no_chipset;
+    return (code >= 0 && code <= last_chipset_code) ? code : int16_t{no_chipset};
 }
 
 // V1 to V7: a mode the job can take and an adapter that can draw it.
 void settle_mode_and_adapter(JobContext& job) {
     job.mode_was_unset = job.mode == -1 ? 1 : 0;
-    if (job.mode_was_unset) job.mode = 41;
+    if (job.mode_was_unset) job.mode = default_view_mode;
     if (!view_mode_geometry(job.mode, nullptr)) {
         job.result = rc_mode;
-        job.mode = 41;
+        job.mode = default_view_mode;
     }
     if (job.adapter != -1 && (job.adapter < 0 || job.adapter > last_chipset_code)) {
         job.result = rc_adapter;
         job.adapter = no_chipset;
     }
-    if (job.mode <= 19)
+    if (is_standard_mode(job.mode))
         job.adapter = 0;
-    else if (job.mode == 99)
+    else if (is_hercules_mode(job.mode))
         job.adapter = hercules_adapter;
-    if (job.adapter == hercules_adapter) job.mode = 99;
-    if (job.mode > 19 && job.adapter == -1) {
+    if (job.adapter == hercules_adapter) job.mode = hercules_mode;
+    if (!is_standard_mode(job.mode) && job.adapter == -1) {
         job.adapter = chipset_for_drawing();
-    } else if (job.mode > 19 && job.mode < 99 && job.adapter != hercules_adapter) {
+    } else if (is_super_vga_mode(job.mode) && job.adapter != hercules_adapter) {
         select_bank_routine(job.adapter);
     }
     if (job.adapter == no_chipset) {
-        if (job.mode == 99) {
+        if (is_hercules_mode(job.mode)) {
             job.adapter = hercules_adapter;
         } else {
             if (!job.mode_was_unset) job.result = rc_adapter;
-            job.mode = 19;
+            job.mode = fallback_view_mode;
             job.adapter = 0;
         }
     }
@@ -69,11 +54,11 @@ void settle_mode_and_adapter(JobContext& job) {
 ModeGeometry screen_geometry(const JobContext& job) {
     ModeGeometry geometry{};
     view_mode_geometry(job.mode, &geometry);
-    if (job.adapter == hercules_adapter || job.mode == 99) {
+    if (job.adapter == hercules_adapter || is_hercules_mode(job.mode)) {
         geometry.width = 720;
         geometry.height = 348;
     }
-    if (job.mem_mode == 1 && job.scale_mode == 2) {
+    if (job.mem_mode == mem_write_image && job.scale_mode == scale_size_to_size) {
         geometry.width = virtual_screen.width;
         geometry.height = virtual_screen.height;
     }
@@ -114,18 +99,17 @@ void check_back_color(JobContext& job) {
         job.back_color = 0;
         job.result = rc_back_color;
     }
-    if (job.mode <= 16) job.back_color = 0;
+    if (const ModeDescriptor* descriptor = mode_descriptor(job.mode); descriptor && descriptor->fixed_background)
+        job.back_color = 0;
 }
 
 }  // namespace
 
 bool view_mode_geometry(int16_t mode, ModeGeometry* geometry) {
-    for (const ViewMode& row : view_modes) {
-        if (row.mode != mode) continue;
-        if (geometry) *geometry = row.geometry;
-        return true;
-    }
-    return false;
+    const ModeDescriptor* descriptor = mode_descriptor(mode);
+    if (!descriptor || !descriptor->view) return false;
+    if (geometry) *geometry = ModeGeometry{descriptor->width, descriptor->height, descriptor->depth};
+    return true;
 }
 
 void validate_screen(JobContext& job, ViewWindow& window, ScreenHeader& screen) {
@@ -136,7 +120,7 @@ void validate_screen(JobContext& job, ViewWindow& window, ScreenHeader& screen) 
     screen.bits_per_pixel = geometry.bits_per_pixel;
     fill_window(job, window, geometry);
     check_back_color(job);
-    screen.fixed_palette = job.palette_mode == 2 ? 1 : 0;
+    screen.fixed_palette = job.palette_mode == palette_standard ? 1 : 0;
 }
 
 void validate_crop(JobContext& job, const ImageHeader& image) {

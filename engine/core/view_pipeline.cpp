@@ -15,6 +15,7 @@
 #include "engine/display/banks.h"
 #include "engine/display/conversion.h"
 #include "engine/display/font.h"
+#include "engine/display/mode_table.h"
 #include "engine/display/panning.h"
 #include "engine/display/row_writers.h"
 #include "engine/display/palettes.h"
@@ -26,9 +27,6 @@
 namespace engine {
 namespace {
 
-bool is_banked_mode(int16_t mode) {
-    return mode == 31 || (mode >= 40 && mode <= 43) || (mode >= 51 && mode <= 53) || (mode >= 71 && mode <= 73);
-}
 
 void reset_banks_for(int16_t mode) {
     if (is_banked_mode(mode)) reset_bank_selection();
@@ -140,23 +138,26 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     ScreenHeader* screen = records.screen.get();
     ViewWindow& window = records.window;
     // The picture must not draw over the pointer; it comes back, rebuilt for
-    // the new mode, once the picture is drawn.
+    // the new mode, once the picture is drawn. The early exits before the
+    // drawing loop leave it off: the screen may then be half set up, with no
+    // mode to rebuild the pointer for, and the caller's next " /on " brings it
+    // back.
     const bool pointer_was_on = mouse_pointer_shown();
     if (pointer_was_on) mouse_command(" /off ");
 
     int16_t format = select_reader_from(job, *image, short_pipeline);
-    if (format == 0 && (!job.graphics_only || job.palette_mode == 1)) {
+    if (format == 0 && (!job.graphics_only || job.palette_mode == palette_of_picture)) {
         job.result = rc_not_found;
         return;
     }
 
-    if (job.mem_mode == 1 && job.scale_mode == 2) {
+    if (job.mem_mode == mem_write_image && job.scale_mode == scale_size_to_size) {
         screen->width = std::min(screen->width, image->width);
         screen->height = std::min(screen->height, image->height);
     }
     if (job.is_dcx) image->source_width = image->source_height = 200;
     int bits = image->bits_per_pixel;
-    if ((bits == 8 && screen->bits_per_pixel == 4) || (bits >= 16 && screen->bits_per_pixel < 16)) job.palette_mode = 2;
+    if ((bits == 8 && screen->bits_per_pixel == 4) || (bits >= 16 && screen->bits_per_pixel < 16)) job.palette_mode = palette_standard;
     if (format != 0) {
         validate_crop(job, *image);
         if (job.result != rc_ok && job.verify) return;
@@ -167,7 +168,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     if (job.graphics_only) return;
 
     int pitch = screen->width;
-    if (job.pan_mode) {
+    if (job.pan_mode != pan_none) {
         window.top = window.left = 0;
         window.right = job.pan_wide ? 799 : 639;
         window.bottom = job.pan_wide ? 599 : 799;
@@ -209,7 +210,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     // A row the reader cannot deliver is drawn from what the buffer holds:
     // start from a blank line, not from whatever the pool handed out.
     std::memset(line.get(), 0, line_size(*image));
-    if (job.mem_mode == 1 && !mem_image_create(job, window, *image, *screen)) {
+    if (job.mem_mode == mem_write_image && !mem_image_create(job, window, *image, *screen)) {
         job.result = rc_memory;
         return;
     }
@@ -220,7 +221,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     std::span<const int16_t> row_map = conversion_row_map();
     for (int16_t row = window.top; row <= window.bottom; ++row) {
         if (esc_pressed()) {
-            if (job.verify || (job.mem_mode == 1 && !short_pipeline)) job.result = rc_user_abort;
+            if (job.verify || (job.mem_mode == mem_write_image && !short_pipeline)) job.result = rc_user_abort;
             break;
         }
         std::size_t index = static_cast<std::size_t>(row - window.top);
@@ -230,18 +231,18 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         output_line(row, window, *image, *screen, converted.pixels, converted.plane_stride, pitch, job);
     }
     // An image cut short by Esc is of no use, and its name is not returned.
-    if (job.mem_mode == 1 && job.result == rc_user_abort) {
+    if (job.mem_mode == mem_write_image && job.result == rc_user_abort) {
         mem_image_release(job.mem_name.view());
         job.mem_name.clear();
     }
-    if (job.mem_mode == 2) mem_image_release(job.file_name.view());
+    if (job.mem_mode == mem_release_shown) mem_image_release(job.file_name.view());
     if (pointer_was_on) mouse_command(" /on ");
     reset_banks_for(job.mode);
 }
 
 void run_view(JobContext& job, bool short_pipeline) {
     draw_picture(job, short_pipeline);
-    if (job.pan_mode && (job.result == rc_ok || is_correction(job.result))) {
+    if (job.pan_mode != pan_none && (job.result == rc_ok || is_correction(job.result))) {
         pan_view(job);
         reset_banks_for(job.mode);
     }
@@ -296,13 +297,13 @@ void view_job_short(JobContext& job) { run_view(job, true); }
 
 void output_line(int16_t row, const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen,
                  const uint8_t* line, int plane_stride, int pitch, const JobContext& job) {
-    if (job.mem_mode == 1) {
+    if (job.mem_mode == mem_write_image) {
         mem_image_write_row(static_cast<int16_t>(row - window.top), job, window, screen, line, plane_stride);
         return;
     }
     int16_t target = image.bottom_up ? static_cast<int16_t>(window.top + window.bottom - row) : row;
     RowRun run{target, window.left, window.right};
-    int exchange = (job.mode == 19 || (job.mode >= 40 && job.mode <= 43)) ? job.back_color : 0;
+    int exchange = is_256_colour_mode(job.mode) ? job.back_color : 0;
     write_screen_row(job.mode, run, line, plane_stride, pitch, exchange);
 }
 
@@ -339,22 +340,34 @@ void clear_job(JobContext& job) {
     reset_banks_for(job.mode);
 }
 
+// Scan codes of the keys that move a panning view.
+enum PanKey : int16_t {
+    key_home = 71,
+    key_up = 72,
+    key_left = 75,
+    key_right = 77,
+    key_end = 79,
+    key_down = 80,
+};
+
 void pan_view(JobContext& job) {
     int16_t column = 0;
     int16_t row = 0;
     int16_t bytes_per_row = static_cast<int16_t>((job.win_right + 1) / 8);
-    int16_t screen_height = job.mode == 16 ? 350 : 480;
+    // The panning page's mode is one of the planar modes the parser allows.
+    const ModeDescriptor* pan_screen = mode_descriptor(job.mode);
+    int16_t screen_height = pan_screen ? pan_screen->height : mode_descriptor(fallback_pan_mode)->height;
     int16_t right_limit = static_cast<int16_t>(std::max(job.win_right - 640, 0));
     int16_t bottom_limit = static_cast<int16_t>(std::max(job.win_bottom - screen_height, 0));
     for (;;) {
         KeyPress key = read_key();
         switch (key.scan) {
-            case 71: row = static_cast<int16_t>(std::max(row - 400, 0)); break;
-            case 72: row = static_cast<int16_t>(std::max(row - 20, 0)); break;
-            case 75: column = static_cast<int16_t>(std::max(column - 20, 0)); break;
-            case 77: column = static_cast<int16_t>(std::min(column + 20, int(right_limit))); break;
-            case 79: row = static_cast<int16_t>(std::min(row + 400, int(bottom_limit))); break;
-            case 80: row = static_cast<int16_t>(std::min(row + 20, int(bottom_limit))); break;
+            case key_home: row = static_cast<int16_t>(std::max(row - 400, 0)); break;
+            case key_up: row = static_cast<int16_t>(std::max(row - 20, 0)); break;
+            case key_left: column = static_cast<int16_t>(std::max(column - 20, 0)); break;
+            case key_right: column = static_cast<int16_t>(std::min(column + 20, int(right_limit))); break;
+            case key_end: row = static_cast<int16_t>(std::min(row + 400, int(bottom_limit))); break;
+            case key_down: row = static_cast<int16_t>(std::min(row + 20, int(bottom_limit))); break;
             default:
                 set_logical_page(640, screen_height);
                 job.key_ascii = key.ascii;

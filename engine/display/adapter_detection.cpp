@@ -4,12 +4,10 @@
 
 #include "engine/display/banks.h"
 #include "engine/display/display_state.h"
-#include "machine/machine.h"
+#include "engine/display/hw/configured_adapter.h"
 
 namespace engine {
 namespace {
-
-constexpr int16_t ati_chipset = 3;
 
 // 256 KB -> 1, 512 KB -> 2, 1 MB and more -> 3.
 uint8_t memory_class(uint32_t kb) { return kb >= 1024 ? 3 : kb >= 512 ? 2 : 1; }
@@ -26,16 +24,19 @@ Finding probe_chain(const machine::VideoConfig& video) {
     const uint8_t by_size = memory_class(video.memory_kb);
     const auto at_most_512 = static_cast<uint8_t>(std::min<int>(by_size, 2));
     switch (video.chipset) {
-        case 0: case 5: case 7: case 8: case 9: case 13: case 14: return {static_cast<int16_t>(video.chipset), by_size};
-        case 1: case 12: return {static_cast<int16_t>(video.chipset), at_most_512};
+        case chipset_video7: case chipset_trident: case chipset_tseng4000: case chipset_everex_tseng:
+        case chipset_chips: case chipset_everex_trident: case chipset_vesa:
+            return {static_cast<int16_t>(video.chipset), by_size};
+        case chipset_paradise: case chipset_oak: return {static_cast<int16_t>(video.chipset), at_most_512};
         // The ATI probe does not answer for a 256 KB board; no later probe does either.
-        case ati_chipset: return by_size >= 2 ? Finding{ati_chipset, by_size} : Finding{no_chipset, 0};
-        case 2: case 4: return {static_cast<int16_t>(video.chipset), 1};
-        case 10: case 11: return {static_cast<int16_t>(video.chipset), 0};
-        case 144: return {144, 2};
-        case 145: return {145, static_cast<uint8_t>(by_size == 3 ? 3 : 2)};
-        case 146: return {146, 3};
-        case 147: case 148: case 149: return {static_cast<int16_t>(video.chipset), 0};
+        case chipset_ati: return by_size >= 2 ? Finding{chipset_ati, by_size} : Finding{no_chipset, 0};
+        case chipset_tseng3000: case chipset_sequencer_bank: return {static_cast<int16_t>(video.chipset), 1};
+        case chipset_ahead_a: case chipset_ahead_b: return {static_cast<int16_t>(video.chipset), 0};
+        case chipset_bios_bf03: return {chipset_bios_bf03, 2};
+        case chipset_xga: return {chipset_xga, static_cast<uint8_t>(by_size == 3 ? 3 : 2)};
+        case chipset_c000_registers: return {chipset_c000_registers, 3};
+        case chipset_interrupt_7f: case chipset_sequencer_05: case chipset_bios_6a00:
+            return {static_cast<int16_t>(video.chipset), 0};
         default: return {no_chipset, 0};
     }
 }
@@ -43,7 +44,7 @@ Finding probe_chain(const machine::VideoConfig& video) {
 }  // namespace
 
 AdapterFamily identify_adapters() {
-    switch (machine::pc().video_config().family) {
+    switch (hw::configured_video().family) {
         case machine::VideoFamily::none: return {};
         case machine::VideoFamily::mda: return {adapter_mda, display_monochrome, 0, 0};
         case machine::VideoFamily::cga: return {adapter_cga, display_cga_colour, 0, 0};
@@ -61,7 +62,7 @@ int16_t detect_chipset() {
     if (!detection.ran) {
         display_state().banks.routine = -1;
         display_state().banks.current = 0;
-        const machine::VideoConfig& video = machine::pc().video_config();
+        const machine::VideoConfig& video = hw::configured_video();
         const Finding finding = video.family == machine::VideoFamily::svga ? probe_chain(video) : Finding{no_chipset, 0};
         detection = DetectionState{true, finding.chipset, finding.memory_code};
     }

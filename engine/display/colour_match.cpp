@@ -31,26 +31,16 @@ Rgb cell_colour(int c) {
                static_cast<uint8_t>(((c >> 2) & 7) * 36 + ((c >> 3) & 3)), static_cast<uint8_t>((c & 3) * 85)};
 }
 
-// Searching from the top down, the first of the nearest entries.
-int nearest_from_top(const ScreenHeader& screen, int count, Rgb wanted) {
-    int best = count - 1;
-    int32_t best_distance = INT32_MAX;
-    for (int p = count - 1; p >= 0; --p) {
-        const int32_t distance = colour_distance(palette_entry(screen, p), wanted);
-        if (distance < best_distance) {
-            best_distance = distance;
-            best = p;
-            if (distance == 0) break;
-        }
-    }
-    return best;
-}
+// Where the search for the nearest entry starts; of equally near entries the
+// first one met is kept.
+enum class SearchFrom { top, bottom };
 
-// Searching from the bottom up, the first of the nearest entries.
-int nearest_from_bottom(const ScreenHeader& screen, int count, Rgb wanted) {
-    int best = 0;
+int nearest_entry(const ScreenHeader& screen, int count, Rgb wanted, SearchFrom start) {
+    const bool downwards = start == SearchFrom::top;
+    int best = downwards ? count - 1 : 0;
     int32_t best_distance = INT32_MAX;
-    for (int p = 0; p < count; ++p) {
+    for (int step = 0; step < count; ++step) {
+        const int p = downwards ? count - 1 - step : step;
         const int32_t distance = colour_distance(palette_entry(screen, p), wanted);
         if (distance < best_distance) {
             best_distance = distance;
@@ -76,12 +66,12 @@ void build_colour_match_table(const ScreenHeader& screen) {
     }
     for (int k = 0; k < standard_colours; ++k)
         match.table[static_cast<std::size_t>(k)] =
-            static_cast<uint8_t>(nearest_from_top(screen, count, ega_colours[static_cast<std::size_t>(k)]));
+            static_cast<uint8_t>(nearest_entry(screen, count, ega_colours[static_cast<std::size_t>(k)], SearchFrom::top));
     if (count > standard_colours) {
         for (int c = 255; c >= standard_colours; --c) {
             if (seen[static_cast<std::size_t>(c)]) continue;
             match.table[static_cast<std::size_t>(c)] =
-                static_cast<uint8_t>(nearest_from_bottom(screen, count, cell_colour(c)));
+                static_cast<uint8_t>(nearest_entry(screen, count, cell_colour(c), SearchFrom::bottom));
         }
     }
     match.valid = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/blocks.h"
+#include "engine/core/engine_state.h"
 #include "engine/display/conversion_lines.h"
 #include "engine/display/conversion_scaling.h"
 #include "engine/display/dither.h"
@@ -61,11 +62,8 @@ struct ConversionState {
 };
 
 ConversionState& state() {
-    static ConversionState s;
-    return s;
+    return engine_part<ConversionState>();
 }
-
-constexpr int16_t to_memory_image = 1;
 
 bool records_agree(const JobContext& job, const ViewWindow& window, const ImageHeader& image,
                    const ScreenHeader& screen) {
@@ -88,11 +86,11 @@ bool uses_cube_dither(const Plan& plan) {
 Plan make_plan(const JobContext& job, const ViewWindow& window, const ImageHeader& image,
                const ScreenHeader& screen, OutputSize size) {
     Plan plan;
-    bool memory_image = job.mem_mode == to_memory_image;
+    bool memory_image = job.mem_mode == mem_write_image;
     plan.source = source_kind(image.bits_per_pixel);
     plan.output = output_kind(screen.bits_per_pixel, memory_image);
     plan.direct = job.scale_mode == scale_size_to_size || size.cols == job.crop_right - job.crop_left + 1;
-    plan.standard_palette = job.palette_mode == 2;
+    plan.standard_palette = job.palette_mode == palette_standard;
     plan.rows = size.rows;
     plan.cols = size.cols;
     plan.crop_left = job.crop_left;

@@ -10,13 +10,6 @@
 
 namespace engine {
 
-enum ScaleMode : int16_t {
-    scale_best_fit = 0,  // /SB, keeps the proportions
-    scale_stretch = 1,   // /SS, fills the window
-    scale_size_to_size = 2,  // /SO, one source pixel per screen pixel
-    scale_fill = 3,      // /SD, fills the window's shorter way, cuts the rest
-};
-
 // Fills the first rows and cols entries of the maps (room for the window's
 // rows and cols) and returns that output size, at most the window's. Expects
 // a crop inside the image, a window and a screen of at least one pixel.

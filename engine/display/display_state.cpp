@@ -1,10 +1,11 @@
 #include "engine/display/display_state.h"
 
+#include "engine/core/engine_state.h"
+
 namespace engine {
 
 DisplayState& display_state() {
-    static DisplayState state;
-    return state;
+    return engine_part<DisplayState>();
 }
 
 void reset_display_state() { display_state() = DisplayState{}; }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/blocks.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/result_codes.h"
 #include "engine/display/builtin_font.h"
 #include "engine/display/font_file.h"
@@ -28,8 +29,7 @@ struct FontState {
 };
 
 FontState& font_state() {
-    static FontState state;
-    return state;
+    return engine_part<FontState>();
 }
 
 // The glyphs the mode draws with when no file is named: the built-in font in
@@ -38,7 +38,7 @@ FontState& font_state() {
 int obtain_glyphs(int16_t mode, std::string_view file_name, const TextCell& cell, bool native, GlyphSet& glyphs,
                   int16_t& result) {
     if (!file_name.empty()) return load_font_file(file_name, cell, native, glyphs, result);
-    if (mode == 99) return load_font_file(hercules_font_file, cell, native, glyphs, result);
+    if (is_hercules_mode(mode)) return load_font_file(hercules_font_file, cell, native, glyphs, result);
     if (mode_has_rom_font(mode)) return load_rom_font(mode, cell, native, glyphs, result);
     return load_font_image(builtin_font_image(), cell, native, glyphs, result);
 }

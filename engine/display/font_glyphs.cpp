@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/display/mode_table.h"
+
 namespace engine {
 
 TextCell text_cell(int16_t mode) {
-    switch (mode) {
-        case 6: case 14: return {640, 8, 8};
-        case 16: return {640, 14, 8};
-        case 18: case 41: case 51: case 71: return {640, 19, 8};
-        case 30: case 42: case 52: case 72: return {800, 24, 10};
-        case 31: case 43: case 53: case 73: return {1024, 30, 12};
-        case 40: return {640, 16, 8};
-        case 99: return {720, 14, 9};
-        default: return {320, 8, 4};
-    }
+    // A number that is no mode gets the cell of the 320-pixel modes.
+    const ModeDescriptor* descriptor = mode_descriptor(mode);
+    const ModeTextCell cell = descriptor ? descriptor->cell : mode_descriptor(text_mode)->cell;
+    return {cell.screen_width, cell.height, cell.width};
 }
 
 GlyphSet new_glyph_set(int height, int width, int bytes_per_row, const TextCell& cell, bool native) {

@@ -3,23 +3,14 @@
 #include <array>
 
 #include "engine/display/hw/hercules.h"
+#include "engine/display/hw/video_bios.h"
 
 namespace engine {
 namespace {
 
-constexpr std::array<int16_t, mode_rows> row_modes{3,  4,  6,  14, 16, 18, 19, 30, 31, 40, 41,
-                                                   42, 43, 51, 52, 53, 61, 62, 63, 71, 72, 73};
-
-struct Size {
-    int16_t width;
-    int16_t height;
-};
-constexpr std::array<Size, mode_rows> row_sizes{{
-    {0, 0},       {320, 200},  {640, 200},  {640, 200},  {640, 350},  {640, 480},
-    {320, 200},   {800, 600},  {1024, 768}, {640, 400},  {640, 480},  {800, 600},
-    {1024, 768},  {640, 480},  {800, 600},  {1024, 768}, {640, 480},  {800, 600},
-    {1024, 768},  {640, 480},  {800, 600},  {1024, 768},
-}};
+// The table's rows are the modes of the descriptors in their order; the
+// Hercules mode, last, has no row.
+static_assert(mode_descriptors.size() == mode_rows + 1 && mode_descriptors[mode_rows].mode == hercules_mode);
 
 struct BiosCall {
     int16_t function;
@@ -39,7 +30,7 @@ constexpr std::array<BiosCall, 7> standard_calls{
 using SuperVgaCalls = std::array<BiosCall, 6>;
 constexpr BiosCall video_seven(int16_t bx) { return {0x6F, 0x05, bx}; }
 constexpr BiosCall everex(int16_t bx) { return {0x00, 0x70, bx}; }
-constexpr BiosCall vesa(int16_t bx) { return {0x4F, 0x02, bx}; }
+constexpr BiosCall vesa(int16_t bx) { return {hw::vesa_function, 0x02, bx}; }
 
 constexpr std::array<SuperVgaCalls, adapter_codes> super_vga_calls{{
     // 1024 x 768 in 256 colours is mode 6Ah; 65h is the 16-colour mode of that size.
@@ -85,7 +76,7 @@ constexpr std::array<Column, adapter_codes> build_table() {
         for (int row = 0; row < mode_rows; ++row) {
             if (adapter == hercules_adapter) continue;  // the Hercules column is all zero
             const BiosCall call = call_for(adapter, row);
-            const Size size = row_sizes[row];
+            const ModeDescriptor& size = mode_descriptors[static_cast<std::size_t>(row)];
             table[adapter][row] = ModeRow{call.function, call.mode, call.bx, size.width, size.height, size.width};
         }
     }
@@ -98,7 +89,7 @@ constexpr std::array<Column, adapter_codes> mode_table = build_table();
 
 int mode_row_number(int16_t mode) {
     for (int row = 0; row < mode_rows; ++row)
-        if (row_modes[row] == mode) return row;
+        if (mode_descriptors[static_cast<std::size_t>(row)].mode == mode) return row;
     return -1;
 }
 
@@ -118,7 +109,7 @@ bool row_names_mode(int16_t adapter, int16_t mode) {
 }
 
 ScreenSize mode_screen(int16_t adapter, int16_t mode) {
-    if (adapter == hercules_adapter || mode == 99) return {hw::hercules_width, hw::hercules_height, 1};
+    if (adapter == hercules_adapter || is_hercules_mode(mode)) return {hw::hercules_width, hw::hercules_height, 1};
     // The standard column holds every mode's size.
     const ModeRow* row = mode_row(0, mode);
     if (!row) return {0, 0, 0};
@@ -126,14 +117,8 @@ ScreenSize mode_screen(int16_t adapter, int16_t mode) {
 }
 
 int16_t mode_depth(int16_t mode) {
-    if (mode == 6 || mode == 99) return 1;
-    if (mode == 4) return 2;
-    if (is_planar_mode(mode)) return 4;
-    if (is_256_colour_mode(mode)) return 8;
-    if (is_15_bit_mode(mode)) return 15;
-    if (mode >= 61 && mode <= 63) return 16;
-    if (is_24_bit_mode(mode)) return 24;
-    return 0;
+    const ModeDescriptor* descriptor = mode_descriptor(mode);
+    return descriptor ? descriptor->depth : 0;
 }
 
 }  // namespace engine

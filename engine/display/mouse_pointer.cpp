@@ -5,13 +5,11 @@
 #include <span>
 
 #include "engine/display/display_state.h"
-#include "engine/display/hw/conventional_buffer.h"
 #include "engine/display/hw/video_bios.h"
 #include "engine/display/mode_table.h"
 #include "engine/display/palettes.h"
 #include "engine/display/rectangles.h"
 #include "engine/display/screen_layout.h"
-#include "machine/machine.h"
 
 namespace engine {
 namespace {
@@ -72,14 +70,7 @@ PointerColours extremes(int count, DacEntry dac_entry) {
 std::array<uint8_t, 16> palette_registers() {
     std::array<uint8_t, 16> registers{};
     for (uint8_t i = 0; i < registers.size(); ++i) registers[i] = i;
-    hw::ConventionalBuffer buffer(17);
-    if (!buffer.ok()) return registers;
-    machine::Regs regs;
-    regs.ax = 0x1009;
-    regs.es = buffer.segment();
-    regs.dx = 0;
-    machine::pc().interrupt(0x10, regs);
-    buffer.read(registers.data(), registers.size());
+    hw::bios_read_palette_registers(registers);
     return registers;
 }
 

@@ -157,7 +157,7 @@ void write_screen_row(int16_t mode, const RowRun& run, const uint8_t* line, int 
         write_row_15(run, line, pitch);
     else if (is_24_bit_mode(mode))
         write_row_24(run, line, pitch);
-    else if (mode == 99)
+    else if (is_hercules_mode(mode))
         write_row_hercules(run, line);
 }
 

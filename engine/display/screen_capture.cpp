@@ -39,7 +39,7 @@ void screen_palette(int16_t mode, ImageHeader& header) {
     header.palette.fill(0);
     if (mode == 4)
         copy_palette(header, cga_palette);
-    else if (mode == 6 || mode == 99)
+    else if (mode == 6 || is_hercules_mode(mode))
         copy_palette(header, mono_palette);
     else if (mode == 14 || mode == 16)
         copy_palette(header, ega_colours);
@@ -123,7 +123,7 @@ bool read_screen_row(int16_t row, std::span<uint8_t> pixels) {
     if (pixels.size() < needed) return false;
     const int width = screen.width;
     uint8_t* out = pixels.data();
-    if (screen.mode == 99)
+    if (is_hercules_mode(screen.mode))
         read_hercules_row(row, width, out);
     else if (is_cga_mode(screen.mode))
         read_cga_row(row, width, out);

@@ -37,7 +37,8 @@ uint32_t packed_pixel_address(int16_t mode, int row, int column, int pitch) {
 }
 
 uint16_t planar_address(int16_t mode, int row, int column, int pitch) {
-    if (mode == 31) set_bank(row >= second_bank_row ? 1 : 0);
+    // The one banked planar mode: its rows below the first 64 KiB are in bank 1.
+    if (is_planar_mode(mode) && is_banked_mode(mode)) set_bank(row >= second_bank_row ? 1 : 0);
     return static_cast<uint16_t>(row * (pitch / 8) + column / 8);
 }
 

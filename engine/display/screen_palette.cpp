@@ -135,10 +135,10 @@ bool load_standard_palette(const JobContext& job, ScreenHeader& screen, bool loa
 bool set_up_16_colour_palette(JobContext& job, const ImageHeader& image, ScreenHeader& screen) {
     const bool true_colour_picture = image.bits_per_pixel > 8;
     if (!true_colour_picture && job.mode != 14 && !job.palette_given) {
-        job.palette_mode = 2;
+        job.palette_mode = palette_standard;
         screen.fixed_palette = 1;
     }
-    const bool image_palette = !true_colour_picture && job.palette_mode == 1;
+    const bool image_palette = !true_colour_picture && job.palette_mode == palette_of_picture;
     if (job.mode == 14) {
         set_fixed_palette(screen, ega_colours);
         return true;
@@ -165,8 +165,8 @@ bool set_up_palette(JobContext& job, const ImageHeader& image, ScreenHeader& scr
         case 2: set_fixed_palette(screen, cga_palette); return true;
         case 4: return set_up_16_colour_palette(job, image, screen);
         case 8:
-            if (job.palette_mode == 1 && image.bits_per_pixel <= 8) return load_image_palette(job, image, screen);
-            return load_standard_palette(job, screen, job.set_mode && job.mem_mode != 1);
+            if (job.palette_mode == palette_of_picture && image.bits_per_pixel <= 8) return load_image_palette(job, image, screen);
+            return load_standard_palette(job, screen, job.set_mode && job.mem_mode != mem_write_image);
         default: return load_standard_palette(job, screen, false);
     }
 }

@@ -39,7 +39,7 @@ void take_vesa_layout(const JobContext& job) {
 }
 
 void describe_geometry(const JobContext& job, ScreenHeader& screen) {
-    const bool memory_image_size_to_size = job.mem_mode == 1 && job.scale_mode == 2;
+    const bool memory_image_size_to_size = job.mem_mode == mem_write_image && job.scale_mode == scale_size_to_size;
     const int16_t width = screen.width;
     const int16_t height = screen.height;
     describe_screen(job, screen);
@@ -47,7 +47,7 @@ void describe_geometry(const JobContext& job, ScreenHeader& screen) {
         screen.width = width;
         screen.height = height;
     }
-    screen.fixed_palette = job.palette_mode == 1 ? 0 : 1;
+    screen.fixed_palette = job.palette_mode == palette_of_picture ? 0 : 1;
 }
 
 }  // namespace

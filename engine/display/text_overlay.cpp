@@ -1,6 +1,7 @@
 #include "engine/display/text_overlay.h"
 
 #include "engine/display/hw/video_memory.h"
+#include "engine/display/mode_table.h"
 #include "engine/display/palettes.h"
 #include "engine/display/text_writer.h"
 
@@ -25,7 +26,7 @@ int32_t five_bit_distance(const uint8_t* entry, const Rgb& colour) {
 BlockBuffer save_text_screen(const JobContext& job) {
     BlockBuffer saved = block_buffer(saved_text_screen_size);
     if (!saved) return saved;
-    const uint16_t segment = job.mode == 99 ? hw::mono_segment : hw::colour_text_segment;
+    const uint16_t segment = is_hercules_mode(job.mode) ? hw::mono_segment : hw::colour_text_segment;
     hw::read_window(segment, 0, saved.get(), text_screen_bytes);
     return saved;
 }

@@ -78,7 +78,7 @@ void write_scanline(const LoadedFont& font, int16_t mode, const RowRun& run, int
         if (!font.text_palette) return;
         widen_to_triples(font, count);
         write_row_24(run, font.scanline, pitch);
-    } else if (mode == 99) {
+    } else if (is_hercules_mode(mode)) {
         write_row_hercules(run, font.scanline);
     }
 }

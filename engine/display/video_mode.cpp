@@ -10,7 +10,6 @@
 namespace engine {
 namespace {
 
-constexpr uint16_t vesa_success = 0x004F;
 // Modes above this number are VESA modes.
 constexpr int16_t last_chipset_mode = 59;
 
@@ -25,7 +24,7 @@ int switch_mode(int16_t adapter, int16_t mode) {
     const ModeRow& row = *mode_row(adapter, mode);
     const uint16_t ax = hw::bios_set_mode(static_cast<uint8_t>(row.bios_function), static_cast<uint8_t>(row.bios_mode),
                                           static_cast<uint16_t>(row.bx));
-    if (adapter == vesa_adapter && row.bios_function == 0x4F && ax != vesa_success) return 0;
+    if (adapter == vesa_adapter && row.bios_function == hw::vesa_function && ax != hw::vesa_success) return 0;
     return 1;
 }
 

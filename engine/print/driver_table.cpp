@@ -5,15 +5,14 @@
 
 namespace engine {
 
+bool is_postscript(int16_t driver) { return driver == driver_postscript_colour || driver == driver_postscript_grey; }
+
+bool is_colour_ink_jet(int16_t driver) { return driver >= driver_paintjet && driver <= driver_deskjet_550c; }
+
 const PrintDriver& driver_for(int16_t driver) {
-    switch (driver) {
-        case 1:
-        case 2: return postscript_driver();
-        case 3:
-        case 4:
-        case 5: return pcl_colour_driver();
-        default: return laserjet_driver();
-    }
+    if (is_postscript(driver)) return postscript_driver();
+    if (is_colour_ink_jet(driver)) return pcl_colour_driver();
+    return laserjet_driver();
 }
 
 }  // namespace engine

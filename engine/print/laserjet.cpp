@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/file_io.h"
 #include "engine/print/page_end.h"
 #include "engine/print/print_options.h"
@@ -46,8 +47,7 @@ struct RasterJob {
 };
 
 RasterJob& raster_job() {
-    static RasterJob job;
-    return job;
+    return engine_part<RasterJob>();
 }
 
 // Columns left out at the start of every row because they fall into the

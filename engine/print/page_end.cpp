@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/file_io.h"
 
 namespace engine {
@@ -26,15 +27,19 @@ void output_padded(int32_t value, int width) {
 
 void output_decimal(int32_t value) { output_padded(value, 1); }
 
-int16_t& laserjet_copies_sent() {
-    static int16_t copies = 1;
-    return copies;
-}
+namespace {
 
-bool& laserjet_landscape_sent() {
-    static bool landscape = false;
-    return landscape;
-}
+// What the LaserJet was last told, so that a job sends only changes.
+struct LaserJetSettingsSent {
+    int16_t copies = 1;
+    bool landscape = false;
+};
+
+}  // namespace
+
+int16_t& laserjet_copies_sent() { return engine_part<LaserJetSettingsSent>().copies; }
+
+bool& laserjet_landscape_sent() { return engine_part<LaserJetSettingsSent>().landscape; }
 
 void laserjet_page_end() {
     form_feed();  // eject the page

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "engine/core/blocks.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/file_io.h"
 #include "engine/print/page_end.h"
 
 namespace engine {
 namespace {
-
-constexpr int16_t paintjet = 3;
-constexpr int16_t deskjet_550c = 5;
 
 struct ColourPrinter {
     int16_t device_dpi;  // the unit of the position arithmetic
@@ -35,16 +33,16 @@ const ColourPrinter& printer_for(int16_t driver) {
         "\x1B*b0M"    // rows uncompressed
         "\x1B*o2D"    // ink depletion level 2
         "\x1B*o1Q"};  // print quality: high
-    if (driver == paintjet) return paintjet_printer;
-    if (driver == deskjet_550c) return deskjet_550c_printer;
+    if (driver == driver_paintjet) return paintjet_printer;
+    if (driver == driver_deskjet_550c) return deskjet_550c_printer;
     return deskjet_500c_printer;
 }
 
 // Dots printed per row of the current job, set by its header.
-int32_t& dots_per_row() {
-    static int32_t dots = 0;
-    return dots;
-}
+struct ColourRowDots {
+    int32_t dots = 0;
+};
+int32_t& dots_per_row() { return engine_part<ColourRowDots>().dots; }
 
 // Dots printed per row: the placement less the columns that fall into the
 // unprintable left strip (the preparation leaves those out).
@@ -57,7 +55,7 @@ void write_horizontal_offset(const PrintJob& job, const PrintRect& placement, co
     int32_t off = 0;
     if (job.dpi * job.left_margin / 100 < placement.left)
         off = placement.left - printer.device_dpi * job.left_margin / 100;
-    if (job.driver == paintjet) {
+    if (job.driver == driver_paintjet) {
         output_write("\x1B&a");  // horizontal cursor position in decipoints
         output_decimal(off * 4 / 64 * 64);
         output_write("H");
@@ -72,7 +70,7 @@ void write_vertical_offset(const PrintJob& job, const PrintRect& placement, cons
     int32_t off = 0;
     if (printer.device_dpi * job.top_margin / 100 < placement.top)
         off = placement.top - job.dpi * job.top_margin / 100;
-    if (job.driver == paintjet) {
+    if (job.driver == driver_paintjet) {
         output_write("\x1B&a");  // vertical cursor position in decipoints
         output_decimal(off * 4);
         output_write("V");
@@ -93,7 +91,7 @@ void colour_header(const PrintJob& job, const PrintRect& placement, const PrintR
 
     dots_per_row() = printed_dots(job, placement);
     int32_t width = dots_per_row();
-    if (job.driver == paintjet) width = width / 8 * 8;
+    if (job.driver == driver_paintjet) width = width / 8 * 8;
     output_write("\x1B*r");  // raster width in dots
     output_decimal(width);
     output_write("S");
@@ -102,8 +100,8 @@ void colour_header(const PrintJob& job, const PrintRect& placement, const PrintR
 
 // Whether dot index x puts ink (or, on the PaintJet, light) on a plane.
 bool plane_bit(int16_t driver, int plane, uint8_t x) {
-    if (driver == paintjet) return (x >> (2 - plane)) & 1;
-    if (driver == deskjet_550c) {
+    if (driver == driver_paintjet) return (x >> (2 - plane)) & 1;
+    if (driver == driver_deskjet_550c) {
         switch (plane) {
             case 0: return x == 0;                     // black
             case 1: return x == 1 || x == 2 || x == 3;  // cyan

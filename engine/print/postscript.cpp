@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/file_io.h"
 #include "engine/print/page_end.h"
 #include "engine/print/print_options.h"
@@ -12,7 +13,6 @@
 namespace engine {
 namespace {
 
-constexpr int16_t postscript_colour = 1;
 
 // "a b" followed by the rest of the line.
 void write_pair(int32_t a, int32_t b, const char* rest) {
@@ -116,7 +116,7 @@ void postscript_header(const PrintJob& job, const PrintRect& placement, const Pr
     output_decimal(h);
     output_write(" 0 0]\r\n");
     output_write("{ currentfile rlen readhexstring pop }\r\n");
-    if (job.driver == postscript_colour) {
+    if (job.driver == driver_postscript_colour) {
         output_write("{ currentfile glen readhexstring pop }\r\n");
         output_write("{ currentfile blen readhexstring pop }\r\n");
         output_write("true 3 colorimage\r\n");
@@ -150,10 +150,10 @@ void write_hex_line(std::span<const uint8_t> row, std::size_t first, std::size_t
 }
 
 // Samples per row of the current job, set by its header.
-std::size_t& samples_per_row() {
-    static std::size_t count = 0;
-    return count;
-}
+struct PostScriptRowSamples {
+    std::size_t count = 0;
+};
+std::size_t& samples_per_row() { return engine_part<PostScriptRowSamples>().count; }
 
 void postscript_header_step(const PrintJob& job, const PrintRect& placement, const PrintRect& samples,
                             const ImageHeader& picture) {
@@ -165,7 +165,7 @@ void postscript_row(const PrintJob& job, std::span<const uint8_t> row, std::span
     std::array<uint8_t, 64> spare{};
     if (hex_line.empty()) hex_line = spare;  // written in pieces when the job gives no buffer
     const std::size_t w = samples_per_row();
-    if (job.driver == postscript_colour) {
+    if (job.driver == driver_postscript_colour) {
         // One line per channel, which colorimage's three procedures read in turn.
         for (std::size_t channel = 0; channel < 3; ++channel) write_hex_line(row, channel, 3, w, hex_line);
     } else {

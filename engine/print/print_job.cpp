@@ -32,8 +32,6 @@ constexpr uint8_t blank_sample = 0xFF;
 // 64 million samples: a 50-megapixel photograph cut short still ends its page.
 constexpr int64_t most_blank_completed_samples = int64_t{64} << 20;
 
-bool is_postscript(int16_t driver) { return driver == 1 || driver == 2; }
-bool is_colour_ink_jet(int16_t driver) { return driver >= 3 && driver <= 5; }
 
 // Where the rows of a job come from: a started reader or the screen.
 class RowSource {
@@ -129,7 +127,7 @@ public:
             // One printer dot per source pixel; the PostScript header scales.
             samples_ = job_.crop;
             PrintJob same_size = job_;
-            same_size.scale_mode = 2;
+            same_size.scale_mode = scale_size_to_size;
             if (!prepare_maps(same_size, samples_, *r_.scaled, *r_.picture, *r_.page)) return fail(rc_memory);
             samples_.rows = job_.crop.rows;
             samples_.cols = job_.crop.cols;

@@ -42,7 +42,7 @@ struct PrintJob {
     int16_t win_bottom = -1;  // given value - 1; -1 the page's bottom edge
     FixedText<64> file_name;
     FixedText<64> output_name;
-    int16_t scale_mode = 0;  // 0 best fit, 1 stretch, 2 one to one
+    int16_t scale_mode = scale_best_fit;  // best fit, stretch or size to size
     int16_t result = 0;
     int16_t use_image_dpi = 0;
     int16_t dpi = 300;
@@ -104,8 +104,21 @@ struct PrintDriver {
     void (*driver_closing)(const PrintJob& job);
 };
 
+// The printer drivers by their /OD number.
+enum PrinterDriver : int16_t {
+    driver_laserjet = 0,
+    driver_postscript_colour = 1,
+    driver_postscript_grey = 2,
+    driver_paintjet = 3,
+    driver_deskjet_500c = 4,
+    driver_deskjet_550c = 5,
+};
+constexpr int16_t last_driver = driver_deskjet_550c;
+
 // The driver for /OD0 to /OD5; `driver` must be 0..5.
 const PrintDriver& driver_for(int16_t driver);
+bool is_postscript(int16_t driver);
+bool is_colour_ink_jet(int16_t driver);
 
 // Encapsulated PostScript pass-through: true when the file (or the name with
 // ".eps" appended when it has no extension) begins with "%!P".

@@ -37,7 +37,6 @@ Margins laserjet_margins(int16_t rotation) {
     }
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return machine::ascii_upper(c) >= 'A' && machine::ascii_upper(c) <= 'Z'; }
 
 void fail(PrintJob& job, int16_t code) { job.result = code; }
@@ -56,7 +55,7 @@ void margin(PrintJob& job, int16_t value, int16_t& field, int16_t& given) {
 void parse_position(PrintJob& job, std::string_view text) {
     std::size_t at = 0;
     if (at < text.size() && text[at] == '-') ++at;
-    while (at < text.size() && is_digit(text[at])) ++at;
+    while (at < text.size() && machine::is_ascii_digit(text[at])) ++at;
     if (at >= text.size() || text[at] != ':') {
         fail(job, rc_switch);
         return;
@@ -65,154 +64,180 @@ void parse_position(PrintJob& job, std::string_view text) {
     job.file_length = read_long(text.substr(at + 1));
 }
 
+void apply_a(PrintJob& job, const SwitchText& s) {
+    if (s.at(1) == 'L') margin(job, s.inches(2), job.left_margin, job.left_margin_given);
+    else if (s.at(1) == 'T') margin(job, s.inches(2), job.top_margin, job.top_margin_given);
+    else fail(job, rc_switch);
+}
+
+void apply_b(PrintJob& job, const SwitchText& s) {
+    if (s.at(1) != 'R') {
+        fail(job, rc_switch);
+        return;
+    }
+    job.brightness = s.number(2);
+    if (job.brightness < -255 || job.brightness > 255) {
+        fail(job, rc_switch);
+        job.brightness = 0;
+    }
+}
+
+void apply_d(PrintJob& job, const SwitchText& s) {
+    if (s.at(1) == 'P') {
+        if (s.at(2) != 'I') {
+            fail(job, rc_switch);
+            return;
+        }
+        job.dpi = s.number(3);
+        job.dpi_given = 1;
+    } else if (s.at(1) == 'S') {
+        if (s.at(2) != '0' && s.at(2) != '1') {
+            fail(job, rc_switch);
+            return;
+        }
+        job.dither = s.at(2) == '1' ? 1 : 0;
+        job.dither_given = 1;
+    } else {
+        fail(job, rc_switch);
+    }
+}
+
+void apply_e(PrintJob& job, const SwitchText& s) {
+    if (s.at(1) == 'S') job.eject = 0;
+    else fail(job, rc_switch);
+}
+
+void apply_f(PrintJob& job, const SwitchText& s) {
+    if (s.at(1) == 'I') {
+        if (s.at(2) == 'X') job.tiff_fix = 1;
+    } else if (s.at(1) == 'P') {
+        job.flush_network = 1;
+    } else {
+        fail(job, rc_switch);
+    }
+}
+
+void apply_i(PrintJob& job, const SwitchText& s) {
+    switch (s.at(1)) {
+        case 'B': job.crop.bottom = s.number(2); break;
+        case 'L': job.crop.left = s.number(2); break;
+        case 'R': job.crop.right = s.number(2); break;
+        case 'T': job.crop.top = s.number(2); break;
+        default: fail(job, rc_switch); break;
+    }
+}
+
+void apply_l(PrintJob& job, const SwitchText& s, int16_t& paper_code) {
+    if (s.at(1) == '\0' || s.at(1) == ' ') paper_code = legal_code;
+    else if (s.at(1) == 'A' && s.at(2) == 'N') job.landscape = 1;
+    else fail(job, rc_switch);
+}
+
+void apply_o(PrintJob& job, const SwitchText& s) {
+    if (s.at(1) == '\0' || s.at(1) == ' ') {
+        job.print_screen = 1;
+    } else if (s.at(1) == 'D') {
+        job.driver = s.number(2);
+        job.output_bits = output_bits_for(job.driver);
+    }
+}
+
+void apply_p(PrintJob& job, const SwitchText& s, int16_t& paper_code) {
+    switch (s.at(1)) {
+        case 'N': job.page_number = s.number(2); break;
+        case 'O':
+            if (s.at(2) == 'S') parse_position(job, s.from(3));
+            else fail(job, rc_switch);
+            break;
+        case 'R':
+            if (!take_output_name(job, s.word(2))) fail(job, rc_switch);
+            break;
+        case 'S': paper_code = s.number(2); break;
+        default: fail(job, rc_switch); break;
+    }
+}
+
+void apply_r(PrintJob& job, const SwitchText& s) {
+    if (s.at(1) == 'E') {
+        if (s.at(2) == 'S') job.use_image_dpi = 1;
+        else if (s.at(2) == 'V') job.reverse = 1;
+        else fail(job, rc_switch);
+    } else if (s.at(1) == 'O') {
+        if (s.at(2) == 'T') job.rotation = s.number(3);
+        else fail(job, rc_switch);
+    } else if (!is_letter(s.at(1))) {
+        fail(job, rc_switch);
+    }
+}
+
+void apply_s(PrintJob& job, const SwitchText& s) {
+    switch (s.at(1)) {
+        case 'B': job.scale_mode = scale_best_fit; break;
+        case 'S': job.scale_mode = scale_stretch; break;
+        case 'O':
+            job.scale_mode = scale_size_to_size;
+            if (!job.dither_given) job.dither = 0;
+            break;
+        default: fail(job, rc_switch); break;
+    }
+}
+
+void apply_w(PrintJob& job, const SwitchText& s) {
+    switch (s.at(1)) {
+        case 'B': job.win_bottom = static_cast<int16_t>(s.inches(2) - 1); break;
+        case 'L': job.win_left = s.inches(2); break;
+        case 'R': job.win_right = static_cast<int16_t>(s.inches(2) - 1); break;
+        case 'T': job.win_top = s.inches(2); break;
+        default: fail(job, rc_switch); break;
+    }
+}
+
+void apply_x(PrintJob& job, const SwitchText& s) {
+    job.copies = s.number(1);
+    if (job.copies <= 0) {
+        fail(job, rc_copies);
+        job.copies = 1;
+    }
+}
+
 // Handles one switch; `s` starts at the letter after '/'.
 void apply_switch(PrintJob& job, const SwitchText& s, int16_t& paper_code) {
     switch (s.at(0)) {
-        case 'A':
-            if (s.at(1) == 'L') margin(job, s.inches(2), job.left_margin, job.left_margin_given);
-            else if (s.at(1) == 'T') margin(job, s.inches(2), job.top_margin, job.top_margin_given);
-            else fail(job, rc_switch);
-            break;
-        case 'B':
-            if (s.at(1) != 'R') {
-                fail(job, rc_switch);
-                break;
-            }
-            job.brightness = s.number(2);
-            if (job.brightness < -255 || job.brightness > 255) {
-                fail(job, rc_switch);
-                job.brightness = 0;
-            }
-            break;
+        case 'A': apply_a(job, s); break;
+        case 'B': apply_b(job, s); break;
         case 'C': job.adapter = s.number(1); break;
-        case 'D':
-            if (s.at(1) == 'P') {
-                if (s.at(2) != 'I') {
-                    fail(job, rc_switch);
-                    break;
-                }
-                job.dpi = s.number(3);
-                job.dpi_given = 1;
-            } else if (s.at(1) == 'S') {
-                if (s.at(2) != '0' && s.at(2) != '1') {
-                    fail(job, rc_switch);
-                    break;
-                }
-                job.dither = s.at(2) == '1' ? 1 : 0;
-                job.dither_given = 1;
-            } else {
-                fail(job, rc_switch);
-            }
-            break;
-        case 'E':
-            if (s.at(1) == 'S') job.eject = 0;
-            else fail(job, rc_switch);
-            break;
-        case 'F':
-            if (s.at(1) == 'I') {
-                if (s.at(2) == 'X') job.tiff_fix = 1;
-            } else if (s.at(1) == 'P') {
-                job.flush_network = 1;
-            } else {
-                fail(job, rc_switch);
-            }
-            break;
-        case 'I':
-            switch (s.at(1)) {
-                case 'B': job.crop.bottom = s.number(2); break;
-                case 'L': job.crop.left = s.number(2); break;
-                case 'R': job.crop.right = s.number(2); break;
-                case 'T': job.crop.top = s.number(2); break;
-                default: fail(job, rc_switch); break;
-            }
-            break;
-        case 'L':
-            if (s.at(1) == '\0' || s.at(1) == ' ') paper_code = legal_code;
-            else if (s.at(1) == 'A' && s.at(2) == 'N') job.landscape = 1;
-            else fail(job, rc_switch);
-            break;
+        case 'D': apply_d(job, s); break;
+        case 'E': apply_e(job, s); break;
+        case 'F': apply_f(job, s); break;
+        case 'I': apply_i(job, s); break;
+        case 'L': apply_l(job, s, paper_code); break;
         case 'M': job.screen_mode = s.number(1); break;
         case 'N': job.file_name.assign(s.name(1)); break;
-        case 'O':
-            if (s.at(1) == '\0' || s.at(1) == ' ') {
-                job.print_screen = 1;
-            } else if (s.at(1) == 'D') {
-                job.driver = s.number(2);
-                job.output_bits = output_bits_for(job.driver);
-            }
-            break;
-        case 'P':
-            switch (s.at(1)) {
-                case 'N': job.page_number = s.number(2); break;
-                case 'O':
-                    if (s.at(2) == 'S') parse_position(job, s.from(3));
-                    else fail(job, rc_switch);
-                    break;
-                case 'R':
-                    if (!take_output_name(job, s.word(2))) fail(job, rc_switch);
-                    break;
-                case 'S': paper_code = s.number(2); break;
-                default: fail(job, rc_switch); break;
-            }
-            break;
-        case 'R':
-            if (s.at(1) == 'E') {
-                if (s.at(2) == 'S') job.use_image_dpi = 1;
-                else if (s.at(2) == 'V') job.reverse = 1;
-                else fail(job, rc_switch);
-            } else if (s.at(1) == 'O') {
-                if (s.at(2) == 'T') job.rotation = s.number(3);
-                else fail(job, rc_switch);
-            } else if (!is_letter(s.at(1))) {
-                fail(job, rc_switch);
-            }
-            break;
-        case 'S':
-            switch (s.at(1)) {
-                case 'B': job.scale_mode = 0; break;
-                case 'S': job.scale_mode = 1; break;
-                case 'O':
-                    job.scale_mode = 2;
-                    if (!job.dither_given) job.dither = 0;
-                    break;
-                default: fail(job, rc_switch); break;
-            }
-            break;
+        case 'O': apply_o(job, s); break;
+        case 'P': apply_p(job, s, paper_code); break;
+        case 'R': apply_r(job, s); break;
+        case 'S': apply_s(job, s); break;
         case 'V': job.verify = 1; break;
-        case 'W':
-            switch (s.at(1)) {
-                case 'B': job.win_bottom = static_cast<int16_t>(s.inches(2) - 1); break;
-                case 'L': job.win_left = s.inches(2); break;
-                case 'R': job.win_right = static_cast<int16_t>(s.inches(2) - 1); break;
-                case 'T': job.win_top = s.inches(2); break;
-                default: fail(job, rc_switch); break;
-            }
-            break;
-        case 'X':
-            job.copies = s.number(1);
-            if (job.copies <= 0) {
-                fail(job, rc_copies);
-                job.copies = 1;
-            }
-            break;
+        case 'W': apply_w(job, s); break;
+        case 'X': apply_x(job, s); break;
         default: fail(job, rc_switch); break;
     }
 }
 
 void apply_driver_defaults(PrintJob& job) {
     switch (job.driver) {
-        case 0: {
+        case driver_laserjet: {
             Margins margins = laserjet_margins(job.rotation);
             if (!job.left_margin_given) job.left_margin = margins.left;
             if (!job.top_margin_given) job.top_margin = margins.top;
             break;
         }
-        case 1:
-        case 2:
+        case driver_postscript_colour:
+        case driver_postscript_grey:
             job.left_margin = 0;
             job.top_margin = 0;
             break;
-        case 3:
+        case driver_paintjet:
             if (!job.dpi_given) job.dpi = 180;
             if (!job.dither_given) job.dither = 1;
             if (!job.left_margin_given) job.left_margin = 20;
@@ -229,9 +254,9 @@ void apply_driver_defaults(PrintJob& job) {
 
 int16_t output_bits_for(int16_t driver) {
     switch (driver) {
-        case 0: return 1;
-        case 1: return 24;
-        case 2: return 8;
+        case driver_laserjet: return 1;
+        case driver_postscript_colour: return 24;
+        case driver_postscript_grey: return 8;
         default: return 3;
     }
 }
@@ -241,11 +266,11 @@ int32_t read_inches_long(std::string_view text) {
     bool negative = at < text.size() && text[at] == '-';
     if (negative) ++at;
     uint32_t digits = 0;  // wraps like the 32-bit original
-    while (at < text.size() && is_digit(text[at])) digits = digits * 10 + static_cast<uint32_t>(text[at++] - '0');
+    while (at < text.size() && machine::is_ascii_digit(text[at])) digits = digits * 10 + static_cast<uint32_t>(text[at++] - '0');
     uint32_t scale = 1;
     if (at < text.size() && text[at] == '.') {
         ++at;
-        for (int n = 0; n < 3 && at < text.size() && is_digit(text[at]); ++n) {
+        for (int n = 0; n < 3 && at < text.size() && machine::is_ascii_digit(text[at]); ++n) {
             digits = digits * 10 + static_cast<uint32_t>(text[at++] - '0');
             scale *= 10;
         }
@@ -329,7 +354,7 @@ void parse_print_switches(PrintJob& job, std::string_view text) {
         apply_switch(job, SwitchText(text.substr(at, end - at)), paper_code);
         skip_token();
     }
-    if (job.driver < 0 || job.driver > 5) {
+    if (job.driver < driver_laserjet || job.driver > last_driver) {
         fail(job, rc_switch);
         return;
     }

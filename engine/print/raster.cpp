@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/engine_state.h"
 #include "engine/display/fraction.h"
 #include "engine/print/raster_state.h"
 #include "engine/print/raster_tables.h"
@@ -10,8 +11,7 @@
 namespace engine {
 
 RasterState& raster_state() {
-    static RasterState state;
-    return state;
+    return engine_part<RasterState>();
 }
 
 std::span<int16_t> ErrorRows::current_row() const {
@@ -31,8 +31,6 @@ void ErrorRows::advance(int32_t cols) {
 }
 
 namespace {
-
-enum ScaleMode : int16_t { best_fit = 0, stretch = 1, one_to_one = 2 };
 
 int16_t narrow(int32_t value) { return static_cast<int16_t>(value); }
 
@@ -91,13 +89,13 @@ Scaling choose_scaling(const PrintJob& job, const PrintRect& placement, const Im
                        const PageHeader& page) {
     Scaling s;
     switch (job.scale_mode) {
-        case stretch:
+        case scale_stretch:
             s.rows = placement.rows;
             s.cols = placement.cols;
             s.row_ratio = ratio(job.crop.rows, s.rows);
             s.column_step = ratio(job.crop.cols, s.cols);
             return s;
-        case one_to_one:
+        case scale_size_to_size:
             s.rows = std::min<int32_t>(job.crop.rows, placement.rows);
             s.cols = std::min<int32_t>(job.crop.cols, placement.cols);
             return s;
@@ -115,7 +113,7 @@ void fill_column_map(const PrintJob& job, const Scaling& s) {
             s.column_step.den == 0 ? 0 : int64_t{i} * s.column_step.num / s.column_step.den;
         map[i] = narrow(job.crop.left + static_cast<int32_t>(offset));
     }
-    if (job.scale_mode != one_to_one && s.cols > 0) {
+    if (job.scale_mode != scale_size_to_size && s.cols > 0) {
         map[0] = job.crop.left;
         map[s.cols - 1] = job.crop.right;
     }
@@ -126,8 +124,6 @@ void move_for_rotation(int16_t rotation, const Scaling& s, PrintRect& placement)
     if (rotation == 90 || rotation == 180) placement.top = narrow(placement.bottom - s.rows + 1);
     if (rotation == 180 || rotation == 270) placement.left = narrow(placement.right - s.cols + 1);
 }
-
-bool is_colour_ink_jet(int16_t driver) { return driver >= 3 && driver <= 5; }
 
 bool allocate_error_rows(int16_t driver, int32_t cols) {
     RasterState& state = raster_state();
@@ -176,7 +172,7 @@ int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, c
     state.row_den = s.row_ratio.den;
     state.row_offset = job.crop.top;
 
-    if (job.scale_mode == best_fit && job.rotation != 0) move_for_rotation(job.rotation, s, placement);
+    if (job.scale_mode == scale_best_fit && job.rotation != 0) move_for_rotation(job.rotation, s, placement);
 
     bool ok = allocate_error_rows(job.driver, cols) && allocate_plane_indices(picture);
     if (ok && is_colour_ink_jet(job.driver)) {

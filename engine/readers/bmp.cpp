@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/engine_state.h"
 #include "engine/readers/bmp_header.h"
 #include "engine/readers/bmp_rle.h"
 #include "engine/readers/bmp_rows.h"
@@ -39,8 +40,7 @@ struct BmpContext {
 };
 
 BmpContext& context() {
-    static BmpContext state;
-    return state;
+    return engine_part<BmpContext>();
 }
 
 bool is_run_length(const BmpLayout& layout) {

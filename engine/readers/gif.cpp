@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/blocks.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/file_io.h"
 #include "engine/readers/gif_headers.h"
 #include "engine/readers/gif_input.h"
@@ -48,8 +49,7 @@ struct Decoding {
 };
 
 BlockObject<Decoding>& current() {
-    static BlockObject<Decoding> decoding;
-    return decoding;
+    return engine_part<BlockObject<Decoding>>();
 }
 
 void fill_header(const GifPicture& picture, ImageHeader& header) {

@@ -2,6 +2,7 @@
 // Camera pictures turned by their orientation tag are shown upright: a
 // picture shown upside down or sideways is gathered in bands of shown rows,
 // each band one decoding pass, so memory stays bounded whatever the size.
+#include "engine/core/engine_state.h"
 #include "engine/readers/jpeg.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ struct Probed {
     int denominator = 1;
     bool valid = false;
 };
-Probed probed;
+Probed& probed = engine_part<Probed>();
 
 struct JpegState {
     FileHandle file;
@@ -113,7 +114,7 @@ struct JpegState {
     int32_t last_row = -1;
     bool last_ok = false;
 };
-JpegState state;
+JpegState& state = engine_part<JpegState>();
 
 uint8_t ink_to_light(unsigned ink_free, unsigned black_free) {
     return static_cast<uint8_t>((ink_free * black_free + 127) / 255);

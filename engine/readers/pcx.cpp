@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/engine_state.h"
 #include "engine/readers/pcx_bmp_io.h"
 #include "engine/readers/pcx_header.h"
 
@@ -75,8 +76,7 @@ struct PcxContext {
 };
 
 PcxContext& context() {
-    static PcxContext state;
-    return state;
+    return engine_part<PcxContext>();
 }
 
 uint32_t plane_stride(const PcxPicture& picture) {

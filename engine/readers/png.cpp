@@ -3,6 +3,7 @@
 // pixels are laid over the file's background colour, else over white. Plain
 // files are read a row at a time; interlaced ones are gathered whole in the
 // store the interlaced GIF uses.
+#include "engine/core/engine_state.h"
 #include "engine/readers/png.h"
 
 #include <cstring>
@@ -44,7 +45,7 @@ struct PngState {
     int32_t last_row = -1;
     bool last_ok = false;
 };
-PngState state;
+PngState& state = engine_part<PngState>();
 
 struct SessionScope {
     PngSession& session;

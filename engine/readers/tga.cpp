@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/blocks.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/file_io.h"
 #include "engine/readers/pcx_bmp_io.h"
 #include "engine/readers/screen_sizes.h"
@@ -55,7 +56,7 @@ struct TgaReader {
     bool last_row_ok = false;
 };
 
-TgaReader state;
+TgaReader& state = engine_part<TgaReader>();
 
 // ---- Header ----
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/blocks.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/file_io.h"
 #include "engine/readers/ccitt.h"
 #include "engine/readers/pcx_bmp_io.h"
@@ -46,7 +47,7 @@ struct TiffReader {
     bool last_row_ok = false;
 };
 
-TiffReader state;
+TiffReader& state = engine_part<TiffReader>();
 
 // ---- Probe: the header's fields ----
 

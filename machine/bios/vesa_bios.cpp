@@ -14,7 +14,6 @@ namespace {
 
 using video::DisplayKind;
 
-constexpr uint16_t success = 0x004F;
 constexpr uint16_t failure = 0x014F;
 constexpr uint16_t vbe_version = 0x0102;
 constexpr std::size_t block_size = 256;
@@ -68,7 +67,7 @@ void controller_info(Machine& machine, Regs& regs) {
     block.put16(14, VideoRom::vesa_mode_list);
     block.put16(16, VideoRom::segment);
     block.put16(18, static_cast<uint16_t>(memory_bytes(machine) / 0x10000));
-    regs.ax = success;
+    regs.ax = vesa_success;
 }
 
 uint8_t bits_per_pixel(DisplayKind kind) {
@@ -117,7 +116,7 @@ void mode_info(Machine& machine, VideoBios& bios, Regs& regs) {
                                                                            : fields24;
         for (std::size_t i = 0; i < fields.size(); ++i) block.put8(31 + i, fields[i]);
     }
-    regs.ax = success;
+    regs.ax = vesa_success;
 }
 
 void set_mode(Machine& machine, VideoBios& bios, Regs& regs) {
@@ -129,13 +128,13 @@ void set_mode(Machine& machine, VideoBios& bios, Regs& regs) {
     const VideoMode* mode = find_video_mode(ModeCall::vesa, number, config);
     if (!mode && number < 0x100) mode = find_video_mode(ModeCall::standard, number, config);
     bool ok = !(regs.bx & 0x4000) && bios.set_mode(machine, mode, keep);
-    regs.ax = ok ? success : failure;
+    regs.ax = ok ? vesa_success : failure;
 }
 
 void current_mode(Machine& machine, VideoBios& bios, Regs& regs) {
     const VideoMode* mode = bios.current_mode();
     regs.bx = mode && mode->call == ModeCall::vesa ? mode->number : machine.read8(0x449);
-    regs.ax = success;
+    regs.ax = vesa_success;
 }
 
 void window_control(Machine& machine, VideoBios& bios, Regs& regs) {
@@ -148,7 +147,7 @@ void window_control(Machine& machine, VideoBios& bios, Regs& regs) {
     }
     if (regs.bh() == 1) {
         regs.dx = static_cast<uint16_t>(chipset.vesa_window(window) / granularity);
-        regs.ax = success;
+        regs.ax = vesa_success;
         return;
     }
     uint32_t base = regs.dx * granularity;
@@ -157,7 +156,7 @@ void window_control(Machine& machine, VideoBios& bios, Regs& regs) {
         return;
     }
     chipset.set_vesa_window(window, base);
-    regs.ax = success;
+    regs.ax = vesa_success;
 }
 
 }  // namespace

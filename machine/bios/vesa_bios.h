@@ -13,6 +13,9 @@ namespace machine::bios {
 
 class VideoBios;
 
+constexpr uint8_t vesa_function = 0x4F;
+constexpr uint16_t vesa_success = 0x004F;
+
 void vesa_call(Machine& machine, VideoBios& bios, Regs& regs);
 
 }  // namespace machine::bios

@@ -78,7 +78,7 @@ void VideoBios::call(Machine& machine, Regs& regs) {
         case 0x1A:
             if (regs.al() == 0x00) display_combination(regs);
             break;
-        case 0x4F:
+        case vesa_function:
             if (config_.family == VideoFamily::svga && config_.chipset == video::chipset_code::vesa)
                 vesa_call(machine, *this, regs);
             break;

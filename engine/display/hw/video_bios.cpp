@@ -8,7 +8,6 @@ namespace engine::hw {
 namespace {
 
 constexpr uint8_t video_interrupt = 0x10;
-constexpr uint16_t vesa_success = 0x004F;
 constexpr std::size_t vesa_mode_info_size = 256;
 constexpr std::size_t dac_entry_bytes = 3;
 constexpr uint16_t dac_entries = 256;
@@ -57,6 +56,28 @@ bool bios_set_palette_registers(const PaletteRegisters& registers) {
     regs.dx = 0;
     call(regs);
     return true;
+}
+
+bool bios_read_palette_registers(std::array<uint8_t, 16>& registers) {
+    ConventionalBuffer buffer(registers.size() + 1);
+    if (!buffer.ok()) return false;
+    machine::Regs regs;
+    regs.ax = 0x1009;
+    regs.es = buffer.segment();
+    regs.dx = 0;
+    call(regs);
+    buffer.read(registers.data(), registers.size());
+    return true;
+}
+
+BiosFontAddress bios_font_address(uint8_t bios_font) {
+    machine::Regs regs;
+    regs.ax = 0x1130;
+    regs.set_bh(bios_font);
+    regs.es = 0;
+    regs.bp = 0;
+    const machine::Regs answer = call(regs);
+    return {answer.es, answer.bp};
 }
 
 bool bios_set_dac_block(uint16_t first, uint16_t count, const uint8_t* rgb6) {
