@@ -307,7 +307,7 @@ int16_t print_any(std::string_view command) {
     parse_print_switches(*job, command);
     // Neither a driver outside 0..5, a resolution of 0 dots or less, nor an
     // output name too long for its field prints anything.
-    if (job->driver < 0 || job->driver > 5 || job->dpi <= 0 || job->output_refused) return rc_switch;
+    if (job->driver < 0 || job->driver > 5 || job->dpi <= 0 || job->name_refused) return rc_switch;
     if (stop_for_verify(*job)) return job->result;
 
     if (job->print_screen) {

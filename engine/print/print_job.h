@@ -80,7 +80,7 @@ struct PrintJob {
     int16_t dither_given = 0;
     int16_t left_margin_given = 0;
     int16_t top_margin_given = 0;
-    int16_t output_refused = 0;  // the /PR name did not fit: nothing is printed
+    int16_t name_refused = 0;  // the /N or /PR name did not fit: nothing is printed
 };
 
 // The operations of one printer driver, called in this order by the job.

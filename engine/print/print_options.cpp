@@ -150,7 +150,7 @@ void apply_p(PrintJob& job, const SwitchText& s, int16_t& paper_code) {
             else fail(job, rc_switch);
             break;
         case 'R':
-            if (!take_output_name(job, s.word(2))) fail(job, rc_switch);
+            if (!take_whole_name(job, job.output_name, s.word(2))) fail(job, rc_switch);
             break;
         case 'S': paper_code = s.number(2); break;
         default: fail(job, rc_switch); break;
@@ -212,7 +212,9 @@ void apply_switch(PrintJob& job, const SwitchText& s, int16_t& paper_code) {
         case 'I': apply_i(job, s); break;
         case 'L': apply_l(job, s, paper_code); break;
         case 'M': job.screen_mode = s.number(1); break;
-        case 'N': job.file_name.assign(s.name(1)); break;
+        case 'N':
+            if (!take_whole_name(job, job.file_name, s.word(1))) fail(job, rc_switch);
+            break;
         case 'O': apply_o(job, s); break;
         case 'P': apply_p(job, s, paper_code); break;
         case 'R': apply_r(job, s); break;

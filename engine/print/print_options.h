@@ -64,12 +64,12 @@ inline bool turned_sideways(int16_t rotation) { return rotation == 90 || rotatio
 // True when /LAN alone turned the page (a quarter-turn rotation swaps it
 // once only): the page then lies across the sheet, and the printer is told so.
 inline bool landscape_across_sheet(const PrintJob& job) { return job.landscape != 0 && !turned_sideways(job.rotation); }
-// An output name that does not fit its field (63 characters) is refused, never
-// cut (a cut name is another file): false, and the job must write nothing.
-template <typename Job>
-bool take_output_name(Job& job, std::string_view name) {
-    if (job.output_name.assign(name)) return true;
-    job.output_refused = 1;
+// A name that does not fit its field (63 characters) is refused, never cut (a
+// cut name is another file): false, and the job must print nothing.
+template <typename Job, typename Field>
+bool take_whole_name(Job& job, Field& field, std::string_view name) {
+    if (field.assign(name)) return true;
+    job.name_refused = 1;
     return false;
 }
 

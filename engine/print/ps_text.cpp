@@ -58,7 +58,7 @@ bool apply_switch(TextJob& job, const SwitchText& s) {
             break;
         case 'P':
             if (s.at(1) == 'R') {
-                if (!take_output_name(job, s.word(2, " /"))) job.result = rc_switch;
+                if (!take_whole_name(job, job.output_name, s.word(2, " /"))) job.result = rc_switch;
             } else if (s.at(1) == 'S')
                 job.paper_code = s.number(2);
             else
@@ -225,7 +225,7 @@ int16_t print_text_page(std::string_view command) {
     auto job = block_new<TextJob>();
     if (!job) return rc_memory;
     parse_text_switches(*job, command);
-    if (job->text_length < 0 || job->output_refused) return rc_switch;
+    if (job->text_length < 0 || job->name_refused) return rc_switch;
     look_up_paper(*job);
     check_rotation(job->rotation, job->result);
     if (job->text_left < 0 || job->text_down < 0) {

@@ -32,7 +32,7 @@ struct TextJob {
     int32_t value = 0;
     FixedText<64> font_name;
     FixedText<64> output_name;
-    int16_t output_refused = 0;  // the /PR name did not fit: nothing is printed
+    int16_t name_refused = 0;  // the /PR name did not fit: nothing is printed
     std::array<char, max_text_length> text{};
 };
 

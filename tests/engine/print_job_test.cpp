@@ -444,6 +444,14 @@ TEST_F(PrintJobTest, OutputNamesAreNeverCut) {
         std::filesystem::remove(pc_.dir().path() / c.file);
     }
     EXPECT_EQ(printed(), "");
+    // A picture name one character too long: its first 63 characters name
+    // RAMP.GIF, which must not be printed in its place.
+    const std::string picture = output_name_of_length(63, "RAMP.GIF");
+    ASSERT_EQ(picture.size(), 63u);
+    recording() = Recording{};
+    EXPECT_EQ(QV_PRANY("/N" + picture + "X /WB1"), "71");
+    EXPECT_TRUE(recording().calls.empty());
+    EXPECT_EQ(QV_PRANY("/N" + picture + " /WB1"), "00");
 }
 
 TEST_F(PrintJobTest, CorrectedProblemsStillPrint) {
