@@ -1,6 +1,7 @@
 // Hostile JPEG files through the JPEG reader: whole, and again reduced to a
-// third of their size as a small view would ask. An EXIF orientation in the
-// input sends the rows through the bands of a turned picture.
+// third of their size as a small view would ask; then identified, shown and
+// printed through the entries. An EXIF orientation in the input sends the rows
+// through the bands of a turned picture.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@ void read_reduced(const std::string& name) {
     header.clear_for_probe();
     if (!reader.probe(name, header) || header.width <= 0 || header.height <= 0) return;
     reader.reduce(header, static_cast<int16_t>(header.width / 3), static_cast<int16_t>(header.height / 3));
-    std::vector<uint8_t> line(fuzzing::line_buffer_size(header, 0));
+    std::vector<uint8_t> line(engine::line_size(header));
     if (reader.start(name))
         for (int row = 0; row < header.height && row < 512; row += 2) reader.read_line(static_cast<int16_t>(row), line.data());
     reader.finish();
@@ -28,7 +29,8 @@ void read_reduced(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static fuzzing::FuzzMachine machine;
     const std::string name = machine.write(data, size, "F.JPG");
-    fuzzing::read_through(engine::jpeg_reader(), name, 0, 512);
+    fuzzing::read_through(engine::jpeg_reader(), name, 512);
     read_reduced(name);
+    fuzzing::identify_view_and_print(name, size);
     return 0;
 }
