@@ -141,8 +141,10 @@ TEST(PrintOptions, NamesPositionsAndTheOutputsName) {
     EXPECT_EQ(job.file_length, -1);
     EXPECT_EQ(job.result, rc_copies);
 
+    // A name longer than its field is refused, never cut.
     parse_print_switches(job, "/N" + std::string(80, 'A'));
-    EXPECT_EQ(job.file_name.view(), std::string(63, 'A'));
+    EXPECT_EQ(job.name_refused, 1);
+    EXPECT_EQ(job.result, rc_switch);
     EXPECT_EQ(job.output_name.view(), "prn");
     EXPECT_EQ(job.file_length, -1);
 }
