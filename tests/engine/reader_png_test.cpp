@@ -149,15 +149,7 @@ TEST_F(PngReader, DamagedFilesAnswerACode) {
             EXPECT_EQ(QV_PRANY("/NCUT.PNG /OD0"), "13");
             EXPECT_FALSE(testing_support::read_picture(png_reader(), "C:\\CUT.PNG")) << "a row past the end fails";
 
-            for (std::size_t at = 8; at < good.size(); at += good.size() / 37) {
-                std::string flipped = good;
-                flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
-                pc.dir().write("BAD.PNG", flipped);
-                const std::string code = QV_ANY("/NBAD.PNG /M71 /PF").value_or("--").substr(0, 2);
-                EXPECT_TRUE(code == "00" || code == "13") << at << ": " << code;
-                const std::string printed = QV_PRANY("/NBAD.PNG /OD0").value_or("--");
-                EXPECT_TRUE(printed == "00" || printed == "13") << at << ": " << printed;
-            }
+            testing_support::expect_bit_flips_answer_a_code(pc.dir(), good, "BAD.PNG", good.size(), good.size() / 37);
         }
     }
 }

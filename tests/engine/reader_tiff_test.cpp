@@ -761,15 +761,7 @@ TEST_F(TiffReader, DamagedPackedFilesAnswerACode) {
             EXPECT_FALSE(read("CUT.TIF")) << "a row past the end fails";
 
             const std::size_t data_end = last_offset + last_count;
-            for (std::size_t at = 8; at < data_end; at += data_end / 11) {
-                std::string flipped = good;
-                flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
-                pc.dir().write("BAD.TIF", flipped);
-                const std::string code = QV_ANY("/NBAD.TIF /M71 /PF").value_or("--").substr(0, 2);
-                EXPECT_TRUE(code == "00" || code == "13") << at << ": " << code;
-                const std::string printed = QV_PRANY("/NBAD.TIF /OD0").value_or("--");
-                EXPECT_TRUE(printed == "00" || printed == "13") << at << ": " << printed;
-            }
+            testing_support::expect_bit_flips_answer_a_code(pc.dir(), good, "BAD.TIF", data_end, data_end / 11);
         }
     }
 }

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "engine/core/entries.h"
 #include "tests/support/test_support.h"
 
 namespace testing_support {
@@ -153,6 +156,19 @@ std::string first_difference(const RgbPicture& got, const RgbPicture& want) {
         return text.str();
     }
     return "";
+}
+
+void expect_bit_flips_answer_a_code(const ScratchDir& dir, const std::string& good, const std::string& name,
+                                    std::size_t end, std::size_t step) {
+    for (std::size_t at = 8; at < end; at += std::max<std::size_t>(step, 1)) {
+        std::string flipped = good;
+        flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
+        dir.write(name, flipped);
+        const std::string code = engine::QV_ANY("/N" + name + " /M71 /PF").value_or("--").substr(0, 2);
+        EXPECT_TRUE(code == "00" || code == "13") << at << ": " << code;
+        const std::string printed = engine::QV_PRANY("/N" + name + " /OD0").value_or("--");
+        EXPECT_TRUE(printed == "00" || printed == "13") << at << ": " << printed;
+    }
 }
 
 }  // namespace testing_support

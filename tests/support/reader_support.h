@@ -44,4 +44,12 @@ int largest_component_difference(const RgbPicture& a, const RgbPicture& b);
 // Where two pictures first differ, for failure messages ("" when equal).
 std::string first_difference(const RgbPicture& got, const RgbPicture& want);
 
+class ScratchDir;
+
+// Flips one bit every `step` bytes of `good` from byte 8 to `end`, writes each
+// damaged copy as drive C:'s `name`, and expects a size-to-size view and a
+// LaserJet print of it to answer "00" or "13", never anything else.
+void expect_bit_flips_answer_a_code(const ScratchDir& dir, const std::string& good, const std::string& name,
+                                    std::size_t end, std::size_t step);
+
 }  // namespace testing_support
