@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/blocks.h"
-#include "engine/display/conversion.h"
+#include "engine/base/blocks.h"
+#include "engine/display/conversion/conversion.h"
 
 namespace {
 

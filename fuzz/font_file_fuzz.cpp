@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/display/font.h"
+#include "engine/display/font/font.h"
 #include "engine/display/text_writer.h"
 #include "engine/display/video_mode.h"
 #include "fuzz/fuzz_support.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/image_header.h"
 #include "engine/core/entries.h"
-#include "engine/core/image_header.h"
 #include "engine/core/readers.h"
 #include "machine/machine.h"
 

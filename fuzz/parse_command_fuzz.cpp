@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/base/image_header.h"
 #include "engine/core/command_parser.h"
-#include "engine/core/image_header.h"
 #include "engine/core/validation.h"
 
 namespace {

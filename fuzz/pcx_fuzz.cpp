@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/file_io.h"
+#include "engine/base/file_window.h"
 #include "engine/readers/dcx.h"
 #include "engine/readers/pcx.h"
 #include "fuzz/fuzz_support.h"

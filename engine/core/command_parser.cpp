@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/core/engine_state.h"
-#include "engine/core/file_io.h"
-#include "engine/core/result_codes.h"
+#include "engine/base/engine_state.h"
+#include "engine/base/file_window.h"
+#include "engine/base/result_codes.h"
 #include "engine/display/adapter_report.h"
 #include "engine/display/mode_table.h"
 #include "machine/ascii.h"
@@ -29,19 +29,6 @@ std::string_view rest_from(std::string_view token, std::size_t index) {
 }
 
 int16_t number_from(std::string_view token, std::size_t index) { return read_number(rest_from(token, index)); }
-
-// Decimal digits up to the first non-digit, wrapping at the width of
-// `Unsigned` (computed unsigned, so an overlong number cannot overflow).
-template <class Unsigned>
-Unsigned read_digits(std::string_view text, std::size_t index, bool negative) {
-    Unsigned value = 0;
-    for (; index < text.size() && machine::is_ascii_digit(text[index]); ++index) {
-        const auto digit = static_cast<uint32_t>(text[index] - '0');
-        value = static_cast<Unsigned>(static_cast<uint32_t>(value) * 10u + digit);
-    }
-    if (negative) value = static_cast<Unsigned>(0u - static_cast<uint32_t>(value));
-    return value;
-}
 
 void bad_switch(JobContext& job) { job.result = rc_switch; }
 
@@ -279,21 +266,6 @@ void apply_class(JobContext& job, bool mode_given, int16_t default_mode, bool re
 }
 
 }  // namespace
-
-int16_t read_number(std::string_view text) {
-    std::size_t index = 0;
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        index = 1;
-    }
-    return static_cast<int16_t>(read_digits<uint16_t>(text, index, negative));
-}
-
-int32_t read_long(std::string_view text) {
-    const bool negative = !text.empty() && text[0] == '-';
-    return static_cast<int32_t>(read_digits<uint32_t>(text, negative ? 1 : 0, negative));
-}
 
 void default_mode_for_adapter(JobContext& job, bool mode_given, bool adapter_given) {
     if (mode_given && adapter_given) return;

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/core/job_context.h"
+#include "engine/base/command_numbers.h"
+#include "engine/base/job_context.h"
 
 namespace engine {
 
@@ -15,12 +16,6 @@ constexpr std::size_t max_command_length = 255;
 // characters are examined), then the end rules. Sets `result` to 71 for each
 // bad switch; never fails otherwise. Also switches the file window off.
 void parse_command(JobContext& job, std::string_view text);
-
-// Signed 16-bit decimal: optional "+" or "-", digits up to the first
-// non-digit; no digits gives 0; wraps at 16 bits.
-int16_t read_number(std::string_view text);
-// Signed 32-bit decimal: optional "-", digits up to the first non-digit; wraps at 32 bits.
-int32_t read_long(std::string_view text);
 
 // The adapter-class rule of the end rules: picks the default mode for the
 // adapter class of the adapter report, or flags a mode the class cannot show.

@@ -4,21 +4,22 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
+#include "engine/base/file_window.h"
+#include "engine/base/image_header.h"
+#include "engine/base/job_context.h"
+#include "engine/base/output_device.h"
+#include "engine/base/result_codes.h"
 #include "engine/core/command_parser.h"
-#include "engine/core/file_io.h"
-#include "engine/core/image_header.h"
-#include "engine/core/job_context.h"
 #include "engine/core/memory_images.h"
 #include "engine/core/mouse_command.h"
+#include "engine/core/print_pipeline.h"
 #include "engine/core/readers.h"
-#include "engine/core/result_codes.h"
 #include "engine/core/view_pipeline.h"
 #include "engine/display/adapter_report.h"
 #include "engine/display/video_mode.h"
 #include "engine/print/page_end.h"
 #include "engine/print/ps_text.h"
-#include "engine/print/print_job.h"
 #include "engine/readers/dcx.h"
 #include "machine/ascii.h"
 

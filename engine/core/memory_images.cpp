@@ -4,11 +4,11 @@
 #include <optional>
 #include <span>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
+#include "engine/base/engine_state.h"
+#include "engine/base/result_codes.h"
 #include "engine/core/command_parser.h"
-#include "engine/core/engine_state.h"
 #include "engine/core/memory_managers.h"
-#include "engine/core/result_codes.h"
 #include "machine/machine.h"
 #include "machine/memory/handover_slots.h"
 

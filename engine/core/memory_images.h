@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/image_header.h"
-#include "engine/core/job_context.h"
+#include "engine/base/image_header.h"
+#include "engine/base/job_context.h"
 #include "engine/core/readers.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/core/engine_state.h"
+#include "engine/base/engine_state.h"
 #include "engine/display/hw/conventional_buffer.h"
 #include "machine/machine.h"
 #include "machine/regs.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/base/engine_state.h"
+#include "engine/base/result_codes.h"
 #include "engine/core/command_parser.h"
-#include "engine/core/engine_state.h"
 #include "engine/core/mouse_driver_calls.h"
-#include "engine/core/result_codes.h"
 #include "engine/display/mode_table.h"
 #include "engine/display/mouse_pointer.h"
 #include "machine/ascii.h"

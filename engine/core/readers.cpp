@@ -1,6 +1,5 @@
 #include "engine/core/readers.h"
 
-#include <algorithm>
 #include <array>
 
 #include "engine/readers/bmp.h"
@@ -23,20 +22,6 @@ const std::array<Reader, 7>& readers() {
 }
 
 }  // namespace
-
-uint32_t line_size(const ImageHeader& header) {
-    const uint32_t width = static_cast<uint32_t>(std::max<int16_t>(header.width, 0));
-    switch (header.bits_per_pixel) {
-        case 1: case 2: case 8: return width;
-        case 4: {
-            const uint32_t plane =
-                header.bytes_per_line > 0 ? static_cast<uint32_t>(header.bytes_per_line) : (width + 7) / 8;
-            return std::max(width / 2 + 64, 4 * (plane + 1));
-        }
-        case 15: case 16: case 24: case 32: return width * 3;
-        default: return 0;
-    }
-}
 
 std::span<const Reader> identification_order() { return readers(); }
 

@@ -1,6 +1,6 @@
 #include "engine/core/reduced_size.h"
 
-#include "engine/display/conversion.h"
+#include "engine/display/conversion/conversion.h"
 
 namespace engine {
 namespace {

@@ -2,9 +2,9 @@
 // A picture shown much smaller than it is stored: a reader that can decode it
 // at a reduced size (a JPEG at 1/2, 1/4 or 1/8) is told the size the maps
 // need, and the maps are then built from the reduced picture.
-#include "engine/core/image_header.h"
-#include "engine/core/job_context.h"
-#include "engine/core/readers.h"
+#include "engine/base/image_header.h"
+#include "engine/base/job_context.h"
+#include "engine/base/reader.h"
 
 namespace engine {
 

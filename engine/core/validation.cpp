@@ -1,6 +1,6 @@
 #include "engine/core/validation.h"
 
-#include "engine/core/result_codes.h"
+#include "engine/base/result_codes.h"
 #include "engine/display/adapter_report.h"
 #include "engine/display/banks.h"
 #include "engine/display/mode_table.h"

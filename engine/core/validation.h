@@ -2,8 +2,8 @@
 // Checks of a parsed job against the video mode (screen window, adapter,
 // background colour) and against the picture (crop), correcting what is wrong
 // and recording the code of each correction.
-#include "engine/core/image_header.h"
-#include "engine/core/job_context.h"
+#include "engine/base/image_header.h"
+#include "engine/base/job_context.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 // through the conversion to the row writers.
 #include <cstdint>
 
-#include "engine/core/image_header.h"
-#include "engine/core/job_context.h"
+#include "engine/base/image_header.h"
+#include "engine/base/job_context.h"
 
 namespace engine {
 

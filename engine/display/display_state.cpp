@@ -1,6 +1,6 @@
 #include "engine/display/display_state.h"
 
-#include "engine/core/engine_state.h"
+#include "engine/base/engine_state.h"
 
 namespace engine {
 

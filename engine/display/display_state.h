@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 
 namespace engine {
 

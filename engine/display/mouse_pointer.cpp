@@ -4,10 +4,10 @@
 #include <array>
 #include <span>
 
+#include "engine/base/palettes.h"
 #include "engine/display/display_state.h"
 #include "engine/display/hw/video_bios.h"
 #include "engine/display/mode_table.h"
-#include "engine/display/palettes.h"
 #include "engine/display/rectangles.h"
 #include "engine/display/screen_layout.h"
 

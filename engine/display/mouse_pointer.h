@@ -4,7 +4,7 @@
 // the planar, 256-colour, 15-bit and 24-bit modes.
 #include <cstdint>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 
 namespace engine {
 

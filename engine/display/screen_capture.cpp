@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/base/palettes.h"
 #include "engine/display/adapter_detection.h"
 #include "engine/display/banks.h"
 #include "engine/display/display_state.h"
@@ -9,7 +10,6 @@
 #include "engine/display/hw/video_bios.h"
 #include "engine/display/hw/video_memory.h"
 #include "engine/display/mode_table.h"
-#include "engine/display/palettes.h"
 #include "engine/display/screen_layout.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/image_header.h"
+#include "engine/base/image_header.h"
 
 namespace engine {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/core/blocks.h"
-#include "engine/display/colour_match.h"
+#include "engine/base/blocks.h"
+#include "engine/base/palettes.h"
+#include "engine/display/conversion/colour_match.h"
 #include "engine/display/hw/video_bios.h"
-#include "engine/display/palettes.h"
 
 namespace engine {
 namespace {

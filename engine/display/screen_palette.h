@@ -2,8 +2,8 @@
 // The palette a new screen shows: the picture's own or the standard one, in
 // the ScreenHeader and, where the adapter has them, in the palette registers
 // and the DAC.
-#include "engine/core/image_header.h"
-#include "engine/core/job_context.h"
+#include "engine/base/image_header.h"
+#include "engine/base/job_context.h"
 
 namespace engine {
 

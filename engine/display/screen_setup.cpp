@@ -1,9 +1,9 @@
 #include "engine/display/screen_setup.h"
 
-#include "engine/core/blocks.h"
-#include "engine/core/result_codes.h"
+#include "engine/base/blocks.h"
+#include "engine/base/result_codes.h"
 #include "engine/display/banks.h"
-#include "engine/display/colour_match.h"
+#include "engine/display/conversion/colour_match.h"
 #include "engine/display/display_state.h"
 #include "engine/display/hw/video_bios.h"
 #include "engine/display/mode_table.h"

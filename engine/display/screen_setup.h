@@ -1,7 +1,7 @@
 #pragma once
 // The video set-up of a view job: mode switch, screen description, palette.
-#include "engine/core/image_header.h"
-#include "engine/core/job_context.h"
+#include "engine/base/image_header.h"
+#include "engine/base/job_context.h"
 
 namespace engine {
 

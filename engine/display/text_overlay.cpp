@@ -1,8 +1,8 @@
 #include "engine/display/text_overlay.h"
 
+#include "engine/base/palettes.h"
 #include "engine/display/hw/video_memory.h"
 #include "engine/display/mode_table.h"
-#include "engine/display/palettes.h"
 #include "engine/display/text_writer.h"
 
 namespace engine {

@@ -2,9 +2,9 @@
 // The copy of the 80 x 25 text screen that a text overlay redraws in graphics.
 #include <array>
 
-#include "engine/core/blocks.h"
-#include "engine/core/image_header.h"
-#include "engine/core/job_context.h"
+#include "engine/base/blocks.h"
+#include "engine/base/image_header.h"
+#include "engine/base/job_context.h"
 
 namespace engine {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/display/font.h"
-#include "engine/display/font_glyphs.h"
+#include "engine/base/palettes.h"
+#include "engine/display/font/font.h"
+#include "engine/display/font/font_glyphs.h"
 #include "engine/display/mode_table.h"
-#include "engine/display/palettes.h"
 #include "engine/display/row_writers.h"
 #include "engine/display/screen_setup.h"
 

@@ -1,7 +1,7 @@
 #include "engine/display/video_mode.h"
 
-#include "engine/core/engine_state.h"
-#include "engine/display/colour_match.h"
+#include "engine/base/engine_state.h"
+#include "engine/display/conversion/colour_match.h"
 #include "engine/display/display_state.h"
 #include "engine/display/hw/hercules.h"
 #include "engine/display/hw/video_bios.h"

@@ -2,8 +2,8 @@
 // Switching the video mode and describing a mode's screen.
 #include <cstdint>
 
-#include "engine/core/image_header.h"
-#include "engine/core/job_context.h"
+#include "engine/base/image_header.h"
+#include "engine/base/job_context.h"
 
 namespace engine {
 

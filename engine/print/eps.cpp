@@ -2,9 +2,10 @@
 
 #include <array>
 
-#include "engine/core/blocks.h"
-#include "engine/core/file_io.h"
-#include "engine/core/result_codes.h"
+#include "engine/base/blocks.h"
+#include "engine/base/dos_files.h"
+#include "engine/base/output_device.h"
+#include "engine/base/result_codes.h"
 #include "engine/print/page_end.h"
 #include "engine/print/postscript.h"
 #include "engine/print/print_options.h"

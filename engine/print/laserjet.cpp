@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/engine_state.h"
-#include "engine/core/file_io.h"
+#include "engine/base/engine_state.h"
+#include "engine/base/output_device.h"
 #include "engine/print/page_end.h"
 #include "engine/print/print_options.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "engine/core/engine_state.h"
-#include "engine/core/file_io.h"
+#include "engine/base/engine_state.h"
+#include "engine/base/output_device.h"
 
 namespace engine {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/print/page_geometry.h"
 
-#include "engine/core/result_codes.h"
+#include "engine/base/result_codes.h"
 
 namespace engine {
 namespace {

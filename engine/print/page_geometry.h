@@ -1,6 +1,6 @@
 #pragma once
 // Where the picture goes on the page and which part of the source is printed.
-#include "engine/core/image_header.h"
+#include "engine/base/image_header.h"
 #include "engine/print/print_job.h"
 
 namespace engine {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/blocks.h"
-#include "engine/core/engine_state.h"
-#include "engine/core/file_io.h"
+#include "engine/base/blocks.h"
+#include "engine/base/engine_state.h"
+#include "engine/base/output_device.h"
 #include "engine/print/page_end.h"
 
 namespace engine {

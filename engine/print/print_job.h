@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "engine/core/image_header.h"
-#include "engine/core/job_context.h"
+#include "engine/base/image_header.h"
+#include "engine/base/job_context.h"
 
 namespace engine {
 
@@ -125,17 +125,5 @@ bool is_colour_ink_jet(int16_t driver);
 bool eps_probe(std::string_view name);
 // Writes the page; sets job.result to 60 or 80 on failure.
 void eps_copy(PrintJob& job, const PrintRect& placement);
-
-}  // namespace engine
-
-namespace engine {
-
-// Runs one QV_PRANY command string (already cut to 127 characters) and
-// returns the job's result code.
-int16_t print_any(std::string_view command);
-
-// Jobs use `driver` in place of driver_for's until it is set back to null
-// (tests watch what a job hands its driver).
-void override_print_driver(const PrintDriver* driver);
 
 }  // namespace engine

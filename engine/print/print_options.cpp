@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "engine/core/command_parser.h"
-#include "engine/core/file_io.h"
-#include "engine/core/result_codes.h"
+#include "engine/base/command_numbers.h"
+#include "engine/base/output_device.h"
+#include "engine/base/result_codes.h"
 
 namespace engine {
 namespace {

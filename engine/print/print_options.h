@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/core/command_parser.h"
+#include "engine/base/command_numbers.h"
 #include "engine/print/print_job.h"
 #include "machine/ascii.h"
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/core/blocks.h"
-#include "engine/core/command_parser.h"
-#include "engine/core/file_io.h"
-#include "engine/core/result_codes.h"
-#include "engine/display/fraction.h"
+#include "engine/base/blocks.h"
+#include "engine/base/command_numbers.h"
+#include "engine/base/fraction.h"
+#include "engine/base/output_device.h"
+#include "engine/base/result_codes.h"
 #include "engine/print/page_end.h"
 #include "engine/print/page_geometry.h"
 #include "engine/print/postscript.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/core/job_context.h"
+#include "engine/base/job_context.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/engine_state.h"
-#include "engine/display/fraction.h"
+#include "engine/base/engine_state.h"
+#include "engine/base/fraction.h"
 #include "engine/print/raster_state.h"
 #include "engine/print/raster_tables.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/image_header.h"
+#include "engine/base/image_header.h"
 #include "engine/print/print_job.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 
 namespace engine {
 

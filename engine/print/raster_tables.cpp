@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/display/palettes.h"
+#include "engine/base/palettes.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 // it at a reduced size is told the size the maps need (whatever the rotation,
 // at least the larger side of the printed picture in dots both ways), and the
 // maps are then built from the reduced picture.
-#include "engine/core/image_header.h"
-#include "engine/core/readers.h"
+#include "engine/base/image_header.h"
+#include "engine/base/reader.h"
 #include "engine/print/print_job.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/core/engine_state.h"
+#include "engine/base/engine_state.h"
 #include "engine/readers/bmp_header.h"
 #include "engine/readers/bmp_rle.h"
 #include "engine/readers/bmp_rows.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/core/file_io.h"
+#include "engine/base/dos_files.h"
 #include "engine/readers/pcx_bmp_io.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/core/image_header.h"
+#include "engine/base/image_header.h"
 
 namespace engine {
 

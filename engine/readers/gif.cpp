@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/blocks.h"
-#include "engine/core/engine_state.h"
-#include "engine/core/file_io.h"
+#include "engine/base/blocks.h"
+#include "engine/base/dos_files.h"
+#include "engine/base/engine_state.h"
 #include "engine/readers/gif_headers.h"
 #include "engine/readers/gif_input.h"
 #include "engine/readers/gif_interlace.h"

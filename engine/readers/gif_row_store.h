@@ -5,7 +5,7 @@
 // is a block itself.
 #include <cstdint>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 
 namespace engine {
 

@@ -2,15 +2,15 @@
 // Camera pictures turned by their orientation tag are shown upright: a
 // picture shown upside down or sideways is gathered in bands of shown rows,
 // each band one decoding pass, so memory stays bounded whatever the size.
-#include "engine/core/engine_state.h"
+#include "engine/base/engine_state.h"
 #include "engine/readers/jpeg.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "engine/core/blocks.h"
-#include "engine/core/file_io.h"
+#include "engine/base/blocks.h"
+#include "engine/base/dos_files.h"
 #include "engine/readers/exif_orientation.h"
 #include "engine/readers/gif_row_store.h"
 #include "engine/readers/jpeg_library.h"

@@ -4,7 +4,7 @@
 
 #include <jerror.h>
 
-#include "engine/core/file_io.h"
+#include "engine/base/dos_files.h"
 
 namespace engine {
 namespace {

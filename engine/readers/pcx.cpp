@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/engine_state.h"
+#include "engine/base/engine_state.h"
 #include "engine/readers/pcx_bmp_io.h"
 #include "engine/readers/pcx_header.h"
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <type_traits>
 
-#include "engine/core/blocks.h"
-#include "engine/core/file_io.h"
+#include "engine/base/blocks.h"
+#include "engine/base/dos_files.h"
 
 namespace engine {
 

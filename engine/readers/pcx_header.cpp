@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/file_io.h"
+#include "engine/base/dos_files.h"
 #include "engine/readers/pcx_bmp_io.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/core/image_header.h"
+#include "engine/base/image_header.h"
 
 namespace engine {
 

@@ -3,13 +3,13 @@
 // pixels are laid over the file's background colour, else over white. Plain
 // files are read a row at a time; interlaced ones are gathered whole in the
 // store the interlaced GIF uses.
-#include "engine/core/engine_state.h"
+#include "engine/base/engine_state.h"
 #include "engine/readers/png.h"
 
 #include <cstring>
 
-#include "engine/core/blocks.h"
-#include "engine/core/file_io.h"
+#include "engine/base/blocks.h"
+#include "engine/base/dos_files.h"
 #include "engine/readers/gif_row_store.h"
 #include "engine/readers/png_library.h"
 

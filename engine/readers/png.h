@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/core/readers.h"
+#include "engine/base/reader.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/readers/png_library.h"
 
-#include "engine/core/file_io.h"
+#include "engine/base/dos_files.h"
 
 namespace engine {
 namespace {

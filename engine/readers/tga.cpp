@@ -4,9 +4,9 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/core/blocks.h"
-#include "engine/core/engine_state.h"
-#include "engine/core/file_io.h"
+#include "engine/base/blocks.h"
+#include "engine/base/dos_files.h"
+#include "engine/base/engine_state.h"
 #include "engine/readers/pcx_bmp_io.h"
 #include "engine/readers/screen_sizes.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 
 namespace engine {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/file_io.h"
+#include "engine/base/dos_files.h"
 
 namespace engine {
 

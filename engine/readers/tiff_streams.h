@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 #include "engine/readers/ccitt.h"
 #include "engine/readers/tiff_deflate.h"
 #include "engine/readers/tiff_directory.h"

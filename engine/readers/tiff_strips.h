@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 #include "engine/readers/ccitt.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 
 #include <gtest/gtest.h>
 

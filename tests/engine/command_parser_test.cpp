@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_state.h"
-#include "engine/core/file_io.h"
+#include "engine/base/engine_state.h"
+#include "engine/base/file_window.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/display/conversion.h"
+#include "engine/display/conversion/conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/blocks.h"
-#include "engine/display/palettes.h"
+#include "engine/base/blocks.h"
+#include "engine/base/palettes.h"
 
 namespace engine {
 namespace {

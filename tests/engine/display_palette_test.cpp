@@ -6,11 +6,11 @@
 #include <array>
 #include <string>
 
+#include "engine/base/palettes.h"
 #include "engine/core/command_parser.h"
 #include "engine/core/validation.h"
-#include "engine/display/colour_match.h"
+#include "engine/display/conversion/colour_match.h"
 #include "engine/display/display_state.h"
-#include "engine/display/palettes.h"
 #include "engine/display/row_writers.h"
 #include "engine/display/screen_setup.h"
 #include "tests/support/test_support.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/engine_state.h"
 #include "engine/core/command_parser.h"
-#include "engine/core/engine_state.h"
 #include "engine/core/entries.h"
 #include "engine/core/validation.h"
 #include "engine/display/banks.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/core/engine_state.h"
+#include "engine/base/engine_state.h"
 #include "engine/core/entries.h"
 #include "engine/print/page_end.h"
 #include "tests/support/reader_support.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 #include "engine/core/qv_c_api.h"
 #include "engine/print/page_end.h"
 #include "tests/support/test_support.h"

@@ -1,4 +1,7 @@
-#include "engine/core/file_io.h"
+#include "engine/base/file_window.h"
+#include "engine/base/dos_files.h"
+#include "engine/base/output_device.h"
+#include "engine/base/keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/entries.h"
-#include "engine/display/font.h"
+#include "engine/display/font/font.h"
 #include "engine/display/text_writer.h"
 #include "machine/bios/rom_fonts.h"
 #include "tests/support/test_support.h"

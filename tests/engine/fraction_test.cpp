@@ -1,4 +1,4 @@
-#include "engine/display/fraction.h"
+#include "engine/base/fraction.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "engine/core/engine_state.h"
+#include "engine/base/engine_state.h"
 #include "engine/core/entries.h"
 #include "machine/machine.h"
 #include "tests/support/reader_support.h"

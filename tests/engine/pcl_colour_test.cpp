@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/output_device.h"
 #include "engine/core/entries.h"
-#include "engine/core/file_io.h"
 #include "engine/print/print_job.h"
 #include "engine/print/raster_tables.h"
 #include "tests/support/pcl_reader.h"
@@ -35,7 +35,7 @@ PrintJob colour_job(int16_t driver) {
 
 class ColourInkJet : public ::testing::Test {
 protected:
-    ColourInkJet() { reset_file_io(); }
+    ColourInkJet() { reset_output_device(); }
 
     std::string run(const PrintJob& job, const PrintRect& placement, const std::vector<std::string>& rows) {
         return testing_support::run_driver(pc, job, placement, placement, ImageHeader{}, rows);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/output_device.h"
 #include "engine/core/entries.h"
-#include "engine/core/file_io.h"
 #include "engine/print/page_end.h"
 #include "engine/print/print_job.h"
 #include "engine/print/raster_tables.h"
@@ -27,7 +27,7 @@ const std::string closing = esc + "&a0P" + esc + "*rB" + esc + "&f1S" + esc + "&
 class LaserJet : public ::testing::Test {
 protected:
     LaserJet() {
-        reset_file_io();
+        reset_output_device();
         laserjet_copies_sent() = 1;
         laserjet_landscape_sent() = false;
     }

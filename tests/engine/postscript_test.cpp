@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
+#include "engine/base/output_device.h"
 #include "engine/core/entries.h"
-#include "engine/core/file_io.h"
 #include "engine/print/print_job.h"
 #include "engine/print/ps_text.h"
 #include "tests/support/pcl_reader.h"
@@ -36,7 +36,7 @@ PrintJob postscript_job(int16_t driver) {
 
 class PostScript : public ::testing::Test {
 protected:
-    PostScript() { reset_file_io(); }
+    PostScript() { reset_output_device(); }
 
     std::string run(const PrintJob& job, const PrintRect& placement, const PrintRect& samples,
                     const std::vector<std::string>& rows, bool bottom_up = false) {

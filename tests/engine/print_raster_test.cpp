@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 #include "engine/print/print_options.h"
 #include "engine/print/raster.h"
 #include "engine/print/raster_tables.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 #include "engine/core/entries.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"

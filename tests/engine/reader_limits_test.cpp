@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/image_header.h"
 #include "engine/core/entries.h"
-#include "engine/core/image_header.h"
 #include "engine/core/readers.h"
 #include "engine/readers/bmp.h"
 #include "engine/readers/gif.h"

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
+#include "engine/base/dos_files.h"
+#include "engine/base/file_window.h"
 #include "engine/core/entries.h"
-#include "engine/core/file_io.h"
 #include "engine/readers/dcx.h"
 #include "engine/readers/pcx_bmp_io.h"
 #include "tests/support/reader_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 #include "engine/core/entries.h"
 #include "engine/readers/tga.h"
 #include "tests/support/reader_support.h"

@@ -1,4 +1,4 @@
-#include "engine/core/result_codes.h"
+#include "engine/base/result_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/palettes.h"
 #include "engine/core/entries.h"
-#include "engine/display/font.h"
-#include "engine/display/palettes.h"
+#include "engine/display/font/font.h"
 #include "machine/bios/rom_fonts.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"

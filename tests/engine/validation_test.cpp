@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "engine/base/engine_state.h"
 #include "engine/core/command_parser.h"
-#include "engine/core/engine_state.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/core/blocks.h"
+#include "engine/base/blocks.h"
 #include "engine/core/entries.h"
 #include "machine/regs.h"
 #include "tests/support/reader_support.h"

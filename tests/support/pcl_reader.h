@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/file_io.h"
+#include "engine/base/output_device.h"
 #include "engine/print/print_job.h"
 #include "tests/support/test_support.h"
 

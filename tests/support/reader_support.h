@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/image_header.h"
+#include "engine/base/image_header.h"
 #include "engine/core/readers.h"
 
 namespace testing_support {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/core/engine_state.h"
+#include "engine/base/engine_state.h"
 
 extern char** environ;
 

@@ -1,0 +1,21 @@
+#include "engine/base/keyboard.h"
+
+#include "machine/machine.h"
+
+namespace engine {
+
+bool esc_pressed() {
+    machine::Machine& m = machine::pc();
+    m.poll();
+    auto key = m.keyboard.peek();
+    if (!key || key->ascii != 27) return false;
+    m.keyboard.take();
+    return true;
+}
+
+KeyPress read_key() {
+    machine::Key key = machine::pc().read_key();
+    return KeyPress{key.ascii, key.scan};
+}
+
+}  // namespace engine

@@ -1,0 +1,330 @@
+// QV_PRANY: one picture, from a file or from the screen, to the printer.
+#include "engine/core/print_pipeline.h"
+
+#include <algorithm>
+
+#include "engine/base/blocks.h"
+#include "engine/base/file_window.h"
+#include "engine/base/keyboard.h"
+#include "engine/base/output_device.h"
+#include "engine/base/result_codes.h"
+#include "engine/core/mouse_command.h"
+#include "engine/core/readers.h"
+#include "engine/display/screen_capture.h"
+#include "engine/print/page_geometry.h"
+#include "engine/print/print_options.h"
+#include "engine/print/raster.h"
+#include "engine/print/reduced_print_size.h"
+#include "engine/readers/dcx.h"
+#include "engine/readers/tiff.h"
+
+namespace engine {
+namespace {
+
+// Identification order of the print side.
+constexpr int16_t print_probe_order[] = {format_tiff, format_gif, format_bmp, format_pcx, format_tga,
+                                         format_jpeg, format_png};
+
+const PrintDriver* driver_override = nullptr;
+
+const PrintDriver& job_driver(int16_t driver) { return driver_override ? *driver_override : driver_for(driver); }
+
+// White paper in the grey and the red, green, blue printer rows.
+constexpr uint8_t blank_sample = 0xFF;
+// 64 million samples: a 50-megapixel photograph cut short still ends its page.
+constexpr int64_t most_blank_completed_samples = int64_t{64} << 20;
+
+
+// Where the rows of a job come from: a started reader or the screen.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual bool read(int16_t row, uint8_t* line) = 0;
+};
+
+class FileRows final : public RowSource {
+public:
+    explicit FileRows(const Reader* reader) : reader_(reader) {}
+    ~FileRows() override {
+        if (reader_) reader_->finish();
+    }
+    FileRows(const FileRows&) = delete;
+    FileRows& operator=(const FileRows&) = delete;
+    bool read(int16_t row, uint8_t* line) override { return reader_->read_line(row, line) != 0; }
+
+private:
+    const Reader* reader_;
+};
+
+class ScreenRows final : public RowSource {
+public:
+    explicit ScreenRows(std::size_t width) : width_(width) {}
+    bool read(int16_t row, uint8_t* line) override { return read_screen_row(row, std::span<uint8_t>(line, width_)); }
+
+private:
+    std::size_t width_;
+};
+
+// The raster preparation's maps live until the job ends.
+struct MapsScope {
+    MapsScope() = default;
+    ~MapsScope() { free_maps(); }
+    MapsScope(const MapsScope&) = delete;
+    MapsScope& operator=(const MapsScope&) = delete;
+};
+
+// The output device stays open from its opening to the job's end; then the
+// job's answer says whether its output reached the device.
+class OutputScope {
+public:
+    explicit OutputScope(int16_t& result) : result_(result) {}
+    ~OutputScope() {
+        output_reset();
+        result_ = output_outcome(result_);
+    }
+    OutputScope(const OutputScope&) = delete;
+    OutputScope& operator=(const OutputScope&) = delete;
+
+private:
+    int16_t& result_;
+};
+
+// The records of one job besides the PrintJob itself.
+struct JobRecords {
+    BlockObject<ImageHeader> picture = block_new<ImageHeader>();
+    BlockObject<PageHeader> page = block_new<PageHeader>();
+    BlockObject<PrintRect> placement = block_new<PrintRect>();
+    BlockObject<PrintRect> scaled = block_new<PrintRect>();
+    BlockObject<PrintRect> kept = block_new<PrintRect>();
+    bool complete() const { return picture && page && placement && scaled && kept; }
+};
+
+bool stop_for_verify(const PrintJob& job) { return job.result != rc_ok && job.verify; }
+
+int16_t identify(const PrintJob& job, ImageHeader& picture) {
+    for (int16_t code : print_probe_order) {
+        const Reader* reader = reader_for_format(code);
+        picture.clear_for_probe();
+        if (reader && reader->probe(job.file_name.view(), picture)) return code;
+    }
+    return format_none;
+}
+
+// Steps shared by the file and the screen job from the maps to the page end.
+class PrintRun {
+public:
+    PrintRun(PrintJob& job, JobRecords& records) : job_(job), r_(records) {}
+
+    // Builds the maps and shrinks the placement to the scaled picture.
+    bool prepare() {
+        PrintRect& placement = *r_.placement;
+        if (!prepare_maps(job_, placement, *r_.scaled, *r_.picture, *r_.page)) return fail(rc_memory);
+        placement.right = static_cast<int16_t>(placement.left + r_.scaled->cols - 1);
+        placement.bottom = static_cast<int16_t>(placement.top + r_.scaled->rows - 1);
+        placement.rows = r_.scaled->rows;
+        placement.cols = r_.scaled->cols;
+        *r_.kept = placement;
+        samples_ = placement;
+        if (is_postscript(job_.driver) && !job_.dpi_given) {
+            // One printer dot per source pixel; the PostScript header scales.
+            samples_ = job_.crop;
+            PrintJob same_size = job_;
+            same_size.scale_mode = scale_size_to_size;
+            if (!prepare_maps(same_size, samples_, *r_.scaled, *r_.picture, *r_.page)) return fail(rc_memory);
+            samples_.rows = job_.crop.rows;
+            samples_.cols = job_.crop.cols;
+            own_resolution_ = true;
+        }
+        return true;
+    }
+
+    // Opens the output, sends the header, the rows and the page's end.
+    void print(RowSource& rows, bool reverse_rows, bool bottom_up) {
+        if (!output_open(job_.output_name.view())) {
+            fail(rc_output);
+            return;
+        }
+        OutputScope output(job_.result);
+        output_raw(true);
+        const PrintDriver& driver = job_driver(job_.driver);
+        driver.driver_header(job_, *r_.kept, samples_, *r_.picture);
+
+        const int32_t cols = std::max<int32_t>(samples_.cols, 0);
+        // The source row holds what the reader (or the screen) delivers for this picture.
+        const uint32_t source_bytes = std::max<uint32_t>(line_size(*r_.picture), 1);
+        const uint32_t printer_bytes = static_cast<uint32_t>((job_.output_bits + 7) / 8 * std::max<int32_t>(cols, 1));
+        BlockBuffer source = block_buffer(source_bytes);
+        BlockBuffer printer = block_buffer(printer_bytes);
+        BlockBuffer hex;
+        uint32_t hex_bytes = 0;
+        if (is_postscript(job_.driver)) {
+            hex_bytes = static_cast<uint32_t>(cols) * 2 + 4;
+            hex = block_buffer(hex_bytes);
+        }
+        if (!source || !printer || (is_postscript(job_.driver) && !hex)) {
+            fail(rc_memory);
+            return;
+        }
+        const std::span<uint8_t> source_row_bytes(source.get(), source_bytes);
+        const std::span<uint8_t> printer_row(printer.get(), printer_bytes);
+        const std::span<uint8_t> hex_line(hex.get(), hex_bytes);
+
+        const int32_t total = own_resolution_ ? job_.crop.rows : r_.kept->rows;
+        int32_t first = 0;
+        if (!own_resolution_ && !bottom_up) {
+            first = int32_t{job_.dpi} * job_.top_margin / 100 - r_.kept->top;
+            if (first < 0) first = 0;
+        }
+        const PrintRect& convert_placement = own_resolution_ ? samples_ : *r_.kept;
+        for (int32_t n = first; n < total; ++n) {
+            const int32_t r = reverse_rows ? total - 1 - (n - first) : n;
+            if (esc_pressed()) {
+                if (job_.verify) job_.result = rc_user_abort;
+                break;
+            }
+            if (output_state() != OutputState::intact) break;  // lost: nothing more to send
+            std::fill(printer_row.begin(), printer_row.end(), uint8_t{0});
+            if (!rows.read(source_row(r), source_row_bytes.data())) {
+                // The picture's data end here: the rows printed stay, and the
+                // page is ended as after Esc.
+                job_.result = rc_not_found;
+                if (is_postscript(job_.driver)) complete_image(driver, total - n, printer_row, hex_line);
+                break;
+            }
+            convert_row(source_row_bytes, printer_row, *r_.picture, convert_placement, job_);
+            driver.driver_row(job_, printer_row, hex_line);
+        }
+        driver.driver_trailer(job_);
+        if (job_.eject) driver.driver_page_end(job_);
+        if (driver.driver_closing) driver.driver_closing(job_);
+        // Last, so that the closing sequence ends this spooler job, not the next.
+        if (job_.flush_network) output_flush_network();
+    }
+
+private:
+    // A PostScript image takes every sample its header announced before the
+    // page's end is read as a program again, so the rows not printed go out
+    // blank; but only up to the samples of a large photograph, since a short
+    // file claiming a huge picture must not turn into huge output (that page
+    // stays unfinished and the printer drops it at the end of the job).
+    void complete_image(const PrintDriver& driver, int32_t rows_left, std::span<uint8_t> printer_row,
+                        std::span<uint8_t> hex_line) {
+        const int64_t samples = int64_t{samples_.rows} * samples_.cols;
+        const int64_t page_dots = int64_t{r_.page->width} * r_.page->height;
+        if (samples > std::max(page_dots, most_blank_completed_samples)) return;
+        std::fill(printer_row.begin(), printer_row.end(), blank_sample);
+        for (int32_t n = 0; n < rows_left; ++n) driver.driver_row(job_, printer_row, hex_line);
+    }
+
+    bool fail(int16_t code) {
+        job_.result = code;
+        return false;
+    }
+
+    PrintJob& job_;
+    JobRecords& r_;
+    PrintRect samples_{};
+    bool own_resolution_ = false;
+};
+
+void file_job(PrintJob& job) {
+    JobRecords records;
+    if (!records.complete()) {
+        job.result = rc_memory;
+        return;
+    }
+    if (!set_window(job.file_offset, job.file_length)) {
+        job.result = rc_window;
+        return;
+    }
+    ImageHeader& picture = *records.picture;
+    const int16_t format = identify(job, picture);
+    if (format == format_none) {
+        if (!eps_probe(job.file_name.view())) {
+            job.result = rc_not_found;
+            return;
+        }
+        check_rotation(job.rotation, job.result);
+        page_geometry(job, *records.placement, *records.page);
+        if (stop_for_verify(job)) return;
+        eps_copy(job, *records.placement);
+        return;
+    }
+    if (job.is_dcx) picture.source_width = picture.source_height = 200;
+    clip_crop(picture, job);
+    page_geometry(job, *records.placement, *records.page);
+    if (stop_for_verify(job)) return;
+
+    const Reader* reader = reader_for_format(format);
+    // PostScript without a resolution prints one dot per stored pixel.
+    if (reader && !(is_postscript(job.driver) && !job.dpi_given))
+        offer_reduced_size(*reader, job, *records.placement, picture, *records.page);
+    MapsScope maps;
+    PrintRun run(job, records);
+    if (!run.prepare()) return;
+
+    tiff_set_alternative_bit_order(job.tiff_fix != 0);
+    if (!reader || !reader->start(job.file_name.view())) {
+        if (reader) reader->finish();
+        job.result = rc_reader_start;
+        return;
+    }
+    FileRows rows(reader);
+    const bool bottom_up = picture.bottom_up != 0;
+    run.print(rows, is_colour_ink_jet(job.driver) && bottom_up, bottom_up);
+}
+
+void screen_job(PrintJob& job) {
+    JobRecords records;
+    if (!records.complete()) {
+        job.result = rc_memory;
+        return;
+    }
+    page_geometry(job, *records.placement, *records.page);
+    ImageHeader& picture = *records.picture;
+    if (!describe_current_screen(job.screen_mode, job.adapter, picture)) {
+        job.result = rc_reader_start;
+        return;
+    }
+    // Screen rows arrive one pixel per byte, also in 16-colour modes.
+    if (picture.bits_per_pixel == 4) picture.bits_per_pixel = 8;
+    clip_crop(picture, job);
+    if (stop_for_verify(job)) return;
+
+    PointerOffScope pointer_off;  // the pointer is not part of the picture
+    MapsScope maps;
+    PrintRun run(job, records);
+    if (!run.prepare()) return;
+    ScreenRows rows(line_size(picture));
+    run.print(rows, false, false);
+}
+
+}  // namespace
+
+void override_print_driver(const PrintDriver* driver) { driver_override = driver; }
+
+int16_t print_any(std::string_view command) {
+    BlockObject<PrintJob> job = block_new<PrintJob>();
+    if (!job) return rc_memory;
+    parse_print_switches(*job, command);
+    // Neither a driver outside 0..5, a resolution of 0 dots or less, nor an
+    // output name too long for its field prints anything.
+    if (job->driver < 0 || job->driver > 5 || job->dpi <= 0 || job->name_refused) return rc_switch;
+    if (stop_for_verify(*job)) return job->result;
+
+    if (job->print_screen) {
+        screen_job(*job);
+        return job->result;
+    }
+    if (!set_window(job->file_offset, job->file_length)) return rc_window;
+    DcxPage page{job->file_offset, job->file_length, 0};
+    if (dcx_find_page(job->file_name.view(), job->page_number, &page)) {
+        job->is_dcx = 1;
+        job->file_offset = page.start;
+        job->file_length = page.length;
+    }
+    file_job(*job);
+    return job->result;
+}
+
+}  // namespace engine
