@@ -237,7 +237,7 @@ void apply_pan_rules(JobContext& job) {
         job.win_bottom = -1;
         job.result = rc_win_bottom;
     }
-    if (job.pan_mode != small_pan_mode && job.pan_mode != fallback_pan_mode) {
+    if (!is_panning_mode(job.pan_mode)) {
         job.pan_mode = fallback_pan_mode;
         job.result = rc_pan_mode;
     }
@@ -252,36 +252,22 @@ void apply_end_rules(JobContext& job) {
         apply_pan_rules(job);
         return;
     }
-    if (job.mode == -1) job.mode = 41;
+    if (job.mode == -1) job.mode = default_view_mode;
     if (job.result == rc_ok || job.verify == 0)
         default_mode_for_adapter(job, job.mode_given != 0, job.adapter_given != 0);
-}
-
-// Mode for an adapter class when none was asked for, or whether the class can show the one asked for.
-void apply_class(JobContext& job, bool mode_given, int16_t default_mode, bool refused) {
-    if (!mode_given)
-        job.mode = default_mode;
-    else if (refused)
-        job.result = rc_mode;
 }
 
 }  // namespace
 
 void default_mode_for_adapter(JobContext& job, bool mode_given, bool adapter_given) {
     if (mode_given && adapter_given) return;
-    const int16_t mode = job.mode;
-    switch (adapter_class_digit()) {
-    case 2: apply_class(job, mode_given, 6, mode != 4 && mode != 6); break;  // CGA
-    case 3: apply_class(job, mode_given, 16, mode > 16); break;              // EGA
-    case 4: apply_class(job, mode_given, 19, mode > 19 || mode == 18); break;  // MCGA
-    case 5: apply_class(job, mode_given, 19, mode > 19); break;              // VGA
-    case 6: apply_class(job, mode_given, 41, mode == 99); break;             // super-VGA
-    case 7:                                                                      // Hercules
-        apply_class(job, mode_given, 99, mode != 99);
-        if (is_hercules_mode(job.mode)) job.adapter = hercules_adapter;
-        break;
-    default: break;
-    }
+    const ClassModes* rule = class_modes_of(adapter_class_digit());
+    if (!rule) return;
+    if (!mode_given)
+        job.mode = rule->default_mode;
+    else if (class_refuses_mode(*rule, job.mode))
+        job.result = rc_mode;
+    if (rule->adapter_class == AdapterClass::hercules && is_hercules_mode(job.mode)) job.adapter = hercules_adapter;
 }
 
 void parse_command(JobContext& job, std::string_view text) {

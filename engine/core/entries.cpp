@@ -10,6 +10,7 @@
 #include "engine/base/job_context.h"
 #include "engine/base/output_device.h"
 #include "engine/base/result_codes.h"
+#include "engine/base/video_modes.h"
 #include "engine/core/command_parser.h"
 #include "engine/core/memory_images.h"
 #include "engine/core/mouse_command.h"
@@ -167,7 +168,7 @@ EntryResult QV_DCXID(std::string_view arg) { return identify_entry(arg, Identify
 EntryResult QV_TEXT(std::string_view) {
     {
         PointerOffScope pointer_off;
-        set_video_mode(0, 3);
+        set_video_mode(0, text_mode);
     }
     return code_only(rc_ok);
 }

@@ -59,8 +59,8 @@ struct MouseState {
     std::array<ButtonRecord, button_count> presses{};
     std::array<ButtonRecord, button_count> releases{};
     bool suspended = false;  // /HI has hidden the software pointer
-    int16_t mode = 41;
-    int16_t pointer_mode = 41;  // of the last /ON
+    int16_t mode = default_view_mode;
+    int16_t pointer_mode = default_view_mode;  // of the last /ON
     bool driver_pointer = false;
     SoftwarePointer pointer;
     uint16_t driver_state_segment = 0;  // the driver's state from before /ON

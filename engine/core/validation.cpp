@@ -11,6 +11,7 @@ namespace {
 constexpr int16_t last_chipset_code = last_chipset_with_table;
 // A memory image written size to size may be as large as this.
 constexpr ModeGeometry virtual_screen = {8000, 11000, 0};
+constexpr const ModeDescriptor& hercules_screen = *mode_descriptor(hercules_mode);
 
 // Codes 144 and up are adapters recognised without a mode table: no chipset to draw with.
 int16_t chipset_for_drawing() {
@@ -55,8 +56,8 @@ ModeGeometry screen_geometry(const JobContext& job) {
     ModeGeometry geometry{};
     view_mode_geometry(job.mode, &geometry);
     if (job.adapter == hercules_adapter || is_hercules_mode(job.mode)) {
-        geometry.width = 720;
-        geometry.height = 348;
+        geometry.width = hercules_screen.width;
+        geometry.height = hercules_screen.height;
     }
     if (job.mem_mode == mem_write_image && job.scale_mode == scale_size_to_size) {
         geometry.width = virtual_screen.width;
@@ -99,15 +100,14 @@ void check_back_color(JobContext& job) {
         job.back_color = 0;
         job.result = rc_back_color;
     }
-    if (const ModeDescriptor* descriptor = mode_descriptor(job.mode); descriptor && descriptor->fixed_background)
-        job.back_color = 0;
+    if (mode_has(job.mode, mode_flag::fixed_background)) job.back_color = 0;
 }
 
 }  // namespace
 
 bool view_mode_geometry(int16_t mode, ModeGeometry* geometry) {
     const ModeDescriptor* descriptor = mode_descriptor(mode);
-    if (!descriptor || !descriptor->view) return false;
+    if (!descriptor || !descriptor->has(mode_flag::view)) return false;
     if (geometry) *geometry = ModeGeometry{descriptor->width, descriptor->height, descriptor->depth};
     return true;
 }

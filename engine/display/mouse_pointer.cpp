@@ -82,7 +82,8 @@ void forget_bank() { display_state().banks.current = -1; }
 bool has_software_pointer(int16_t mode) { return area_size(mode) != 0; }
 
 PointerColours choose_pointer_colours(int16_t mode) {
-    if (mode == 14 || mode == 16) return PointerColours{0, 15};
+    // Without a DAC the 16 colours are the EGA's, black to white.
+    if (is_planar_mode(mode) && mode_palette(mode) != ModePalette::dac) return PointerColours{0, 15};
     if (is_15_bit_mode(mode)) return PointerColours{0x0000, 0x7FFF};
     if (is_24_bit_mode(mode)) return PointerColours{0, 255};
     if (is_planar_mode(mode)) {

@@ -45,6 +45,16 @@ void write_changed(uint32_t address, const uint8_t* data, std::size_t count, std
     }
 }
 
+// The packed-pixel writer of a screen `depth` bits deep; the 16-bit screens have none.
+void write_packed_row(int16_t depth, const RowRun& run, const uint8_t* line, int pitch, int exchange_colour) {
+    switch (depth) {
+        case 8: write_row_256(run, line, pitch, exchange_colour); break;
+        case 15: write_row_15(run, line, pitch); break;
+        case 24: write_row_24(run, line, pitch); break;
+        default: break;
+    }
+}
+
 }  // namespace
 
 void write_row_cga(const RowRun& run, const uint8_t* pixels) {
@@ -147,18 +157,15 @@ void write_row_hercules(const RowRun& run, const uint8_t* pixels) {
 
 void write_screen_row(int16_t mode, const RowRun& run, const uint8_t* line, int plane_stride, int pitch,
                       int exchange_colour) {
-    if (is_cga_mode(mode))
-        write_row_cga(run, line);
-    else if (is_planar_mode(mode))
-        write_row_planar(mode, run, line, plane_stride, pitch);
-    else if (is_256_colour_mode(mode))
-        write_row_256(run, line, pitch, exchange_colour);
-    else if (is_15_bit_mode(mode))
-        write_row_15(run, line, pitch);
-    else if (is_24_bit_mode(mode))
-        write_row_24(run, line, pitch);
-    else if (is_hercules_mode(mode))
-        write_row_hercules(run, line);
+    const ModeDescriptor* descriptor = mode_descriptor(mode);
+    if (!descriptor) return;
+    switch (descriptor->memory) {
+        case MemoryModel::cga: write_row_cga(run, line); break;
+        case MemoryModel::planar: write_row_planar(mode, run, line, plane_stride, pitch); break;
+        case MemoryModel::hercules: write_row_hercules(run, line); break;
+        case MemoryModel::packed: write_packed_row(descriptor->depth, run, line, pitch, exchange_colour); break;
+        case MemoryModel::text: break;
+    }
 }
 
 }  // namespace engine

@@ -27,7 +27,8 @@ void write_row_24(const RowRun& run, const uint8_t* triples, int pitch);
 // Mode 99: one byte per pixel, bit 0 shown.
 void write_row_hercules(const RowRun& run, const uint8_t* pixels);
 
-// The writer of `mode`; `plane_stride` is read for the planar modes only.
+// The writer of the memory model and depth of `mode`; none for the text and
+// 16-bit modes. `plane_stride` is read for the planar modes only.
 void write_screen_row(int16_t mode, const RowRun& run, const uint8_t* line, int plane_stride, int pitch,
                       int exchange_colour);
 

@@ -35,14 +35,21 @@ void read_back_dac(ImageHeader& header) {
     for (std::size_t i = 0; i < dac_bytes; ++i) header.palette[i] = dac_to_8bit(rgb6[i]);
 }
 
+// The colours of a fixed palette, by the depth of its screen.
+void copy_fixed_colours(int16_t depth, ImageHeader& header) {
+    if (depth == 1)
+        copy_palette(header, mono_palette);
+    else if (depth == 2)
+        copy_palette(header, cga_palette);
+    else
+        copy_palette(header, ega_colours);
+}
+
 void screen_palette(int16_t mode, ImageHeader& header) {
     header.palette.fill(0);
-    if (mode == 4)
-        copy_palette(header, cga_palette);
-    else if (mode == 6 || is_hercules_mode(mode))
-        copy_palette(header, mono_palette);
-    else if (mode == 14 || mode == 16)
-        copy_palette(header, ega_colours);
+    const ModePalette colours = mode_palette(mode);
+    if (colours == ModePalette::fixed || colours == ModePalette::ega_registers)
+        copy_fixed_colours(mode_depth(mode), header);
     else if (!is_15_bit_mode(mode) && !is_24_bit_mode(mode))
         read_back_dac(header);
 }
@@ -98,7 +105,7 @@ bool describe_current_screen(int16_t mode, int16_t& adapter, ImageHeader& header
         if (adapter > last_plain_adapter_code) adapter = 0;
     }
     select_bank_routine(adapter);
-    const int16_t screen_mode = adapter == hercules_adapter ? 99 : mode;
+    const int16_t screen_mode = adapter == hercules_adapter ? hercules_mode : mode;
     const ScreenSize size = mode_screen(adapter, screen_mode);
     display_state().captured = CapturedScreen{screen_mode, size.width, size.height, size.depth};
     header = ImageHeader{};

@@ -14,9 +14,8 @@ constexpr int second_bank_row = 512;
 }  // namespace
 
 int packed_pixel_bytes(int16_t mode) {
-    if (is_15_bit_mode(mode)) return 2;
-    if (is_24_bit_mode(mode)) return 3;
-    return 1;
+    const ModeDescriptor* descriptor = mode_descriptor(mode);
+    return descriptor ? descriptor->pixel_bytes() : 1;
 }
 
 uint32_t address_256(int row, int column, int pitch) { return static_cast<uint32_t>(row * pitch + column); }

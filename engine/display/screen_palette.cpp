@@ -5,6 +5,7 @@
 
 #include "engine/base/blocks.h"
 #include "engine/base/palettes.h"
+#include "engine/base/video_modes.h"
 #include "engine/display/conversion/colour_match.h"
 #include "engine/display/hw/video_bios.h"
 
@@ -132,24 +133,26 @@ bool load_standard_palette(const JobContext& job, ScreenHeader& screen, bool loa
     return !load || load_dac(dac.get(), palette_entries);
 }
 
+// The 16-colour screens keep the adapter's EGA colours, set the EGA palette
+// registers, or load the DAC.
 bool set_up_16_colour_palette(JobContext& job, const ImageHeader& image, ScreenHeader& screen) {
+    const ModePalette colours = mode_palette(job.mode);
     const bool true_colour_picture = image.bits_per_pixel > 8;
-    if (!true_colour_picture && job.mode != 14 && !job.palette_given) {
+    if (!true_colour_picture && colours != ModePalette::fixed && !job.palette_given) {
         job.palette_mode = palette_standard;
         screen.fixed_palette = 1;
     }
     const bool image_palette = !true_colour_picture && job.palette_mode == palette_of_picture;
-    if (job.mode == 14) {
-        set_fixed_palette(screen, ega_colours);
-        return true;
+    switch (colours) {
+        case ModePalette::fixed: set_fixed_palette(screen, ega_colours); return true;
+        case ModePalette::ega_registers:
+            if (image_palette) return load_ega_image_palette(image, screen);
+            set_fixed_palette(screen, ega_colours);
+            return hw::bios_set_palette_registers(ega_register_list);
+        default:
+            if (image_palette) return load_image_palette(job, image, screen);
+            return load_standard_16(screen);
     }
-    if (job.mode == 16) {
-        if (image_palette) return load_ega_image_palette(image, screen);
-        set_fixed_palette(screen, ega_colours);
-        return hw::bios_set_palette_registers(ega_register_list);
-    }
-    if (image_palette) return load_image_palette(job, image, screen);
-    return load_standard_16(screen);
 }
 
 }  // namespace

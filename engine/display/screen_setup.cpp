@@ -16,8 +16,6 @@ namespace engine {
 namespace {
 
 constexpr uint32_t text_writer_buffer_size = 576;
-constexpr int16_t first_high_colour_mode = 50;
-constexpr int16_t first_super_vga_mode = 20;
 
 int fail(JobContext& job, ResultCode code) {
     job.result = code;
@@ -28,7 +26,7 @@ int fail(JobContext& job, ResultCode code) {
 void take_vesa_layout(const JobContext& job) {
     BankState& banks = display_state().banks;
     banks.vesa_bytes_per_line = -1;
-    if (job.adapter != vesa_adapter || job.mode < first_super_vga_mode) return;
+    if (job.adapter != vesa_adapter || !is_super_vga_mode(job.mode)) return;
     const ModeRow* row = mode_row(vesa_adapter, job.mode);
     hw::VesaModeInfo info{};
     if (!row || !hw::bios_vesa_mode_info(static_cast<uint16_t>(row->bx), &info)) return;
@@ -96,11 +94,14 @@ int prepare_screen(JobContext& job, const ImageHeader& image, ScreenHeader& scre
     describe_geometry(job, screen);
     if (!set_up_palette(job, image, screen)) return fail(job, rc_memory);
     if (job.set_mode) {
-        const bool high_colour = is_15_bit_mode(job.mode) || is_24_bit_mode(job.mode);
-        if (job.mode < first_high_colour_mode)
+        // A palette's colours are matched at once; a direct-colour screen is
+        // filled with its background. The Hercules screen has neither.
+        const ModePalette colours = mode_palette(job.mode);
+        if (colours == ModePalette::direct) {
+            if (job.back_color > 0 && !fill_screen_background(job, screen)) return fail(job, rc_memory);
+        } else if (!is_hercules_mode(job.mode)) {
             build_colour_match_table(screen);
-        else if (high_colour && job.back_color > 0 && !fill_screen_background(job, screen))
-            return fail(job, rc_memory);
+        }
     }
     if (screen.bits_per_pixel == 4) {
         display_state().text_writer_buffer = block_buffer(text_writer_buffer_size);

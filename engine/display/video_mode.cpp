@@ -10,16 +10,13 @@
 namespace engine {
 namespace {
 
-// Modes above this number are VESA modes.
-constexpr int16_t last_chipset_mode = 59;
-
 int switch_mode(int16_t adapter, int16_t mode) {
     if (adapter == hercules_adapter) {
         hw::hercules_graphics_on();
         return 1;
     }
-    if (mode > last_chipset_mode && adapter != vesa_adapter) return 0;
-    // A row without a mode of its own would only set some other mode.
+    // A row without a mode of its own (the high-colour modes are the VESA
+    // column's alone) would only set some other mode.
     if (!row_names_mode(adapter, mode)) return 0;
     const ModeRow& row = *mode_row(adapter, mode);
     const uint16_t ax = hw::bios_set_mode(static_cast<uint8_t>(row.bios_function), static_cast<uint8_t>(row.bios_mode),

@@ -11,6 +11,7 @@
 
 #include "engine/base/image_header.h"
 #include "engine/base/job_context.h"
+#include "engine/base/video_modes.h"
 
 namespace engine {
 
@@ -49,7 +50,7 @@ struct PrintJob {
     int16_t eject = 1;
     int16_t flush_network = 0;
     int16_t print_screen = 0;
-    int16_t screen_mode = 41;
+    int16_t screen_mode = default_view_mode;
     int16_t adapter = -1;
     int16_t brightness = 0;
     int16_t verify = 0;

@@ -261,6 +261,10 @@ TEST(AdapterClassRule, DefaultModeOrRefusalByAdapterClass) {
         {"ega", "/M41 /C5", 41, 5, 0},  {"cga", "/G /C0", 41, 0, 0},
         // A bad switch with /V: the class rule is not applied.
         {"ega", "/V /X", 41, -1, 71},   {"ega", "/X", 16, -1, 71},       {"ega", "/V /M18", 18, -1, 2},
+        // Numbers that are no mode: as their value stands to the class's modes.
+        {"cga", "/M5", 5, -1, 2},       {"ega", "/M15", 15, -1, 0},      {"ega", "/M17", 17, -1, 2},
+        {"mcga", "/M17", 17, -1, 0},    {"vga", "/M20", 20, -1, 2},      {"svga:14:1024", "/M200", 200, -1, 0},
+        {"herc", "/M98", 98, -1, 2},
     };
     for (const ClassCase& c : cases) {
         testing_support::TestMachine machine(testing_support::Settings{{"PIXMATE_VIDEO", c.video}});
