@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 """Times qv beside the tools a user would otherwise reach for.
 
-Usage: bench/run_benchmarks.py BUILD_DIR [--runs N] [--only NAME] [--out FILE]
+Usage: bench/run_benchmarks.py BUILD_DIR [--runs N] [--only NAME] [--out FILE] [--note TEXT]
 
 Makes the benchmark pictures once (under BUILD_DIR/bench/pictures), runs every
 case N times (median wall time, largest peak resident size of any process of
-the command), and writes the table as Markdown. Nothing here fails a build:
-a tool that is missing is reported and its row left out.
+the command), and writes the table as Markdown, with each case's targets and
+whether they are met. Nothing here fails a build: a tool that is missing is
+reported and its row left out, and a missed target is only written down.
 """
 import argparse
 import os
+import re
 import resource
 import shutil
 import statistics
 import subprocess
 import sys
 import time
+from collections import namedtuple
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -23,6 +26,19 @@ CONVERT = "/usr/bin/convert"  # ImageMagick itself, not a stand-in on PATH
 WIDTH, HEIGHT = 4000, 3000
 G4_SHORT = (2480, 3508)
 G4_TALL = (2480, 30000)
+LETTER_DOTS = "2550 3300"  # a letter page at 300 dpi
+
+# One timed case: our command beside [(their name, their command, tools needed)],
+# and the targets ours should meet (see time_target and peak_target).
+Case = namedtuple("Case", "group label ours theirs targets", defaults=((),))
+TARGET_NOTES = (
+    "Each target compares the median times (or our peak) of the case's rows above. The JPEG is baseline, "
+    "quality 90 with 4:2:0 chroma, about 0.7 MB: the smooth plasma costs a decoder less than a camera "
+    "photograph of that size (3 to 5 MB) would. ImageMagick 6 reduces a JPEG as it reads it only by the whole "
+    "factor between the stored and the asked size, so `-define jpeg:size=2048x1536` reads this picture whole; "
+    "the `jpeg:size=1024x768` row shows its reduced read (3/8). qv reads it at 1/2 (2000x1500) to show it and "
+    "whole to print it. The LZW TIFF has the horizontal differencing predictor, as ImageMagick writes it."
+)
 
 
 def sh(command, **kwargs):
@@ -45,6 +61,10 @@ def make_pictures(folder: Path):
         "pcx256.pcx": f"{CONVERT} {folder}/gif256.gif {{out}}",
         "tga24.tga": f"{CONVERT} {base} -compress RLE {{out}}",
         "tiff24.tif": f"{CONVERT} {base} -compress none {{out}}",
+        "tifflzw.tif": f"{CONVERT} {base} -compress LZW -define tiff:predictor=2 {{out}}",
+        "png24.png": f"{CONVERT} {base} -define png:bit-depth=8 PNG24:{{out}}",
+        # A baseline camera-style JPEG: quality 90, chroma halved both ways.
+        "jpeg90.jpg": f"{CONVERT} {base} -quality 90 -sampling-factor 4:2:0 -interlace none JPEG:{{out}}",
         "g4_short.tif": [CONVERT, "-size", f"{G4_SHORT[0]}x{G4_SHORT[1]}", "xc:white",
                          "-font", "DejaVu-Sans-Mono", "-pointsize", "34", "-fill", "black",
                          "-annotate", "+150+200", "{text}", "-threshold", "50%", "-monochrome",
@@ -125,8 +145,34 @@ def have(*tools):
     return all(shutil.which(t.split()[0]) for t in tools)
 
 
+def time_target(limit, *tools):
+    """Ours takes at most `limit` times the fastest of `tools` (their names in the case)."""
+    def check(ours, theirs):
+        times = [theirs[t][0] for t in tools if t in theirs]
+        if not times:
+            return None, "not measured"
+        best = min(times)
+        return ours[0] <= limit * best, f"{ours[0]:.3f} s against {best:.3f} s ({ours[0] / best:.2f})"
+    best = "the fastest of " if len(tools) > 1 else ""
+    return f"time at most {limit:g} x {best}{' / '.join(tools)}", check
+
+
+def peak_target(limit_mib):
+    """Our peak resident size stays under `limit_mib`."""
+    def check(ours, _theirs):
+        return mib(ours[1]) < limit_mib, f"{mib(ours[1]):.1f} MiB"
+    return f"peak under {limit_mib:g} MiB", check
+
+
+def netpbm_fed(to_pnm, stages):
+    """The name of a netpbm pipeline: its decoder named when another package's (netpbm's are XtoY)."""
+    decoder = to_pnm.split()[0]
+    outside = not re.search(r"to(pnm|ppm|pgm|pam)$", decoder)
+    return f"{to_pnm} | netpbm {stages}" if outside else f"netpbm {stages}"
+
+
 def cases(qv, pics, scratch):
-    """(group, name, our command, [(their name, their command, tools needed)])."""
+    """The Case of every comparison."""
     p = pics
     o = scratch
     view43 = "--video svga:14:1024 ANY"
@@ -153,41 +199,75 @@ def cases(qv, pics, scratch):
             ("netpbm tifftopnm", f"tifftopnm {p}/tiff24.tif > {o}/out.pnm", ["tifftopnm"]),
             ("ImageMagick", f"{CONVERT} {p}/tiff24.tif ppm:{o}/out.pnm", [CONVERT]),
         ]),
+        ("TIFF 24-bit LZW", "tifflzw.tif", [
+            ("libtiff tiff2rgba", f"tiff2rgba {p}/tifflzw.tif {o}/out.tif", ["tiff2rgba"]),
+            ("netpbm tifftopnm", f"tifftopnm {p}/tifflzw.tif > {o}/out.pnm", ["tifftopnm"]),
+            ("ImageMagick", f"{CONVERT} {p}/tifflzw.tif ppm:{o}/out.pnm", [CONVERT]),
+        ], [time_target(1, "netpbm tifftopnm")]),
+        ("PNG RGB 8-bit", "png24.png", [
+            ("netpbm pngtopam", f"pngtopam {p}/png24.png > {o}/out.pnm", ["pngtopam"]),
+            ("ImageMagick", f"{CONVERT} {p}/png24.png ppm:{o}/out.pnm", [CONVERT]),
+        ], [time_target(1, "netpbm pngtopam")]),
     ]
     result = []
-    for label, name, theirs in decode:
-        result.append(("Showing a 4000x3000 picture best-fit in mode 43 (the whole view) against decoding it",
-                       label, f'{qv} {view43} "/NC:{name} /M43 /SB"', theirs))
+    for label, name, theirs, *targets in decode:
+        result.append(Case("Showing a 4000x3000 picture best-fit in mode 43 (the whole view) against decoding it",
+                           label, f'{qv} {view43} "/NC:{name} /M43 /SB"', theirs, *targets))
+
+    def imagemagick_remap(name, read_options=""):
+        # Read options go before the file name: they tell the reader, not the picture.
+        read = f"{read_options} " if read_options else ""
+        return (f"ImageMagick {read}-resize -dither FloydSteinberg -remap",
+                f"{CONVERT} {read}{p}/{name} -resize 1024x768 -dither FloydSteinberg "
+                f"-remap {p}/palette.ppm ppm:{o}/out.ppm", [CONVERT])
+
+    def netpbm_remap(name, to_pnm):
+        return (netpbm_fed(to_pnm, "pamscale | pnmremap -fs"),
+                f"{to_pnm} {p}/{name} | pamscale -xyfit 1024 768 | pnmremap -fs -mapfile={p}/palette.ppm "
+                f"> {o}/out.ppm", [to_pnm, "pamscale", "pnmremap"])
+
+    remap_group = "Showing the 4000x3000 picture best-fit in mode 43 with the standard palette (1024x768, 256 colours)"
     for label, name, to_pnm in (("BMP 24-bit", "bmp24.bmp", "bmptopnm"), ("GIF 256 colours", "gif256.gif", "giftopnm")):
-        result.append((
-            "Showing the 4000x3000 picture best-fit in mode 43 with the standard palette (1024x768, 256 colours)",
-            label,
-            f'{qv} {view43} "/NC:{name} /M43 /SB /PS"',
-            [("ImageMagick -resize -dither FloydSteinberg -remap",
-              f"{CONVERT} {p}/{name} -resize 1024x768 -dither FloydSteinberg -remap {p}/palette.ppm "
-              f"ppm:{o}/out.ppm", [CONVERT]),
-             ("netpbm pamscale | pnmremap -fs",
-              f"{to_pnm} {p}/{name} | pamscale -xyfit 1024 768 | pnmremap -fs -mapfile={p}/palette.ppm "
-              f"> {o}/out.ppm", [to_pnm, "pamscale", "pnmremap"])]))
-    letter = "2550 3300"
-    result.append((
+        result.append(Case(remap_group, label, f'{qv} {view43} "/NC:{name} /M43 /SB /PS"',
+                           [imagemagick_remap(name), netpbm_remap(name, to_pnm)]))
+    # The last three ask the library for a reduced decode. ImageMagick reduces by the
+    # whole factor between stored and asked size: 4000 / 2048 reads the whole
+    # picture, 4000 / 1024 reads it at 3/8.
+    jpeg_tools = [imagemagick_remap("jpeg90.jpg"),
+                  imagemagick_remap("jpeg90.jpg", "-define jpeg:size=2048x1536"),
+                  imagemagick_remap("jpeg90.jpg", "-define jpeg:size=1024x768"),
+                  netpbm_remap("jpeg90.jpg", "djpeg -scale 1/4")]
+    plain, *others = [tool for tool, _, _ in jpeg_tools]
+    result.append(Case(remap_group, "JPEG quality 90, 4:2:0", f'{qv} {view43} "/NC:jpeg90.jpg /M43 /SB /PS"',
+                       jpeg_tools, [time_target(0.1, plain), time_target(0.5, *others), peak_target(16)]))
+
+    def laserjet_pipeline(name, to_pnm):
+        return (netpbm_fed(to_pnm, "pamscale | ppmtopgm | pgmtopbm -fs | pbmtolj"),
+                f"{to_pnm} {p}/{name} | pamscale -xyfit {LETTER_DOTS} | ppmtopgm | pgmtopbm -fs "
+                f"| pbmtolj -resolution 300 > {o}/out.pcl",
+                [to_pnm, "pamscale", "ppmtopgm", "pgmtopbm", "pbmtolj"])
+
+    result.append(Case(
         "Printing the 24-bit BMP on a letter page at 300 dpi",
         "LaserJet PCL, dithered",
         f'{qv} PRANY "/NC:bmp24.bmp /OD0 /PRD:OUT.PCL"',
-        [("netpbm pamscale | ppmtopgm | pgmtopbm -fs | pbmtolj",
-          f"bmptopnm {p}/bmp24.bmp | pamscale -xyfit {letter} | ppmtopgm | pgmtopbm -fs "
-          f"| pbmtolj -resolution 300 > {o}/out.pcl",
-          ["bmptopnm", "pamscale", "ppmtopgm", "pgmtopbm", "pbmtolj"])]))
-    result.append((
+        [laserjet_pipeline("bmp24.bmp", "bmptopnm")]))
+    result.append(Case(
         "Printing the 24-bit BMP on a letter page at 300 dpi",
         "PostScript grey",
         f'{qv} PRANY "/NC:bmp24.bmp /OD2 /PRD:OUT.PS"',
         [("netpbm pamscale | ppmtopgm | pnmtops",
-          f"bmptopnm {p}/bmp24.bmp | pamscale -xyfit {letter} | ppmtopgm "
+          f"bmptopnm {p}/bmp24.bmp | pamscale -xyfit {LETTER_DOTS} | ppmtopgm "
           f"| pnmtops -dpi 300 -nocenter -imagewidth 8.5 > {o}/out.ps",
           ["bmptopnm", "pamscale", "ppmtopgm", "pnmtops"])]))
+    jpeg_print = laserjet_pipeline("jpeg90.jpg", "djpeg")
+    result.append(Case(
+        "Printing the JPEG (quality 90, 4:2:0) on a letter page at 300 dpi",
+        "JPEG as LaserJet PCL, dithered",
+        f'{qv} PRANY "/NC:jpeg90.jpg /OD0 /PRD:OUT.PCL"',
+        [jpeg_print], [time_target(0.2, jpeg_print[0])]))
     for name, size in (("g4_short.tif", G4_SHORT), ("g4_tall.tif", G4_TALL)):
-        result.append((
+        result.append(Case(
             "Printing a G4 fax page as LaserJet PCL",
             f"G4 {size[0]}x{size[1]}",
             f'{qv} PRANY "/NC:{name} /OD0 /PRD:OUT.PCL"',
@@ -212,6 +292,7 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--only", default="")
     parser.add_argument("--out", default=str(ROOT / "docs" / "benchmarks.md"))
+    parser.add_argument("--note", default="", help="a sentence on the run for the header (e.g. other load)")
     args = parser.parse_args()
 
     build = Path(args.build).resolve()
@@ -227,8 +308,10 @@ def main():
 
     lines = []
     commands = []
+    goals = []
     current_group = None
-    for group, label, ours, theirs in cases(qv, pics, scratch):
+    load = os.getloadavg()[0]
+    for group, label, ours, theirs, targets in cases(qv, pics, scratch):
         if args.only and args.only.lower() not in (group + " " + label).lower():
             continue
         if group != current_group:
@@ -238,6 +321,7 @@ def main():
                       "|---|---|---|---|---|---|---|---|"]
         our_time, our_peak = measure(ours, args.runs, scratch, env, check_answer=True)
         print(f"bench: {label}: ours {our_time:.3f} s {mib(our_peak):.1f} MiB", flush=True)
+        measured = {}
         for tool, command, needs in theirs:
             if not have(*needs):
                 print(f"bench: {tool} missing, skipped")
@@ -250,8 +334,14 @@ def main():
                 lines.append(f"| {label} | {our_time:.3f} | {mib(our_peak):.1f} | {cell(tool)} | failed: {reason} | | | |")
                 continue
             print(f"bench:   {tool}: {their_time:.3f} s {mib(their_peak):.1f} MiB", flush=True)
+            measured[tool] = (their_time, their_peak)
             lines.append(f"| {label} | {our_time:.3f} | {mib(our_peak):.1f} | {cell(tool)} | {their_time:.3f} | "
                          f"{mib(their_peak):.1f} | {our_time / their_time:.2f} | {our_peak / their_peak:.2f} |")
+        for text, check in targets:
+            met, figure = check((our_time, our_peak), measured)
+            verdict = "not measured" if met is None else "met" if met else "**missed**"
+            print(f"bench:   target {text}: {figure}, {verdict}", flush=True)
+            goals.append(f"| {cell(label)} | {cell(text)} | {figure} | {verdict} |")
         commands.append((label, "ours", ours))
         commands += [(label, tool, command) for tool, command, _ in theirs]
 
@@ -262,8 +352,12 @@ def main():
         f"{os.cpu_count()} cores; median wall time of {args.runs} runs, peak resident size of the largest "
         "process of the command (a pipeline's stages run at once, so their sum can be higher). Ratios below 1 "
         "mean ours is faster or smaller. Pictures are procedural (seeded ImageMagick plasma) and made once "
-        "under BUILD/bench/pictures; `qv` runs headless with `PIXMATE_DRIVES=C=PICS;D=OUT`.",
+        "under BUILD/bench/pictures; `qv` runs headless with `PIXMATE_DRIVES=C=PICS;D=OUT`. "
+        f"Load average (1 minute) when the run began: {load:.2f}." + (f" {args.note}" if args.note else ""),
     ]
+    if goals:
+        lines += ["", "## Targets", "", TARGET_NOTES, "",
+                  "| case | target | measured | met |", "|---|---|---|---|"] + goals
     def plain(command):
         return command.replace(str(pics), "PICS").replace(str(scratch), "OUT").replace(str(build), "BUILD")
     appendix = ["", "## Commands", ""] + [f"- {label}, {who}: `{plain(c)}`" for label, who, c in commands]
