@@ -39,7 +39,7 @@ constexpr int64_t most_blank_completed_samples = int64_t{64} << 20;
 class RowSource {
 public:
     virtual ~RowSource() = default;
-    virtual bool read(int16_t row, uint8_t* line) = 0;
+    virtual bool read(int16_t row, std::span<uint8_t> line) = 0;
 };
 
 class FileRows final : public RowSource {
@@ -50,7 +50,7 @@ public:
     }
     FileRows(const FileRows&) = delete;
     FileRows& operator=(const FileRows&) = delete;
-    bool read(int16_t row, uint8_t* line) override { return reader_->read_line(row, line) != 0; }
+    bool read(int16_t row, std::span<uint8_t> line) override { return reader_->read_line(row, line) != 0; }
 
 private:
     const Reader* reader_;
@@ -58,12 +58,14 @@ private:
 
 class ScreenRows final : public RowSource {
 public:
-    explicit ScreenRows(std::size_t width) : width_(width) {}
-    bool read(int16_t row, uint8_t* line) override { return read_screen_row(row, std::span<uint8_t>(line, width_)); }
-
-private:
-    std::size_t width_;
+    bool read(int16_t row, std::span<uint8_t> line) override { return read_screen_row(row, line); }
 };
+
+// A screen row as read_screen_row delivers it: a palette index a pixel, or
+// red, green, blue on screens of 15 bits and more.
+uint32_t screen_row_size(const ImageHeader& screen) {
+    return screen.bits_per_pixel >= 15 ? rgb_line_size(screen) : indexed_line_size(screen);
+}
 
 // The raster preparation's maps live until the job ends.
 struct MapsScope {
@@ -138,8 +140,9 @@ public:
         return true;
     }
 
-    // Opens the output, sends the header, the rows and the page's end.
-    void print(RowSource& rows, bool reverse_rows, bool bottom_up) {
+    // Opens the output, sends the header, the rows (in a source row of
+    // `line_bytes`) and the page's end.
+    void print(RowSource& rows, uint32_t line_bytes, bool reverse_rows, bool bottom_up) {
         if (!output_open(job_.output_name.view())) {
             fail(rc_output);
             return;
@@ -151,7 +154,7 @@ public:
 
         const int32_t cols = std::max<int32_t>(samples_.cols, 0);
         // The source row holds what the reader (or the screen) delivers for this picture.
-        const uint32_t source_bytes = std::max<uint32_t>(line_size(*r_.picture), 1);
+        const uint32_t source_bytes = std::max<uint32_t>(line_bytes, 1);
         const uint32_t printer_bytes = static_cast<uint32_t>((job_.output_bits + 7) / 8 * std::max<int32_t>(cols, 1));
         BlockBuffer source = block_buffer(source_bytes);
         BlockBuffer printer = block_buffer(printer_bytes);
@@ -184,7 +187,7 @@ public:
             }
             if (output_state() != OutputState::intact) break;  // lost: nothing more to send
             std::fill(printer_row.begin(), printer_row.end(), uint8_t{0});
-            if (!rows.read(source_row(r), source_row_bytes.data())) {
+            if (!rows.read(source_row(r), source_row_bytes)) {
                 // The picture's data end here: the rows printed stay, and the
                 // page is ended as after Esc.
                 job_.result = rc_not_found;
@@ -271,7 +274,7 @@ void file_job(PrintJob& job) {
     }
     FileRows rows(reader);
     const bool bottom_up = picture.bottom_up != 0;
-    run.print(rows, is_colour_ink_jet(job.driver) && bottom_up, bottom_up);
+    run.print(rows, reader->line_size(picture), is_colour_ink_jet(job.driver) && bottom_up, bottom_up);
 }
 
 void screen_job(PrintJob& job) {
@@ -295,8 +298,8 @@ void screen_job(PrintJob& job) {
     MapsScope maps;
     PrintRun run(job, records);
     if (!run.prepare()) return;
-    ScreenRows rows(line_size(picture));
-    run.print(rows, false, false);
+    ScreenRows rows;
+    run.print(rows, screen_row_size(picture), false, false);
 }
 
 }  // namespace

@@ -78,12 +78,8 @@ int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipel
 
 uint32_t work_buffer_size(const ImageHeader& image, const ViewWindow& window) {
     uint32_t cols = static_cast<uint32_t>(std::max<int16_t>(window.cols, 1));
-    uint32_t size = std::max(3 * cols, 4 * ((cols + 7) / 8 + 1));
-    if (image.bits_per_pixel == 4) {
-        uint32_t width = static_cast<uint32_t>(std::max<int16_t>(image.width, 0));
-        uint32_t plane = image.bytes_per_line > 0 ? static_cast<uint32_t>(image.bytes_per_line) : (width + 7) / 8;
-        size = std::max(size, 4 * (plane + 1));
-    }
+    uint32_t size = std::max(3 * cols, four_plane_bytes(bit_plane_bytes(static_cast<int32_t>(cols))));
+    if (image.bits_per_pixel == 4) size = std::max(size, four_plane_bytes(header_plane_bytes(image)));
     return size;
 }
 
@@ -97,7 +93,7 @@ public:
     }
     RunningReader(const RunningReader&) = delete;
     RunningReader& operator=(const RunningReader&) = delete;
-    int read_line(int16_t row, uint8_t* line) const { return reader_ ? reader_->read_line(row, line) : 0; }
+    int read_line(int16_t row, std::span<uint8_t> line) const { return reader_ ? reader_->read_line(row, line) : 0; }
 
 private:
     const Reader* reader_;
@@ -201,7 +197,8 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         job.result = rc_memory;
         return;
     }
-    BlockBuffer line = block_buffer(line_size(*image));
+    const uint32_t line_bytes = reader->line_size(*image);
+    BlockBuffer line = block_buffer(line_bytes);
     uint32_t work_size = std::max(work_buffer_size(*image, window), work_buffer_size(*image, asked_window));
     BlockBuffer work1 = block_buffer(work_size);
     BlockBuffer work2 = block_buffer(work_size);
@@ -211,7 +208,8 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     }
     // A row the reader cannot deliver is drawn from what the buffer holds:
     // start from a blank line, not from whatever the pool handed out.
-    std::memset(line.get(), 0, line_size(*image));
+    const std::span<uint8_t> line_span(line.get(), line_bytes);
+    std::fill(line_span.begin(), line_span.end(), uint8_t{0});
     if (job.mem_mode == mem_write_image && !mem_image_create(job, window, *image, *screen)) {
         job.result = rc_memory;
         return;
@@ -228,7 +226,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         }
         std::size_t index = static_cast<std::size_t>(row - window.top);
         int16_t source_row = index < row_map.size() ? row_map[index] : 0;
-        started.read_line(source_row, line.get());
+        started.read_line(source_row, line_span);
         ConvertedLine converted = convert_line(line.get(), work1.get(), work2.get(), *image, window, job, *screen);
         output_line(row, window, *image, *screen, converted.pixels, converted.plane_stride, pitch, job);
     }

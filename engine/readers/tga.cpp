@@ -297,20 +297,28 @@ void convert_row(uint8_t* line) {
     }
 }
 
-int read_line(int16_t row, uint8_t* line) {
+// Bytes of a delivered row: a byte a pixel for 8 bits, red, green, blue for more.
+uint32_t delivered_size(const TgaHeader& tga) { return uint32_t{tga.width} * (tga.depth == 8 ? 1 : 3); }
+
+int read_line(int16_t row, std::span<uint8_t> line) {
     if (!state.row || row < 0 || row >= state.header.height) return 0;
+    if (line.size() < delivered_size(state.header)) return 0;
     if (row != state.last_row) {
         state.last_row_ok = state.header.run_length() ? decode_run_length_rows_to(row) : read_stored_row(row);
         state.last_row = row;
     }
-    convert_row(line);
+    convert_row(line.data());
     return state.last_row_ok;
+}
+
+uint32_t line_size(const ImageHeader& header) {
+    return header.bits_per_pixel == 8 ? indexed_line_size(header) : rgb_line_size(header);
 }
 
 }  // namespace
 
 const Reader& tga_reader() {
-    static const Reader reader{format_tga, "TGA", probe, start, read_line, finish};
+    static const Reader reader{format_tga, "TGA", probe, start, read_line, line_size, finish};
     return reader;
 }
 

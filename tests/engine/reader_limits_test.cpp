@@ -63,10 +63,10 @@ std::vector<int> answers(const Reader& reader, const std::string& name, int rows
     header.clear_for_probe();
     EXPECT_TRUE(reader.probe(name, header));
     EXPECT_TRUE(reader.start(name));
-    std::vector<uint8_t> line(line_size(header));
+    std::vector<uint8_t> line(reader.line_size(header));
     std::vector<int> got;
-    for (int16_t row = 0; row < rows; ++row) got.push_back(reader.read_line(row, line.data()));
-    got.push_back(reader.read_line(static_cast<int16_t>(header.height - 1), line.data()));
+    for (int16_t row = 0; row < rows; ++row) got.push_back(reader.read_line(row, line));
+    got.push_back(reader.read_line(static_cast<int16_t>(header.height - 1), line));
     reader.finish();
     return got;
 }
