@@ -21,10 +21,6 @@
 namespace engine {
 namespace {
 
-// Identification order of the print side.
-constexpr int16_t print_probe_order[] = {format_tiff, format_gif, format_bmp, format_pcx, format_tga,
-                                         format_jpeg, format_png};
-
 const PrintDriver* driver_override = nullptr;
 
 const PrintDriver& job_driver(int16_t driver) { return driver_override ? *driver_override : driver_for(driver); }
@@ -103,13 +99,13 @@ struct JobRecords {
 
 bool stop_for_verify(const PrintJob& job) { return job.result != rc_ok && job.verify; }
 
-int16_t identify(const PrintJob& job, ImageHeader& picture) {
-    for (int16_t code : print_probe_order) {
-        const Reader* reader = reader_for_format(code);
+// The reader that accepts the job's file, in identification order; nullptr for none.
+const Reader* identify(const PrintJob& job, ImageHeader& picture) {
+    for (const Reader& reader : identification_order()) {
         picture.clear_for_probe();
-        if (reader && reader->probe(job.file_name.view(), picture)) return code;
+        if (reader.probe(job.file_name.view(), picture)) return &reader;
     }
-    return format_none;
+    return nullptr;
 }
 
 // Steps shared by the file and the screen job from the maps to the page end.
@@ -241,8 +237,8 @@ void file_job(PrintJob& job) {
         return;
     }
     ImageHeader& picture = *records.picture;
-    const int16_t format = identify(job, picture);
-    if (format == format_none) {
+    const Reader* reader = identify(job, picture);
+    if (!reader) {
         if (!eps_probe(job.file_name.view())) {
             job.result = rc_not_found;
             return;
@@ -258,9 +254,8 @@ void file_job(PrintJob& job) {
     page_geometry(job, *records.placement, *records.page);
     if (stop_for_verify(job)) return;
 
-    const Reader* reader = reader_for_format(format);
     // PostScript without a resolution prints one dot per stored pixel.
-    if (reader && !(is_postscript(job.driver) && !job.dpi_given))
+    if (!(is_postscript(job.driver) && !job.dpi_given))
         offer_reduced_size(*reader, job, *records.placement, picture, *records.page);
     MapsScope maps;
     PrintRun run(job, records);

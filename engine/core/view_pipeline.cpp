@@ -44,20 +44,8 @@ std::string_view extension_of(std::string_view name) {
     return name.substr(dot + 1);
 }
 
-// Memory images are read through their own reader.
-const Reader* reader_of(int16_t format_code) {
-    static const Reader memory_reader = memory_image_reader();
-    return format_code == format_memory ? &memory_reader : reader_for_format(format_code);
-}
-
-bool probe_format(int16_t format_code, std::string_view name, ImageHeader& image) {
-    const Reader* reader = reader_of(format_code);
-    return reader && reader->probe(name, image);
-}
-
-// Readers tried when the extension names none or its reader refused.
-constexpr int16_t probe_chain[] = {format_memory, format_pcx, format_tiff, format_gif, format_bmp, format_tga,
-                                   format_jpeg,   format_png};
+// The readers of the short pipeline (QV_PCX, QV_DCX).
+bool in_short_pipeline(int16_t format_code) { return format_code == format_memory || format_code == format_pcx; }
 
 int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipeline) {
     std::string_view name = job.file_name.view();
@@ -68,10 +56,11 @@ int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipel
                 return reader.format_code;
         }
     }
-    for (int16_t code : probe_chain) {
-        if (short_pipeline && code != format_memory && code != format_pcx) continue;
+    for (const Reader* reader : view_order()) {
+        const int16_t code = reader->format_code;
+        if (short_pipeline && !in_short_pipeline(code)) continue;
         if (code == format_memory && !job_reads_memory_image(job)) continue;
-        if (probe_format(code, name, image)) return code;
+        if (reader->probe(name, image)) return code;
     }
     return 0;
 }
@@ -178,7 +167,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         pitch = window.cols;
     }
 
-    const Reader* reader = reader_of(format);
+    const Reader* reader = reader_for_format(format);
     if (reader) offer_reduced_size(*reader, job, window, *image, *screen);
     tiff_set_alternative_bit_order(job.tiff_fix != 0);
     if (!reader || !reader->start(job.file_name.view())) {
