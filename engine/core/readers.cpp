@@ -1,6 +1,8 @@
 #include "engine/core/readers.h"
 
+#include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include "engine/core/memory_images.h"
 #include "engine/readers/bmp.h"
@@ -14,30 +16,28 @@
 namespace engine {
 namespace {
 
-constexpr std::size_t file_reader_count = 7;
-constexpr std::size_t reader_count = file_reader_count + 1;
-
-// Every reader: the file readers in identification order, then memory
-// images, which are named by their handle and never identified.
-const std::array<Reader, reader_count>& readers() {
-    static const std::array<Reader, reader_count> table{tiff_reader(), gif_reader(),  bmp_reader(),
-                                                        pcx_reader(),  tga_reader(),  jpeg_reader(),
-                                                        png_reader(),  memory_image_reader()};
+// Every reader: the file readers in identification order, then memory images,
+// which are named by their handle and never identified.
+const auto& readers() {
+    static const std::array table{tiff_reader(), gif_reader(),  bmp_reader(), pcx_reader(),
+                                  tga_reader(),  jpeg_reader(), png_reader(), memory_image_reader()};
     return table;
 }
+constexpr std::size_t reader_count = std::tuple_size_v<std::remove_cvref_t<decltype(readers())>>;
 
-// The view's order, by format code.
+// The view's order, by format code: every reader once.
 constexpr std::array<int16_t, reader_count> view_sequence{format_memory, format_pcx, format_tiff, format_gif,
                                                           format_bmp,    format_tga, format_jpeg, format_png};
+static_assert(std::ranges::find(view_sequence, format_none) == view_sequence.end(), "a reader without a place");
 
 }  // namespace
 
-std::span<const Reader> identification_order() { return std::span(readers()).first(file_reader_count); }
+std::span<const Reader> identification_order() { return std::span(readers()).first(reader_count - 1); }
 
 std::span<const Reader* const> view_order() {
     static const std::array<const Reader*, reader_count> order = [] {
         std::array<const Reader*, reader_count> readers_in_order{};
-        for (std::size_t i = 0; i < reader_count; ++i) readers_in_order[i] = reader_for_format(view_sequence[i]);
+        std::ranges::transform(view_sequence, readers_in_order.begin(), reader_for_format);
         return readers_in_order;
     }();
     return order;
