@@ -66,10 +66,10 @@ inline void read_through(const engine::Reader& reader, const std::string& name, 
     header.clear_for_probe();
     if (!reader.probe(name, header)) return;
     if (header.width <= 0 || header.height <= 0) return;
-    std::vector<uint8_t> line(engine::line_size(header));
+    std::vector<uint8_t> line(reader.line_size(header));
     if (reader.start(name)) {
         int rows = header.height < max_rows ? header.height : max_rows;
-        for (int row = 0; row < rows; ++row) reader.read_line(static_cast<int16_t>(row), line.data());
+        for (int row = 0; row < rows; ++row) reader.read_line(static_cast<int16_t>(row), line);
     }
     reader.finish();
 }

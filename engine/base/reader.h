@@ -1,5 +1,5 @@
 #pragma once
-// The reader contract: four operations per format, reached by format code.
+// The reader contract: the operations of a format, reached by format code.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -15,8 +15,13 @@ struct Reader {
     bool (*probe)(std::string_view name, ImageHeader& header);
     // Opens the file again and obtains the reader's buffers.
     bool (*start)(std::string_view name);
-    // Decodes forward to `row` (non-decreasing) and leaves its pixels in `line`.
-    int (*read_line)(int16_t row, uint8_t* line);
+    // Decodes forward to `row` (non-decreasing) and leaves its pixels in
+    // `line`; never writes past it, and fails (0) when the row does not fit.
+    int (*read_line)(int16_t row, std::span<uint8_t> line);
+    // Bytes of the line buffer for a picture of this header (as the probe,
+    // and `reduce` when it answered true, left it): the view's and the print
+    // job's buffers have this size, and `read_line` writes no more.
+    uint32_t (*line_size)(const ImageHeader& header);
     // Closes the file and releases the buffers; harmless when start failed.
     void (*finish)();
     // Optional: the picture will be mapped down to `cols` x `rows`. A reader
@@ -26,12 +31,23 @@ struct Reader {
     bool (*reduce)(ImageHeader& header, int16_t cols, int16_t rows) = nullptr;
 };
 
-// Bytes that `read_line` writes for a picture of this header, and so the
-// size of every line buffer (the view's and the print job's): a byte a pixel
-// for 1, 2 and 8 bits; for 4 bits four planes of the header's plane line (its
-// `bytes_per_line`, else (width + 7) / 8) each followed by a spare byte, and
-// never less than width / 2 + 64; three bytes a pixel for 15 to 32 bits; none
-// for any other depth. A reader delivers no more than this for its header.
-uint32_t line_size(const ImageHeader& header);
+// The line formats `read_line` delivers, which the conversions read by the
+// header's depth, and the line sizes readers state for them.
+
+// A byte a pixel (1, 2 and 8 bits): palette indices.
+uint32_t indexed_line_size(const ImageHeader& header);
+// Red, green, blue a pixel (15 to 32 bits).
+uint32_t rgb_line_size(const ImageHeader& header);
+
+// Four bit planes (4 bits), plane k holding bit k of each pixel, `plane_bytes`
+// a plane and each followed by a spare byte.
+constexpr uint32_t four_plane_bytes(uint32_t plane_bytes) { return 4 * (plane_bytes + 1); }
+// A plane of a bit a pixel.
+uint32_t bit_plane_bytes(int32_t width);
+// The header's plane line: its `bytes_per_line`, else a bit a pixel.
+uint32_t header_plane_bytes(const ImageHeader& header);
+// The line of a 4-bit picture: four planes of the header's plane line, and
+// never less than width / 2 + 64.
+uint32_t planar_line_size(const ImageHeader& header);
 
 }  // namespace engine

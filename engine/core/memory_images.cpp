@@ -253,10 +253,11 @@ bool mem_image_probe(std::string_view name, ImageHeader& header) {
     return read_header(name, header, &place);
 }
 
-int mem_image_read_row(int16_t row, uint8_t* line) {
+int mem_image_read_row(int16_t row, std::span<uint8_t> line) {
     if (!reading() || row < 0) return 0;
     const ImagePlace& place = *reading();
-    auto out = std::span(line, place.row_length);
+    if (line.size() < place.row_length) return 0;
+    const std::span<uint8_t> out = line.first(place.row_length);
     uint32_t offset = place.row_offset(row);
     if (place.kind == extended_prefix) return xms_load(place.handle, offset, out, place.row_length) ? 1 : 0;
     uint16_t frame = 0;
@@ -265,8 +266,21 @@ int mem_image_read_row(int16_t row, uint8_t* line) {
     return 1;
 }
 
+namespace {
+
+uint32_t line_size(const ImageHeader& header) {
+    switch (header.bits_per_pixel) {
+        case 1: case 2: case 8: return indexed_line_size(header);
+        case 4: return planar_line_size(header);
+        case 24: return rgb_line_size(header);
+        default: return 0;
+    }
+}
+
+}  // namespace
+
 Reader memory_image_reader() {
-    return Reader{format_memory, "", mem_image_probe, start_reading, mem_image_read_row, finish_reading};
+    return Reader{format_memory, "", mem_image_probe, start_reading, mem_image_read_row, line_size, finish_reading};
 }
 
 void mem_image_release(std::string_view name) {

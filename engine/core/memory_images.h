@@ -5,12 +5,13 @@
 // the name back later as a file name to show it, and frees it with
 // QV_MEMFREE or /MBF. Also the memory report and the hand-over slots.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "engine/base/image_header.h"
 #include "engine/base/job_context.h"
-#include "engine/core/readers.h"
+#include "engine/base/reader.h"
 
 namespace engine {
 
@@ -37,9 +38,11 @@ void mem_image_write_row(int16_t row, const JobContext& job, const ViewWindow& w
                          const uint8_t* line, int plane_stride);
 
 // The reader of format 90: probe reads the stored header, read_line copies a
-// stored row, start and finish keep the image being read.
+// stored row, start and finish keep the image being read. A stored row fits
+// the line of its depth: a byte a pixel for 1, 2 and 8 bits, four planes of
+// the header's plane line for 4, red, green, blue for 24.
 bool mem_image_probe(std::string_view name, ImageHeader& header);
-int mem_image_read_row(int16_t row, uint8_t* line);
+int mem_image_read_row(int16_t row, std::span<uint8_t> line);
 Reader memory_image_reader();
 
 // Releases the memory image of that name; any other name does nothing.

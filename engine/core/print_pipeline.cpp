@@ -21,10 +21,6 @@
 namespace engine {
 namespace {
 
-// Identification order of the print side.
-constexpr int16_t print_probe_order[] = {format_tiff, format_gif, format_bmp, format_pcx, format_tga,
-                                         format_jpeg, format_png};
-
 const PrintDriver* driver_override = nullptr;
 
 const PrintDriver& job_driver(int16_t driver) { return driver_override ? *driver_override : driver_for(driver); }
@@ -39,7 +35,7 @@ constexpr int64_t most_blank_completed_samples = int64_t{64} << 20;
 class RowSource {
 public:
     virtual ~RowSource() = default;
-    virtual bool read(int16_t row, uint8_t* line) = 0;
+    virtual bool read(int16_t row, std::span<uint8_t> line) = 0;
 };
 
 class FileRows final : public RowSource {
@@ -50,7 +46,7 @@ public:
     }
     FileRows(const FileRows&) = delete;
     FileRows& operator=(const FileRows&) = delete;
-    bool read(int16_t row, uint8_t* line) override { return reader_->read_line(row, line) != 0; }
+    bool read(int16_t row, std::span<uint8_t> line) override { return reader_->read_line(row, line) != 0; }
 
 private:
     const Reader* reader_;
@@ -58,12 +54,14 @@ private:
 
 class ScreenRows final : public RowSource {
 public:
-    explicit ScreenRows(std::size_t width) : width_(width) {}
-    bool read(int16_t row, uint8_t* line) override { return read_screen_row(row, std::span<uint8_t>(line, width_)); }
-
-private:
-    std::size_t width_;
+    bool read(int16_t row, std::span<uint8_t> line) override { return read_screen_row(row, line); }
 };
+
+// A screen row as read_screen_row delivers it: a palette index a pixel, or
+// red, green, blue on screens of 15 bits and more.
+uint32_t screen_row_size(const ImageHeader& screen) {
+    return screen.bits_per_pixel >= 15 ? rgb_line_size(screen) : indexed_line_size(screen);
+}
 
 // The raster preparation's maps live until the job ends.
 struct MapsScope {
@@ -101,13 +99,13 @@ struct JobRecords {
 
 bool stop_for_verify(const PrintJob& job) { return job.result != rc_ok && job.verify; }
 
-int16_t identify(const PrintJob& job, ImageHeader& picture) {
-    for (int16_t code : print_probe_order) {
-        const Reader* reader = reader_for_format(code);
+// The reader that accepts the job's file, in identification order; nullptr for none.
+const Reader* identify(const PrintJob& job, ImageHeader& picture) {
+    for (const Reader& reader : identification_order()) {
         picture.clear_for_probe();
-        if (reader && reader->probe(job.file_name.view(), picture)) return code;
+        if (reader.probe(job.file_name.view(), picture)) return &reader;
     }
-    return format_none;
+    return nullptr;
 }
 
 // Steps shared by the file and the screen job from the maps to the page end.
@@ -138,8 +136,9 @@ public:
         return true;
     }
 
-    // Opens the output, sends the header, the rows and the page's end.
-    void print(RowSource& rows, bool reverse_rows, bool bottom_up) {
+    // Opens the output, sends the header, the rows (in a source row of
+    // `line_bytes`) and the page's end.
+    void print(RowSource& rows, uint32_t line_bytes, bool reverse_rows, bool bottom_up) {
         if (!output_open(job_.output_name.view())) {
             fail(rc_output);
             return;
@@ -151,7 +150,7 @@ public:
 
         const int32_t cols = std::max<int32_t>(samples_.cols, 0);
         // The source row holds what the reader (or the screen) delivers for this picture.
-        const uint32_t source_bytes = std::max<uint32_t>(line_size(*r_.picture), 1);
+        const uint32_t source_bytes = std::max<uint32_t>(line_bytes, 1);
         const uint32_t printer_bytes = static_cast<uint32_t>((job_.output_bits + 7) / 8 * std::max<int32_t>(cols, 1));
         BlockBuffer source = block_buffer(source_bytes);
         BlockBuffer printer = block_buffer(printer_bytes);
@@ -184,7 +183,7 @@ public:
             }
             if (output_state() != OutputState::intact) break;  // lost: nothing more to send
             std::fill(printer_row.begin(), printer_row.end(), uint8_t{0});
-            if (!rows.read(source_row(r), source_row_bytes.data())) {
+            if (!rows.read(source_row(r), source_row_bytes)) {
                 // The picture's data end here: the rows printed stay, and the
                 // page is ended as after Esc.
                 job_.result = rc_not_found;
@@ -238,8 +237,8 @@ void file_job(PrintJob& job) {
         return;
     }
     ImageHeader& picture = *records.picture;
-    const int16_t format = identify(job, picture);
-    if (format == format_none) {
+    const Reader* reader = identify(job, picture);
+    if (!reader) {
         if (!eps_probe(job.file_name.view())) {
             job.result = rc_not_found;
             return;
@@ -255,9 +254,8 @@ void file_job(PrintJob& job) {
     page_geometry(job, *records.placement, *records.page);
     if (stop_for_verify(job)) return;
 
-    const Reader* reader = reader_for_format(format);
     // PostScript without a resolution prints one dot per stored pixel.
-    if (reader && !(is_postscript(job.driver) && !job.dpi_given))
+    if (!(is_postscript(job.driver) && !job.dpi_given))
         offer_reduced_size(*reader, job, *records.placement, picture, *records.page);
     MapsScope maps;
     PrintRun run(job, records);
@@ -271,7 +269,7 @@ void file_job(PrintJob& job) {
     }
     FileRows rows(reader);
     const bool bottom_up = picture.bottom_up != 0;
-    run.print(rows, is_colour_ink_jet(job.driver) && bottom_up, bottom_up);
+    run.print(rows, reader->line_size(picture), is_colour_ink_jet(job.driver) && bottom_up, bottom_up);
 }
 
 void screen_job(PrintJob& job) {
@@ -295,8 +293,8 @@ void screen_job(PrintJob& job) {
     MapsScope maps;
     PrintRun run(job, records);
     if (!run.prepare()) return;
-    ScreenRows rows(line_size(picture));
-    run.print(rows, false, false);
+    ScreenRows rows;
+    run.print(rows, screen_row_size(picture), false, false);
 }
 
 }  // namespace

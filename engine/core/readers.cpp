@@ -1,7 +1,10 @@
 #include "engine/core/readers.h"
 
+#include <algorithm>
 #include <array>
+#include <type_traits>
 
+#include "engine/core/memory_images.h"
 #include "engine/readers/bmp.h"
 #include "engine/readers/gif.h"
 #include "engine/readers/jpeg.h"
@@ -13,17 +16,32 @@
 namespace engine {
 namespace {
 
-// The readers the extension picks from, in this order. Memory images are not
-// among them: the view pipeline reads those through their own reader.
-const std::array<Reader, 7>& readers() {
-    static const std::array<Reader, 7> table{tiff_reader(), gif_reader(),  bmp_reader(), pcx_reader(),
-                                             tga_reader(),  jpeg_reader(), png_reader()};
+// Every reader: the file readers in identification order, then memory images,
+// which are named by their handle and never identified.
+const auto& readers() {
+    static const std::array table{tiff_reader(), gif_reader(),  bmp_reader(), pcx_reader(),
+                                  tga_reader(),  jpeg_reader(), png_reader(), memory_image_reader()};
     return table;
 }
+constexpr std::size_t reader_count = std::tuple_size_v<std::remove_cvref_t<decltype(readers())>>;
+
+// The view's order, by format code: every reader once.
+constexpr std::array<int16_t, reader_count> view_sequence{format_memory, format_pcx, format_tiff, format_gif,
+                                                          format_bmp,    format_tga, format_jpeg, format_png};
+static_assert(std::ranges::find(view_sequence, format_none) == view_sequence.end(), "a reader without a place");
 
 }  // namespace
 
-std::span<const Reader> identification_order() { return readers(); }
+std::span<const Reader> identification_order() { return std::span(readers()).first(reader_count - 1); }
+
+std::span<const Reader* const> view_order() {
+    static const std::array<const Reader*, reader_count> order = [] {
+        std::array<const Reader*, reader_count> readers_in_order{};
+        std::ranges::transform(view_sequence, readers_in_order.begin(), reader_for_format);
+        return readers_in_order;
+    }();
+    return order;
+}
 
 const Reader* reader_for_format(int16_t format_code) {
     for (const Reader& reader : readers())

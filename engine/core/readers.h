@@ -1,6 +1,6 @@
 #pragma once
-// The registry of readers: every format the engine reads, in the order
-// identification tries them.
+// The registry of readers: every reader the engine has, and the two orders in
+// which they are tried.
 #include <cstdint>
 #include <span>
 
@@ -8,8 +8,13 @@
 
 namespace engine {
 
-// The readers that exist, in the order identification tries them.
+// The file readers in the order identification tries them: the identify
+// entries, the view's reader of the named extension, and the print job.
 std::span<const Reader> identification_order();
+// The order the view tries when the extension names no reader or its reader
+// refuses: memory images first, and PCX before TIFF.
+std::span<const Reader* const> view_order();
+// The reader of a format code, memory images included; nullptr for none.
 const Reader* reader_for_format(int16_t format_code);
 
 }  // namespace engine

@@ -44,20 +44,8 @@ std::string_view extension_of(std::string_view name) {
     return name.substr(dot + 1);
 }
 
-// Memory images are read through their own reader.
-const Reader* reader_of(int16_t format_code) {
-    static const Reader memory_reader = memory_image_reader();
-    return format_code == format_memory ? &memory_reader : reader_for_format(format_code);
-}
-
-bool probe_format(int16_t format_code, std::string_view name, ImageHeader& image) {
-    const Reader* reader = reader_of(format_code);
-    return reader && reader->probe(name, image);
-}
-
-// Readers tried when the extension names none or its reader refused.
-constexpr int16_t probe_chain[] = {format_memory, format_pcx, format_tiff, format_gif, format_bmp, format_tga,
-                                   format_jpeg,   format_png};
+// The readers of the short pipeline (QV_PCX, QV_DCX).
+bool in_short_pipeline(int16_t format_code) { return format_code == format_memory || format_code == format_pcx; }
 
 int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipeline) {
     std::string_view name = job.file_name.view();
@@ -68,22 +56,19 @@ int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipel
                 return reader.format_code;
         }
     }
-    for (int16_t code : probe_chain) {
-        if (short_pipeline && code != format_memory && code != format_pcx) continue;
+    for (const Reader* reader : view_order()) {
+        const int16_t code = reader->format_code;
+        if (short_pipeline && !in_short_pipeline(code)) continue;
         if (code == format_memory && !job_reads_memory_image(job)) continue;
-        if (probe_format(code, name, image)) return code;
+        if (reader->probe(name, image)) return code;
     }
     return 0;
 }
 
 uint32_t work_buffer_size(const ImageHeader& image, const ViewWindow& window) {
     uint32_t cols = static_cast<uint32_t>(std::max<int16_t>(window.cols, 1));
-    uint32_t size = std::max(3 * cols, 4 * ((cols + 7) / 8 + 1));
-    if (image.bits_per_pixel == 4) {
-        uint32_t width = static_cast<uint32_t>(std::max<int16_t>(image.width, 0));
-        uint32_t plane = image.bytes_per_line > 0 ? static_cast<uint32_t>(image.bytes_per_line) : (width + 7) / 8;
-        size = std::max(size, 4 * (plane + 1));
-    }
+    uint32_t size = std::max(3 * cols, four_plane_bytes(bit_plane_bytes(static_cast<int32_t>(cols))));
+    if (image.bits_per_pixel == 4) size = std::max(size, four_plane_bytes(header_plane_bytes(image)));
     return size;
 }
 
@@ -97,7 +82,7 @@ public:
     }
     RunningReader(const RunningReader&) = delete;
     RunningReader& operator=(const RunningReader&) = delete;
-    int read_line(int16_t row, uint8_t* line) const { return reader_ ? reader_->read_line(row, line) : 0; }
+    int read_line(int16_t row, std::span<uint8_t> line) const { return reader_ ? reader_->read_line(row, line) : 0; }
 
 private:
     const Reader* reader_;
@@ -182,7 +167,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         pitch = window.cols;
     }
 
-    const Reader* reader = reader_of(format);
+    const Reader* reader = reader_for_format(format);
     if (reader) offer_reduced_size(*reader, job, window, *image, *screen);
     tiff_set_alternative_bit_order(job.tiff_fix != 0);
     if (!reader || !reader->start(job.file_name.view())) {
@@ -201,7 +186,8 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         job.result = rc_memory;
         return;
     }
-    BlockBuffer line = block_buffer(line_size(*image));
+    const uint32_t line_bytes = reader->line_size(*image);
+    BlockBuffer line = block_buffer(line_bytes);
     uint32_t work_size = std::max(work_buffer_size(*image, window), work_buffer_size(*image, asked_window));
     BlockBuffer work1 = block_buffer(work_size);
     BlockBuffer work2 = block_buffer(work_size);
@@ -211,7 +197,8 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     }
     // A row the reader cannot deliver is drawn from what the buffer holds:
     // start from a blank line, not from whatever the pool handed out.
-    std::memset(line.get(), 0, line_size(*image));
+    const std::span<uint8_t> line_span(line.get(), line_bytes);
+    std::fill(line_span.begin(), line_span.end(), uint8_t{0});
     if (job.mem_mode == mem_write_image && !mem_image_create(job, window, *image, *screen)) {
         job.result = rc_memory;
         return;
@@ -228,7 +215,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         }
         std::size_t index = static_cast<std::size_t>(row - window.top);
         int16_t source_row = index < row_map.size() ? row_map[index] : 0;
-        started.read_line(source_row, line.get());
+        started.read_line(source_row, line_span);
         ConvertedLine converted = convert_line(line.get(), work1.get(), work2.get(), *image, window, job, *screen);
         output_line(row, window, *image, *screen, converted.pixels, converted.plane_stride, pitch, job);
     }

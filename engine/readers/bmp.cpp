@@ -125,23 +125,34 @@ bool fetch_run_length(BmpContext& bmp, int32_t row) {
     return ok;
 }
 
-int read_line(int16_t row, uint8_t* line) {
+int read_line(int16_t row, std::span<uint8_t> line) {
     BmpContext& bmp = context();
     const BmpLayout& layout = bmp.layout;
     if (!bmp.row || layout.coding == BmpCoding::unreadable || row < 0 || row >= layout.height) return 0;
+    if (line.size() < bmp_line_bytes(layout)) return 0;
     bool ok = row == bmp.last_row ? bmp.last_row_ok
               : is_run_length(layout) ? fetch_run_length(bmp, row)
                                       : fetch_stored(bmp, row);
     // A stored row cut short by the end of the file is shown as far as it goes.
     const bool cut_short = !ok && !is_run_length(layout) && bmp.last_row == row;
-    if (ok || cut_short) deliver_bmp_row(layout, bmp.row.get(), bmp.channels.get(), line);
+    if (ok || cut_short) deliver_bmp_row(layout, bmp.row.get(), bmp.channels.get(), line.data());
     return ok ? 1 : 0;
+}
+
+// A byte a pixel for 1 and 8 bits, four planes for 4, red, green, blue for 16 to 32.
+uint32_t line_size(const ImageHeader& header) {
+    switch (header.bits_per_pixel) {
+        case 1: case 8: return indexed_line_size(header);
+        case 4: return planar_line_size(header);
+        case 16: case 24: case 32: return rgb_line_size(header);
+        default: return 0;
+    }
 }
 
 }  // namespace
 
 const Reader& bmp_reader() {
-    static const Reader reader{format_bmp, "BMP", probe, start, read_line, finish};
+    static const Reader reader{format_bmp, "BMP", probe, start, read_line, line_size, finish};
     return reader;
 }
 

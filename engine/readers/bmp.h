@@ -3,7 +3,7 @@
 
 namespace engine {
 
-// The BMP reader's four operations.
+// The BMP reader's operations.
 const Reader& bmp_reader();
 
 }  // namespace engine

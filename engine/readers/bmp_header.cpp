@@ -27,7 +27,9 @@ constexpr int32_t largest_side = 32767;
 constexpr std::size_t stored_colours = 256;
 constexpr std::size_t colour_entry_size = 4;  // blue, green, red, reserved
 
-enum Compression : uint32_t { uncompressed = 0, rle8 = 1, rle4 = 2, bit_fields = 3 };
+// The information header's compression field; `unknown` stands for a coding
+// the field shares with another one (OS/2 2.x's Huffman coding).
+enum Compression : uint32_t { uncompressed = 0, rle8 = 1, rle4 = 2, bit_fields = 3, unknown = ~uint32_t{0} };
 
 // Masks of the pixels without compression: 5-5-5 in 16 bits, bytes in 32.
 constexpr std::array<uint32_t, 3> masks_555{0x7C00, 0x03E0, 0x001F};
@@ -102,7 +104,7 @@ std::optional<InformationHeader> read_long_header(std::span<const uint8_t> bytes
     if (!info) return std::nullopt;
     info->size = header_size;
     // OS/2 2.x's compression 3 is its Huffman coding, not colour masks.
-    if (header_size == os2_header_size && info->compression == bit_fields) info->compression = ~uint32_t{0};
+    if (header_size == os2_header_size && info->compression == bit_fields) info->compression = unknown;
     if (header_size >= header_with_masks_size && header_size != os2_header_size) {
         ByteSource source(bytes.subspan(information_header_size));
         std::array<uint32_t, 3> masks{};

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/base/reader.h"
 #include "engine/readers/pcx_bmp_io.h"
 
 namespace engine {
@@ -28,7 +29,7 @@ constexpr std::array<uint32_t, 256> plane_spread = make_plane_spread();
 // Packed 4-bit pixels (left pixel in the high nibble) as four planes; eight
 // pixels come from four stored bytes, which the padded row always holds.
 void split_planes(const uint8_t* stored, int32_t width, uint8_t* line) {
-    const uint32_t plane_bytes = (uint32_t(width) + 7) / 8;
+    const uint32_t plane_bytes = bit_plane_bytes(width);
     const uint32_t stride = plane_bytes + 1;
     for (uint32_t group = 0; group < plane_bytes; ++group) {
         const uint8_t* four = stored + group * 4;
@@ -83,6 +84,16 @@ void prepare_colour_masks(const std::array<uint32_t, 3>& masks, ColourMasks& cha
         int kept = bits > 8 ? 8 : bits;
         channel.drop = static_cast<uint8_t>(bits - kept);
         for (uint32_t value = 0; value < (1u << kept); ++value) channel.widen[value] = repeat_bits(value, kept);
+    }
+}
+
+uint32_t bmp_line_bytes(const BmpLayout& layout) {
+    const auto width = static_cast<uint32_t>(layout.width);
+    switch (layout.depth) {
+        case 1: case 8: return width;
+        case 4: return four_plane_bytes(bit_plane_bytes(layout.width));
+        case 16: case 24: case 32: return 3 * width;
+        default: return 0;
     }
 }
 

@@ -20,6 +20,9 @@ using ColourMasks = std::array<ColourChannel, 3>;  // red, green, blue
 
 void prepare_colour_masks(const std::array<uint32_t, 3>& masks, ColourMasks& channels);
 
+// Bytes that deliver_bmp_row writes.
+uint32_t bmp_line_bytes(const BmpLayout& layout);
+
 // `stored` holds the row's `row_length` bytes; `channels` serves 16 and 32
 // bits. The 4-bit planes are (width + 7) / 8 bytes, each followed by a 0.
 void deliver_bmp_row(const BmpLayout& layout, const uint8_t* stored, const ColourMasks* channels, uint8_t* line);

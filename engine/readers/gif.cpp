@@ -136,22 +136,25 @@ void deliver(const Decoding& decoding, uint8_t* line) {
     std::memcpy(line, row, decoding.width());
 }
 
-int read_line(int16_t row, uint8_t* line) {
+int read_line(int16_t row, std::span<uint8_t> line) {
     Decoding* decoding = current().get();
-    if (!decoding || !line || row < 0 || row >= decoding->height()) return 0;
+    if (!decoding || line.size() < decoding->width() || row < 0 || row >= decoding->height()) return 0;
     if (row > decoding->reached) {
         decoding->reached = row;
         decode_through(*decoding, stored_index(*decoding, row));
     }
-    deliver(*decoding, line);
+    deliver(*decoding, line.data());
     // A row the data did not complete fails (it is delivered all the same).
     return stored_index(*decoding, decoding->reached) < decoding->rows_whole ? 1 : 0;
 }
 
+// A byte a pixel.
+uint32_t line_size(const ImageHeader& header) { return indexed_line_size(header); }
+
 }  // namespace
 
 const Reader& gif_reader() {
-    static const Reader reader{format_gif, "GIF", probe, start, read_line, finish};
+    static const Reader reader{format_gif, "GIF", probe, start, read_line, line_size, finish};
     return reader;
 }
 

@@ -3,7 +3,7 @@
 
 namespace engine {
 
-// The GIF reader's four operations.
+// The GIF reader's operations.
 const Reader& gif_reader();
 
 }  // namespace engine

@@ -297,8 +297,12 @@ bool fill_band(uint32_t first) {
     return state.band_ok = ok;
 }
 
-int read_line(int16_t row, uint8_t* line) {
+// Bytes of a delivered row: a grey level or red, green, blue a shown pixel.
+uint32_t delivered_size() { return state.shown_width * static_cast<uint32_t>(state.picture.delivered_components()); }
+
+int read_line(int16_t row, std::span<uint8_t> line) {
     if (!state.file || row < 0 || uint32_t(row) >= state.shown_height) return 0;
+    if (line.size() < delivered_size()) return 0;
     if (row == state.last_row) return state.last_ok;
     state.last_row = row;
     const auto wanted = static_cast<uint32_t>(row);
@@ -307,22 +311,26 @@ int read_line(int16_t row, uint8_t* line) {
         // Past damage nothing more is decoded: the line keeps the last good row.
         bool ok = !state.session.damaged;
         while (state.next_stored_row <= wanted && ok) ok = decode_next_row();
-        if (state.next_stored_row > wanted) deliver_row(state.decoded.get(), line, o == Orientation::mirrored);
+        if (state.next_stored_row > wanted) deliver_row(state.decoded.get(), line.data(), o == Orientation::mirrored);
         state.last_ok = ok && state.next_stored_row == wanted + 1;
         return state.last_ok;
     }
     if (state.band_rows == 0 || wanted < state.band_first || wanted >= state.band_first + state.band_rows)
         fill_band(wanted);
     if (state.band_rows == 0) return state.last_ok = false;
-    const uint32_t row_bytes = state.shown_width * static_cast<uint32_t>(state.picture.delivered_components());
-    std::memcpy(line, state.band.row(static_cast<uint16_t>(wanted - state.band_first)), row_bytes);
+    std::memcpy(line.data(), state.band.row(static_cast<uint16_t>(wanted - state.band_first)), delivered_size());
     return state.last_ok = state.band_ok;
+}
+
+// A grey level (8 bits) or red, green, blue a pixel.
+uint32_t line_size(const ImageHeader& header) {
+    return header.bits_per_pixel == 8 ? indexed_line_size(header) : rgb_line_size(header);
 }
 
 }  // namespace
 
 const Reader& jpeg_reader() {
-    static const Reader reader{format_jpeg, "JPG", probe, start, read_line, finish, reduce};
+    static const Reader reader{format_jpeg, "JPG", probe, start, read_line, line_size, finish, reduce};
     return reader;
 }
 

@@ -140,6 +140,11 @@ void decode_row(PcxContext& pcx) {
         decode_plane(pcx, pcx.row.get() + plane * stride, pcx.picture.bytes_per_plane_line);
 }
 
+// Bytes of a delivered row: the four planes, or a byte a pixel.
+uint32_t delivered_size(const PcxPicture& picture) {
+    return picture.four_planes() ? row_size(picture) : static_cast<uint32_t>(picture.width);
+}
+
 void deliver_row(const PcxContext& pcx, uint8_t* line) {
     const PcxPicture& picture = pcx.picture;
     if (picture.four_planes())
@@ -153,9 +158,9 @@ void deliver_row(const PcxContext& pcx, uint8_t* line) {
 // Rows come forward only: a row already passed leaves the line as it is. Once
 // the data have ended no row is decoded: the rows after it are blank, and
 // every row the data did not complete fails.
-int read_line(int16_t row, uint8_t* line) {
+int read_line(int16_t row, std::span<uint8_t> line) {
     PcxContext& pcx = context();
-    if (!pcx.row) return 0;
+    if (!pcx.row || line.size() < delivered_size(pcx.picture)) return 0;
     if (row <= pcx.last_row) return pcx.last_row_whole ? 1 : 0;
     while (pcx.last_row < row && !pcx.input_ended) {
         decode_row(pcx);
@@ -166,14 +171,19 @@ int read_line(int16_t row, uint8_t* line) {
         pcx.last_row = row;
     }
     pcx.last_row_whole = !pcx.input_ended;
-    deliver_row(pcx, line);
+    deliver_row(pcx, line.data());
     return pcx.last_row_whole ? 1 : 0;
+}
+
+// Four planes of the header's plane line (`bytes_per_line`), or a byte a pixel.
+uint32_t line_size(const ImageHeader& header) {
+    return header.bits_per_pixel == 4 ? planar_line_size(header) : indexed_line_size(header);
 }
 
 }  // namespace
 
 const Reader& pcx_reader() {
-    static const Reader reader{format_pcx, "PCX", probe, start, read_line, finish};
+    static const Reader reader{format_pcx, "PCX", probe, start, read_line, line_size, finish};
     return reader;
 }
 

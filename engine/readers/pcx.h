@@ -3,7 +3,7 @@
 
 namespace engine {
 
-// The PCX reader's four operations. Rows come a byte a pixel for 1, 2 and 8
+// The PCX reader's operations. Rows come a byte a pixel for 1, 2 and 8
 // bits, and for 4 bits as four planes of `bytes_per_line` + 1 bytes each.
 const Reader& pcx_reader();
 

@@ -215,14 +215,21 @@ void gather() {
     state.gathered_ok = true;
 }
 
-int read_line(int16_t row, uint8_t* line) {
+// Bytes of a delivered row: a byte a pixel for palette and grey rows, red,
+// green, blue for the others.
+uint32_t delivered_size() {
+    return state.width * (state.kind == RowKind::indexed || is_grey(state.kind) ? 1 : 3);
+}
+
+int read_line(int16_t row, std::span<uint8_t> line) {
     if (!state.file || row < 0 || uint32_t(row) >= state.height) return 0;
+    if (line.size() < delivered_size()) return 0;
     if (row == state.last_row) return state.last_ok;
     state.last_row = row;
     const auto wanted = static_cast<uint32_t>(row);
     if (state.interlaced) {
         if (!state.gathered) gather();
-        deliver(state.store.row(static_cast<uint16_t>(wanted)), line);
+        deliver(state.store.row(static_cast<uint16_t>(wanted)), line.data());
         return state.last_ok = state.gathered_ok;
     }
     bool ok = true;
@@ -230,14 +237,19 @@ int read_line(int16_t row, uint8_t* line) {
         ok = png_session_row(state.session, state.decoded.get());
         if (ok) ++state.next_row;
     }
-    if (ok) deliver(state.decoded.get(), line);
+    if (ok) deliver(state.decoded.get(), line.data());
     return state.last_ok = ok;
+}
+
+// A palette index or grey level (8 bits), or red, green, blue a pixel.
+uint32_t line_size(const ImageHeader& header) {
+    return header.bits_per_pixel == 8 ? indexed_line_size(header) : rgb_line_size(header);
 }
 
 }  // namespace
 
 const Reader& png_reader() {
-    static const Reader reader{format_png, "PNG", probe, start, read_line, finish};
+    static const Reader reader{format_png, "PNG", probe, start, read_line, line_size, finish};
     return reader;
 }
 

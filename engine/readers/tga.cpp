@@ -19,6 +19,16 @@ constexpr uint32_t largest_loaded_map = 1024;
 // A run-length packet holds at most 128 pixels, so a row overruns by at most 127.
 constexpr uint32_t packet_pixels = 128;
 
+// The header's image types; each run-length type is its stored type plus 8.
+enum TgaImageType : uint8_t {
+    colour_mapped_type = 1,
+    true_colour_type = 2,
+    grey_type = 3,
+    run_length_colour_mapped_type = 9,
+    run_length_true_colour_type = 10,
+    run_length_grey_type = 11,
+};
+
 struct TgaHeader {
     uint8_t id_length;
     uint8_t colour_map_type;
@@ -33,9 +43,12 @@ struct TgaHeader {
     uint8_t depth;
     uint8_t descriptor;
 
-    bool run_length() const { return image_type > 8; }
-    bool colour_mapped() const { return image_type == 1 || image_type == 9; }
-    bool grey() const { return image_type == 3 || image_type == 11; }
+    // Any type past the stored ones counts as run-length.
+    bool run_length() const { return image_type >= run_length_colour_mapped_type; }
+    bool colour_mapped() const {
+        return image_type == colour_mapped_type || image_type == run_length_colour_mapped_type;
+    }
+    bool grey() const { return image_type == grey_type || image_type == run_length_grey_type; }
     uint32_t pixel_bytes() const { return (depth + 7u) / 8; }
     uint32_t map_bytes() const { return (map_entry_size + 7u) / 8 * map_length; }
     uint32_t data_offset() const { return header_size + id_length + map_bytes(); }
@@ -297,20 +310,28 @@ void convert_row(uint8_t* line) {
     }
 }
 
-int read_line(int16_t row, uint8_t* line) {
+// Bytes of a delivered row: a byte a pixel for 8 bits, red, green, blue for more.
+uint32_t delivered_size(const TgaHeader& tga) { return uint32_t{tga.width} * (tga.depth == 8 ? 1 : 3); }
+
+int read_line(int16_t row, std::span<uint8_t> line) {
     if (!state.row || row < 0 || row >= state.header.height) return 0;
+    if (line.size() < delivered_size(state.header)) return 0;
     if (row != state.last_row) {
         state.last_row_ok = state.header.run_length() ? decode_run_length_rows_to(row) : read_stored_row(row);
         state.last_row = row;
     }
-    convert_row(line);
+    convert_row(line.data());
     return state.last_row_ok;
+}
+
+uint32_t line_size(const ImageHeader& header) {
+    return header.bits_per_pixel == 8 ? indexed_line_size(header) : rgb_line_size(header);
 }
 
 }  // namespace
 
 const Reader& tga_reader() {
-    static const Reader reader{format_tga, "TGA", probe, start, read_line, finish};
+    static const Reader reader{format_tga, "TGA", probe, start, read_line, line_size, finish};
     return reader;
 }
 

@@ -3,7 +3,7 @@
 
 namespace engine {
 
-// The TGA reader's four operations.
+// The TGA reader's operations.
 const Reader& tga_reader();
 
 }  // namespace engine

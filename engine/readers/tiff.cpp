@@ -383,8 +383,8 @@ void narrow_wide_samples() {
 
 // Four bit planes: plane k holds bit k of each 4-bit value.
 void write_planes(const uint8_t* packed, int32_t width, uint8_t flip, uint8_t* line) {
-    const std::size_t stride = (static_cast<std::size_t>(width) + 7) / 8 + 1;
-    std::memset(line, 0, 4 * stride);
+    const std::size_t stride = bit_plane_bytes(width) + 1;
+    std::memset(line, 0, four_plane_bytes(bit_plane_bytes(width)));
     for (int32_t x = 0; x < width; ++x) {
         const uint8_t byte = packed[x >> 1];
         const uint8_t value = static_cast<uint8_t>(((x & 1) ? byte & 0x0F : byte >> 4) ^ flip);
@@ -395,7 +395,9 @@ void write_planes(const uint8_t* packed, int32_t width, uint8_t flip, uint8_t* l
     }
 }
 
-bool convert_row(uint8_t* line) {
+// Converts the decoded row into `line` when a line format holds it and the
+// line is long enough.
+bool convert_row(std::span<uint8_t> line) {
     const TiffDirectory& directory = state.directory;
     const int32_t width = static_cast<int32_t>(directory.width);
     const uint32_t depth = delivered_depth(directory);
@@ -406,29 +408,34 @@ bool convert_row(uint8_t* line) {
     // White-is-zero values are turned round: v becomes the largest value - v.
     const uint8_t flip =
         directory.photometric == white_is_zero && depth <= 8 ? static_cast<uint8_t>((1u << depth) - 1) : 0;
+    const std::size_t pixels = static_cast<std::size_t>(width);
     if (depth == 4 && single_sample) {
-        write_planes(decoded, width, flip, line);
+        if (line.size() < four_plane_bytes(bit_plane_bytes(width))) return false;
+        write_planes(decoded, width, flip, line.data());
         return true;
     }
     if (grey && single_sample && (depth == 1 || depth == 2)) {
-        unpack_pixels(decoded, width, static_cast<int>(depth), line);
+        if (line.size() < pixels) return false;
+        unpack_pixels(decoded, width, static_cast<int>(depth), line.data());
         if (flip)
             for (int32_t x = 0; x < width; ++x) line[x] ^= flip;
         return true;
     }
     if ((grey || directory.photometric == tiff_palette) && single_sample && depth == 8) {
+        if (line.size() < pixels) return false;
         for (int32_t x = 0; x < width; ++x) line[x] = decoded[x] ^ flip;
         return true;
     }
     if (directory.photometric == tiff_rgb && depth == 24 && first_bits == 8) {
-        std::memcpy(line, decoded, static_cast<std::size_t>(width) * 3);
+        if (line.size() < 3 * pixels) return false;
+        std::memcpy(line.data(), decoded, 3 * pixels);
         return true;
     }
     // No line format of ours holds these rows.
     return false;
 }
 
-int read_line(int16_t row, uint8_t* line) {
+int read_line(int16_t row, std::span<uint8_t> line) {
     if (!state.decoded || row < 0 || static_cast<uint32_t>(row) >= state.directory.height) return 0;
     if (row != state.last_row) {
         if (streamed(state.directory))
@@ -444,12 +451,24 @@ int read_line(int16_t row, uint8_t* line) {
     return state.last_row_ok && converted;
 }
 
+// The line of the header's depth. Rows of 15, 16 and 32 bits are not
+// delivered (no line format of ours holds them), but their line is sized as
+// red, green, blue; other depths have none.
+uint32_t line_size(const ImageHeader& header) {
+    switch (header.bits_per_pixel) {
+        case 1: case 2: case 8: return indexed_line_size(header);
+        case 4: return planar_line_size(header);
+        case 15: case 16: case 24: case 32: return rgb_line_size(header);
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 void tiff_set_alternative_bit_order(bool on) { alternative_bit_order = on; }
 
 const Reader& tiff_reader() {
-    static const Reader reader{format_tiff, "TIF", probe, start, read_line, finish};
+    static const Reader reader{format_tiff, "TIF", probe, start, read_line, line_size, finish};
     return reader;
 }
 

@@ -3,7 +3,7 @@
 
 namespace engine {
 
-// The TIFF reader's four operations.
+// The TIFF reader's operations.
 const Reader& tiff_reader();
 
 // The job's /FIX switch, set before `start`: files without a fill-order tag

@@ -233,7 +233,7 @@ std::vector<std::vector<uint8_t>> all_rows(const std::string& name, std::size_t 
     EXPECT_TRUE(bmp_reader().start(name));
     for (int16_t row = 0; row < height; ++row) {
         std::vector<uint8_t> line(line_size);
-        EXPECT_EQ(bmp_reader().read_line(row, line.data()), 1);
+        EXPECT_EQ(bmp_reader().read_line(row, line), 1);
         rows.push_back(line);
     }
     bmp_reader().finish();
@@ -256,7 +256,7 @@ TEST(BmpReader, AnyRowInAnyOrder) {
         ASSERT_TRUE(bmp_reader().start(name));
         for (int16_t row : {10, 3, 4, 4, 13, 0}) {
             std::vector<uint8_t> line(29);
-            ASSERT_EQ(bmp_reader().read_line(row, line.data()), 1);
+            ASSERT_EQ(bmp_reader().read_line(row, line), 1);
             EXPECT_EQ(line, rows[std::size_t(row)]) << "row " << row;
         }
         bmp_reader().finish();
@@ -364,7 +364,7 @@ TEST(BmpReader, RowsThatCannotBeHadAreRefused) {
         ASSERT_TRUE(bmp_reader().start("C:\\X.BMP"));
         std::vector<uint8_t> line(std::size_t(header.width) * 3);
         for (std::size_t row = 0; row < c.answers.size(); ++row)
-            EXPECT_EQ(bmp_reader().read_line(int16_t(row), line.data()), c.answers[row]) << "row " << row;
+            EXPECT_EQ(bmp_reader().read_line(int16_t(row), line), c.answers[row]) << "row " << row;
         if (!c.last_line.empty()) {
             EXPECT_EQ(std::vector<uint8_t>(line.begin(), line.begin() + long(c.last_line.size())), c.last_line);
         }
@@ -385,7 +385,7 @@ TEST(BmpReader, ReleasesEverythingAndFailsToStartWithoutMemory) {
     block_pool_set_limit(0);
     EXPECT_EQ(block_pool_stats().blocks_in_use, blocks_before);
     std::array<uint8_t, 12> line{};
-    EXPECT_EQ(bmp_reader().read_line(0, line.data()), 0);
+    EXPECT_EQ(bmp_reader().read_line(0, line), 0);
 }
 
 TEST(BmpReader, IdentifiedByTheEntry) {

@@ -262,7 +262,7 @@ protected:
         std::vector<Bytes> rows;
         for (int row = 0; row < height; ++row) {
             Bytes line(static_cast<std::size_t>(header.width));
-            const int answer = gif_reader().read_line(static_cast<int16_t>(row), line.data());
+            const int answer = gif_reader().read_line(static_cast<int16_t>(row), line);
             if (answers)
                 answers->push_back(answer);
             else
@@ -414,16 +414,16 @@ TEST_F(GifReaderTest, RowsAreDecodedForwardOnly) {
     };
     auto want_row = [&](int y) { return Bytes(want->rgb.begin() + y * 60, want->rgb.begin() + (y + 1) * 60); };
     Bytes line(20);
-    ASSERT_EQ(gif_reader().read_line(5, line.data()), 1);
+    ASSERT_EQ(gif_reader().read_line(5, line), 1);
     EXPECT_EQ(rgb_row(line), want_row(5));
     // A row already passed gives the last one delivered again, as does the same row.
-    ASSERT_EQ(gif_reader().read_line(3, line.data()), 1);
+    ASSERT_EQ(gif_reader().read_line(3, line), 1);
     EXPECT_EQ(rgb_row(line), want_row(5));
-    ASSERT_EQ(gif_reader().read_line(6, line.data()), 1);
+    ASSERT_EQ(gif_reader().read_line(6, line), 1);
     EXPECT_EQ(rgb_row(line), want_row(6));
-    EXPECT_EQ(gif_reader().read_line(10, line.data()), 0) << "below the picture";
+    EXPECT_EQ(gif_reader().read_line(10, line), 0) << "below the picture";
     gif_reader().finish();
-    EXPECT_EQ(gif_reader().read_line(7, line.data()), 0) << "after finish";
+    EXPECT_EQ(gif_reader().read_line(7, line), 0) << "after finish";
 }
 
 TEST_F(GifReaderTest, RowsAfterTheDataEndAreZero) {
@@ -586,7 +586,7 @@ TEST_F(GifReaderTest, BuffersAreReleasedOnEveryPath) {
     ASSERT_TRUE(gif_reader().start("C:\\X.GIF"));
     EXPECT_GT(block_pool_stats().bytes_in_use - before_start.bytes_in_use, 300u * 250u)
         << "the interlaced picture is kept whole";
-    EXPECT_EQ(gif_reader().read_line(0, line.data()), 1);
+    EXPECT_EQ(gif_reader().read_line(0, line), 1);
     gif_reader().finish();
     EXPECT_EQ(block_pool_stats().blocks_in_use, before);
 

@@ -206,7 +206,7 @@ TEST_F(JpegReader, ReducedDecodeEqualsDjpegsScaledOutput) {
         std::vector<uint8_t> line(static_cast<std::size_t>(header.width) * 3);
         RgbPicture got{header.width, header.height, {}};
         for (int row = 0; row < header.height; ++row) {
-            ASSERT_TRUE(jpeg_reader().read_line(static_cast<int16_t>(row), line.data()));
+            ASSERT_TRUE(jpeg_reader().read_line(static_cast<int16_t>(row), line));
             got.rgb.insert(got.rgb.end(), line.begin(), line.end());
         }
         jpeg_reader().finish();
@@ -294,9 +294,9 @@ TEST_F(JpegReader, TruncatedAndFlippedFilesAnswerACode) {
     std::vector<uint8_t> line(120 * 3);
     auto want = djpeg(path("GOOD.JPG"));
     ASSERT_TRUE(want);
-    EXPECT_EQ(jpeg_reader().read_line(0, line.data()), 1);
+    EXPECT_EQ(jpeg_reader().read_line(0, line), 1);
     EXPECT_TRUE(std::equal(line.begin(), line.end(), want->rgb.begin())) << "the first row is whole";
-    EXPECT_EQ(jpeg_reader().read_line(95, line.data()), 0) << "the last row is past the data";
+    EXPECT_EQ(jpeg_reader().read_line(95, line), 0) << "the last row is past the data";
     jpeg_reader().finish();
     EXPECT_EQ(QV_ANY("/NCUT.JPG /M71 /PF"), "00000000");
     EXPECT_EQ(QV_PRANY("/NCUT.JPG /OD0"), "13");

@@ -107,8 +107,8 @@ std::vector<std::vector<uint8_t>> delivered_rows(const Reader& reader, const std
     }
     std::vector<std::vector<uint8_t>> rows;
     for (int16_t row = 0; row < header.height; ++row) {
-        std::vector<uint8_t> line(line_size(header));
-        EXPECT_EQ(reader.read_line(row, line.data()), whole_rows < 0 || row < whole_rows ? 1 : 0) << "row " << row;
+        std::vector<uint8_t> line(reader.line_size(header));
+        EXPECT_EQ(reader.read_line(row, line), whole_rows < 0 || row < whole_rows ? 1 : 0) << "row " << row;
         rows.push_back(line);
     }
     reader.finish();
@@ -296,13 +296,13 @@ TEST(PcxReader, RowsForwardOnlyAndRepeatedRowsLeaveTheLine) {
     ASSERT_TRUE(pcx_reader().probe("C:\\X.PCX", header));
     ASSERT_TRUE(pcx_reader().start("C:\\X.PCX"));
     std::array<uint8_t, 4> line{};
-    ASSERT_EQ(pcx_reader().read_line(2, line.data()), 1);
+    ASSERT_EQ(pcx_reader().read_line(2, line), 1);
     EXPECT_EQ(line, (std::array<uint8_t, 4>{20, 21, 22, 23}));
     line.fill(0xEE);
-    EXPECT_EQ(pcx_reader().read_line(2, line.data()), 1);
-    EXPECT_EQ(pcx_reader().read_line(1, line.data()), 1);
+    EXPECT_EQ(pcx_reader().read_line(2, line), 1);
+    EXPECT_EQ(pcx_reader().read_line(1, line), 1);
     EXPECT_EQ(line, (std::array<uint8_t, 4>{0xEE, 0xEE, 0xEE, 0xEE}));
-    ASSERT_EQ(pcx_reader().read_line(5, line.data()), 1);
+    ASSERT_EQ(pcx_reader().read_line(5, line), 1);
     EXPECT_EQ(line, (std::array<uint8_t, 4>{50, 51, 52, 53}));
     pcx_reader().finish();
 }
@@ -321,7 +321,7 @@ TEST(PcxReader, ReleasesEverythingAndFailsToStartWithoutMemory) {
     block_pool_set_limit(0);
     EXPECT_EQ(block_pool_stats().blocks_in_use, blocks_before);
     std::array<uint8_t, 4> line{};
-    EXPECT_EQ(pcx_reader().read_line(0, line.data()), 0);
+    EXPECT_EQ(pcx_reader().read_line(0, line), 0);
 }
 
 TEST(PcxReader, NameWithoutExtensionTriesDcxThenPcx) {

@@ -179,12 +179,12 @@ TEST_F(TgaReader, RunLengthPacketCarriesIntoTheNextRow) {
     std::vector<uint8_t> row0(64, 99), row1(64, 99);
     for (int i = 0; i < 24; ++i) row0[i] = static_cast<uint8_t>(i);
     for (int i = 0; i < 4; ++i) row1[60 + i] = static_cast<uint8_t>(i + 1);
-    EXPECT_EQ(tga_reader().read_line(0, line.data()), 1);
+    EXPECT_EQ(tga_reader().read_line(0, line), 1);
     EXPECT_EQ(line, row0);
-    EXPECT_EQ(tga_reader().read_line(1, line.data()), 1);
+    EXPECT_EQ(tga_reader().read_line(1, line), 1);
     EXPECT_EQ(line, row1);
     // Backwards: decoded from the start again.
-    EXPECT_EQ(tga_reader().read_line(0, line.data()), 1);
+    EXPECT_EQ(tga_reader().read_line(0, line), 1);
     EXPECT_EQ(line, row0);
     tga_reader().finish();
 }
@@ -199,11 +199,11 @@ TEST_F(TgaReader, RowsInAnyOrder) {
         std::vector<uint8_t> line(150 * 3);
         ASSERT_TRUE(tga_reader().start("C:\\P.TGA"));
         for (int16_t row = 0; row < 20; ++row) {
-            ASSERT_EQ(tga_reader().read_line(row, line.data()), 1);
+            ASSERT_EQ(tga_reader().read_line(row, line), 1);
             rows.push_back(line);
         }
         for (int16_t row : {9, 5, 5, 6, 0, 19, 3}) {
-            ASSERT_EQ(tga_reader().read_line(row, line.data()), 1);
+            ASSERT_EQ(tga_reader().read_line(row, line), 1);
             EXPECT_EQ(line, rows[row]) << "row " << row;
         }
         tga_reader().finish();
@@ -303,8 +303,8 @@ TEST_F(TgaReader, DataEndingEarlyFailsTheRowButCompletesIt) {
         pc.dir().write("CUT.TGA", c.bytes);
         ASSERT_TRUE(tga_reader().start("C:\\CUT.TGA"));
         std::vector<uint8_t> line(4, 0xAA);
-        EXPECT_EQ(tga_reader().read_line(0, line.data()), 1);
-        EXPECT_EQ(tga_reader().read_line(1, line.data()), 0);
+        EXPECT_EQ(tga_reader().read_line(0, line), 1);
+        EXPECT_EQ(tga_reader().read_line(1, line), 0);
         EXPECT_EQ(line, (std::vector<uint8_t>{7, 0, 0, 0}));
         tga_reader().finish();
     }

@@ -412,12 +412,12 @@ TEST_F(TiffReader, RowsInAnyOrder) {
         std::vector<uint8_t> line(300);
         ASSERT_TRUE(tiff_reader().start("C:\\X.TIF"));
         for (int16_t row = 0; row < 40; ++row) {
-            ASSERT_EQ(tiff_reader().read_line(row, line.data()), 1);
+            ASSERT_EQ(tiff_reader().read_line(row, line), 1);
             rows.push_back(line);
         }
         // Row 8 begins the second strip; rows go back, repeat and skip.
         for (int16_t row : {5, 8, 8, 3, 12, 13, 39, 0, 31}) {
-            ASSERT_EQ(tiff_reader().read_line(row, line.data()), 1);
+            ASSERT_EQ(tiff_reader().read_line(row, line), 1);
             EXPECT_EQ(line, rows[row]) << "row " << row;
         }
         tiff_reader().finish();
@@ -778,17 +778,17 @@ TEST_F(TiffReader, RowsThatCannotBeRead) {
     pc.dir().write("CUT.TIF", file);
     ASSERT_TRUE(tiff_reader().start("C:\\CUT.TIF"));
     std::vector<uint8_t> line(300, 0xAA);
-    EXPECT_EQ(tiff_reader().read_line(0, line.data()), 1);
-    EXPECT_EQ(tiff_reader().read_line(39, line.data()), 0);
+    EXPECT_EQ(tiff_reader().read_line(0, line), 1);
+    EXPECT_EQ(tiff_reader().read_line(39, line), 0);
     EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](uint8_t v) { return v <= 1; }));
-    EXPECT_EQ(tiff_reader().read_line(39, line.data()), 0);
+    EXPECT_EQ(tiff_reader().read_line(39, line), 0);
     tiff_reader().finish();
 
     // 16-bit grey is read as 8 bits.
     pc.dir().write("GREY.PGM", grey_pgm(30, 5));
     ASSERT_TRUE(run({"/usr/bin/convert", "GREY.PGM", "-depth", "16", "G16.TIF"}));
     ASSERT_TRUE(tiff_reader().start("C:\\G16.TIF"));
-    EXPECT_EQ(tiff_reader().read_line(0, line.data()), 1);
+    EXPECT_EQ(tiff_reader().read_line(0, line), 1);
     tiff_reader().finish();
 }
 

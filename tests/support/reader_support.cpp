@@ -68,7 +68,7 @@ std::optional<RgbPicture> read_picture(const engine::Reader& reader, const std::
     picture.rgb.resize(static_cast<std::size_t>(header.width) * header.height * 3);
     std::vector<uint8_t> line(line_buffer_size(header));
     for (int row = 0; row < header.height; ++row) {
-        if (!reader.read_line(static_cast<int16_t>(row), line.data())) {
+        if (!reader.read_line(static_cast<int16_t>(row), line)) {
             reader.finish();
             return std::nullopt;
         }
