@@ -6,6 +6,13 @@ namespace engine {
 namespace {
 
 constexpr uint32_t largest_side = 32767;
+// No chunk the reader keeps (palette, transparency, background) comes near
+// this; the library zeroes a chunk's whole claimed length before reading it.
+constexpr png_alloc_size_t largest_chunk = 8 * 1024 * 1024;
+// Text, colour profiles and metadata the reader never uses: skipped unread,
+// so a chunk that claims hundreds of megabytes costs nothing.
+constexpr png_byte unused_chunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0tIME\0hIST\0pHYs\0sCAL\0pCAL\0oFFs\0sTER";
+constexpr int unused_chunk_count = static_cast<int>(sizeof unused_chunks / 5);
 
 [[noreturn]] void error_exit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
@@ -32,6 +39,8 @@ bool png_session_open(PngSession& session, uint16_t file, PngFacts& facts) {
     }
     png_set_read_fn(session.png, &session, read_bytes);
     png_set_user_limits(session.png, largest_side, largest_side);
+    png_set_chunk_malloc_max(session.png, largest_chunk);
+    png_set_keep_unknown_chunks(session.png, PNG_HANDLE_CHUNK_NEVER, unused_chunks, unused_chunk_count);
     png_read_info(session.png, session.info);
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, colour_type = 0, interlace = 0;
