@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/readers/pcx_bmp_io.h"
+#include "engine/readers/packed_pixels.h"
 
 namespace engine {
 namespace {

@@ -12,7 +12,6 @@
 #include "engine/base/file_window.h"
 #include "engine/core/entries.h"
 #include "engine/readers/dcx.h"
-#include "engine/readers/pcx_bmp_io.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
 
