@@ -143,7 +143,7 @@ bool probe(std::string_view name, ImageHeader& header) {
 // one, reversed for T.6 alone, which /FIX turns round. Uncompressed rows
 // follow the tag too, as the writers of reversed files store them so.
 bool bits_reversed(const TiffDirectory& directory) {
-    if (directory.fill_order != 0) return directory.fill_order != 1;
+    if (directory.fill_order != tiff_no_fill_order) return directory.fill_order != tiff_most_significant_first;
     if (directory.compression == tiff_uncompressed) return false;
     return (directory.compression == tiff_t6) != alternative_bit_order;
 }
@@ -230,7 +230,7 @@ bool start(std::string_view name) {
     state.reversed_bits = bits_reversed(state.directory);
     if (!obtain_buffers()) return false;
     // /FIX chooses the order itself.
-    if (state.directory.fill_order == 0 && facsimile(state.directory.compression) && !alternative_bit_order &&
+    if (state.directory.fill_order == tiff_no_fill_order && facsimile(state.directory.compression) && !alternative_bit_order &&
         !choose_bit_order())
         return false;
     std::optional<uint32_t> first_strip = tiff_value(state.tiff, state.directory.strip_offsets, 0);
