@@ -70,7 +70,7 @@ bool obtain_buffers(BmpContext& bmp) {
     return true;
 }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     BmpContext& bmp = context();
     bmp.file = open_picture(name, ".bmp");

@@ -88,7 +88,7 @@ bool obtain_rows(Decoding& decoding) {
 
 void finish() { current().reset(); }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     BlockObject<Decoding> decoding = block_new<Decoding>();
     if (!decoding) return false;

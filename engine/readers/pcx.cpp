@@ -89,7 +89,7 @@ uint32_t row_size(const PcxPicture& picture) { return plane_stride(picture) * pi
 
 void finish() { context() = PcxContext{}; }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     PcxContext& pcx = context();
     auto opened = open_pcx(name);

@@ -157,7 +157,7 @@ bool rewind() {
     return file_seek(state.file.get(), static_cast<int32_t>(state.header.data_offset()), 0);
 }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     state.file = open_picture(name, ".tga");
     if (!state.file) return false;

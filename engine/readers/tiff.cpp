@@ -20,8 +20,6 @@ namespace {
 // than this, so narrow pictures do not cost a file call every few bytes.
 constexpr uint32_t smallest_input_block = 4096;
 
-bool alternative_bit_order = false;
-
 constexpr uint32_t wide_sample_bits = 16;
 // Facsimile rows tried in each bit order when a file does not say its order.
 constexpr int32_t rows_that_show_the_order = 64;
@@ -142,10 +140,10 @@ bool probe(std::string_view name, ImageHeader& header) {
 // Bits of each byte as stored or reversed: as the fill-order tag says; without
 // one, reversed for T.6 alone, which /FIX turns round. Uncompressed rows
 // follow the tag too, as the writers of reversed files store them so.
-bool bits_reversed(const TiffDirectory& directory) {
+bool bits_reversed(const TiffDirectory& directory, const ReaderOptions& options) {
     if (directory.fill_order != tiff_no_fill_order) return directory.fill_order != tiff_most_significant_first;
     if (directory.compression == tiff_uncompressed) return false;
-    return (directory.compression == tiff_t6) != alternative_bit_order;
+    return (directory.compression == tiff_t6) != options.alternative_bit_order;
 }
 
 const ByteTable* bit_table(bool reversed) { return reversed ? &reversed_bit_order() : nullptr; }
@@ -221,19 +219,20 @@ bool choose_bit_order() {
     return first_rows_decode() || attach_strip_input(usual);
 }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions& options) {
     finish();
     state.file = open_picture(name, ".tif");
     if (!state.file) return false;
     state.tiff.handle = state.file.get();
-    if (!read_tiff_directory(state.tiff, state.directory) || state.directory.depth == 0) return false;
-    state.reversed_bits = bits_reversed(state.directory);
+    const TiffDirectory& directory = state.directory;
+    if (!read_tiff_directory(state.tiff, state.directory) || directory.depth == 0) return false;
+    state.reversed_bits = bits_reversed(directory, options);
     if (!obtain_buffers()) return false;
     // /FIX chooses the order itself.
-    if (state.directory.fill_order == tiff_no_fill_order && facsimile(state.directory.compression) && !alternative_bit_order &&
-        !choose_bit_order())
+    if (directory.fill_order == tiff_no_fill_order && facsimile(directory.compression) &&
+        !options.alternative_bit_order && !choose_bit_order())
         return false;
-    std::optional<uint32_t> first_strip = tiff_value(state.tiff, state.directory.strip_offsets, 0);
+    std::optional<uint32_t> first_strip = tiff_value(state.tiff, directory.strip_offsets, 0);
     return first_strip && state.tiff.seek(*first_strip);
 }
 
@@ -443,8 +442,6 @@ int read_line(int16_t row, uint8_t* line) {
 }
 
 }  // namespace
-
-void tiff_set_alternative_bit_order(bool on) { alternative_bit_order = on; }
 
 const Reader& tiff_reader() {
     static const Reader reader{format_tiff, "TIF", probe, start, read_line, finish};

@@ -62,7 +62,7 @@ std::vector<int> answers(const Reader& reader, const std::string& name, int rows
     ImageHeader header{};
     header.clear_for_probe();
     EXPECT_TRUE(reader.probe(name, header));
-    EXPECT_TRUE(reader.start(name));
+    EXPECT_TRUE(reader.start(name, {}));
     std::vector<uint8_t> line(line_size(header));
     std::vector<int> got;
     for (int16_t row = 0; row < rows; ++row) got.push_back(reader.read_line(row, line.data()));
