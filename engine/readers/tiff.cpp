@@ -227,7 +227,9 @@ StartResult start(std::string_view name, const ReaderOptions& options) {
     const TiffDirectory& directory = state.directory;
     if (!read_tiff_directory(state.tiff, state.directory) || directory.depth == 0) return false;
     state.reversed_bits = bits_reversed(directory, options);
-    if (!obtain_buffers()) return false;
+    // Only a picture of LZW or Deflate strips tells a lack of memory from
+    // any other failure.
+    if (!obtain_buffers()) return packed_by_a_coder(directory.compression) ? StartResult::out_of_memory() : false;
     // /FIX chooses the order itself.
     if (directory.fill_order == tiff_no_fill_order && facsimile(directory.compression) &&
         !options.alternative_bit_order && !choose_bit_order())

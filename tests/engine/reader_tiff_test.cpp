@@ -810,5 +810,37 @@ TEST_F(TiffReader, StartFails) {
     tiff_reader().finish();
 }
 
+TEST_F(TiffReader, PackedStripsBeyondMemoryAnswer80) {
+    // Rows of 90000 bytes, more than a block holds: pictures of LZW and
+    // Deflate strips answer as memory that ran out, stored ones as a reader
+    // that cannot start.
+    struct Case {
+        uint32_t compression;
+        std::string answer;
+    };
+    for (const Case& c : {Case{5, "80"}, Case{8, "80"}, Case{32946, "80"}, Case{1, "81"}}) {
+        SCOPED_TRACE(c.compression);
+        pc.dir().write("WIDE.TIF", tiff_file(false, {{256, 3, {30000}}, {257, 3, {2}}, {258, 3, {8, 8, 8}},
+                                                     {259, 3, {c.compression}}, {262, 3, {2}}, {273, 4, {8}}},
+                                              ""));
+        EXPECT_EQ(QV_ANY("/NWIDE.TIF /M71 /PF").value_or("--").substr(0, 2), c.answer);
+        EXPECT_EQ(QV_PRANY("/NWIDE.TIF /OD0"), c.answer);
+    }
+
+    // A picture that fits, started when the pool has next to nothing left.
+    pc.dir().write("COLOUR.PPM", colour_ppm(40, 10));
+    ASSERT_TRUE(run({"/usr/bin/convert", "COLOUR.PPM", "-compress", "None", "T.TIF"}));
+    for (const char* compression : {"lzw", "zip"}) {
+        SCOPED_TRACE(compression);
+        ASSERT_TRUE(run({"tiffcp", "-c", compression, "T.TIF", "P.TIF"}));
+        block_pool_set_limit(block_pool_stats().bytes_in_use + 100);
+        const StartResult start = tiff_reader().start("C:\\P.TIF", {});
+        block_pool_set_limit(0);
+        EXPECT_FALSE(start);
+        EXPECT_EQ(start.code(), rc_memory);
+        tiff_reader().finish();
+    }
+}
+
 }  // namespace
 }  // namespace engine
