@@ -17,7 +17,7 @@ void read_backwards(const std::string& name) {
     header.clear_for_probe();
     if (!reader.probe(name, header) || header.width <= 0 || header.height <= 0) return;
     std::vector<uint8_t> line(reader.line_size(header));
-    if (reader.start(name)) {
+    if (reader.start(name, {})) {
         int last = header.height - 1;
         for (int row = last; row >= 0 && row > last - 64; row -= 3) reader.read_line(static_cast<int16_t>(row), line);
     }

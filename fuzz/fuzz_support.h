@@ -67,7 +67,7 @@ inline void read_through(const engine::Reader& reader, const std::string& name, 
     if (!reader.probe(name, header)) return;
     if (header.width <= 0 || header.height <= 0) return;
     std::vector<uint8_t> line(reader.line_size(header));
-    if (reader.start(name)) {
+    if (reader.start(name, {})) {
         int rows = header.height < max_rows ? header.height : max_rows;
         for (int row = 0; row < rows; ++row) reader.read_line(static_cast<int16_t>(row), line);
     }

@@ -19,7 +19,7 @@ void read_reduced(const std::string& name) {
     if (!reader.probe(name, header) || header.width <= 0 || header.height <= 0) return;
     reader.reduce(header, static_cast<int16_t>(header.width / 3), static_cast<int16_t>(header.height / 3));
     std::vector<uint8_t> line(reader.line_size(header));
-    if (reader.start(name))
+    if (reader.start(name, {}))
         for (int row = 0; row < header.height && row < 512; row += 2) reader.read_line(static_cast<int16_t>(row), line);
     reader.finish();
 }

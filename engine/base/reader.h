@@ -5,16 +5,41 @@
 #include <string_view>
 
 #include "engine/base/image_header.h"
+#include "engine/base/result_codes.h"
 
 namespace engine {
+
+// What a job tells the reader it starts.
+struct ReaderOptions {
+    // /FIX: a facsimile TIFF without a fill-order tag is read in the other
+    // bit order (stored order for T.6, reversed for the others).
+    bool alternative_bit_order = false;
+};
+
+// What `start` answers: true once started; when not, the job's result code,
+// 81 unless the reader says the memory it needed could not be had (80).
+class StartResult {
+public:
+    // Not explicit: most readers answer true or false.
+    StartResult(bool started) : code_(started ? rc_ok : rc_reader_start) {}
+    static StartResult out_of_memory() { return StartResult(rc_memory); }
+
+    explicit operator bool() const { return code_ == rc_ok; }
+    ResultCode code() const { return code_; }
+
+private:
+    explicit StartResult(ResultCode code) : code_(code) {}
+    ResultCode code_;
+};
 
 struct Reader {
     int16_t format_code;
     const char* extension;  // the reader's own extension, "GIF"
     // Opens the file, checks its signature, fills the header, closes the file.
     bool (*probe)(std::string_view name, ImageHeader& header);
-    // Opens the file again and obtains the reader's buffers.
-    bool (*start)(std::string_view name);
+    // Opens the file again and obtains the reader's buffers, for the job's
+    // options.
+    StartResult (*start)(std::string_view name, const ReaderOptions& options);
     // Decodes forward to `row` (non-decreasing) and leaves its pixels in
     // `line`; never writes past it, and fails (0) when the row does not fit.
     int (*read_line)(int16_t row, std::span<uint8_t> line);

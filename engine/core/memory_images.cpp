@@ -177,7 +177,7 @@ bool read_header(std::string_view name, ImageHeader& header, ImagePlace* where) 
     return true;
 }
 
-bool start_reading(std::string_view name) {
+StartResult start_reading(std::string_view name, const ReaderOptions&) {
     auto header = block_new<ImageHeader>();
     ImagePlace place;
     if (!header || !read_header(name, *header, &place)) return false;

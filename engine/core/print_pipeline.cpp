@@ -16,7 +16,6 @@
 #include "engine/print/raster.h"
 #include "engine/print/reduced_print_size.h"
 #include "engine/readers/dcx.h"
-#include "engine/readers/tiff.h"
 
 namespace engine {
 namespace {
@@ -261,10 +260,11 @@ void file_job(PrintJob& job) {
     PrintRun run(job, records);
     if (!run.prepare()) return;
 
-    tiff_set_alternative_bit_order(job.tiff_fix != 0);
-    if (!reader || !reader->start(job.file_name.view())) {
+    const ReaderOptions options{.alternative_bit_order = job.tiff_fix != 0};
+    const StartResult start = reader ? reader->start(job.file_name.view(), options) : StartResult(false);
+    if (!start) {
         if (reader) reader->finish();
-        job.result = rc_reader_start;
+        job.result = start.code();
         return;
     }
     FileRows rows(reader);

@@ -23,7 +23,6 @@
 #include "engine/display/row_writers.h"
 #include "engine/display/screen_palette.h"
 #include "engine/display/screen_setup.h"
-#include "engine/readers/tiff.h"
 #include "machine/ascii.h"
 
 namespace engine {
@@ -169,10 +168,11 @@ void draw_picture(JobContext& job, bool short_pipeline) {
 
     const Reader* reader = reader_for_format(format);
     if (reader) offer_reduced_size(*reader, job, window, *image, *screen);
-    tiff_set_alternative_bit_order(job.tiff_fix != 0);
-    if (!reader || !reader->start(job.file_name.view())) {
+    const ReaderOptions options{.alternative_bit_order = job.tiff_fix != 0};
+    const StartResult start = reader ? reader->start(job.file_name.view(), options) : StartResult(false);
+    if (!start) {
         if (reader) reader->finish();
-        job.result = rc_reader_start;
+        job.result = start.code();
         return;
     }
     RunningReader started(reader);

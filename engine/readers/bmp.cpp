@@ -3,11 +3,12 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/base/dos_files.h"
 #include "engine/base/engine_state.h"
 #include "engine/readers/bmp_header.h"
 #include "engine/readers/bmp_rle.h"
 #include "engine/readers/bmp_rows.h"
-#include "engine/readers/pcx_bmp_io.h"
+#include "engine/readers/byte_source.h"
 
 namespace engine {
 namespace {
@@ -33,7 +34,7 @@ struct BmpContext {
     BmpLayout layout{};
     BlockBuffer row;                    // one stored row with its fill bytes
     BlockObject<ColourMasks> channels;  // 16 and 32 bits
-    BufferedInput input;                // run-length data
+    ByteSource input;                   // run-length data
     BmpRunLengthRows run_length;
     int32_t last_row = no_row;
     bool last_row_ok = false;
@@ -69,7 +70,7 @@ bool obtain_buffers(BmpContext& bmp) {
     return true;
 }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     BmpContext& bmp = context();
     bmp.file = open_picture(name, ".bmp");
@@ -114,7 +115,7 @@ bool fetch_run_length(BmpContext& bmp, int32_t row) {
             bmp.last_row = no_row;
             return false;
         }
-        bmp.input.drop_buffered();
+        bmp.input.restart();
         bmp.run_length.restart(bmp.layout.width, bmp.layout.coding == BmpCoding::run_length4);
         bmp.last_row = -1;
     }

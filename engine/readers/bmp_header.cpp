@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine/base/dos_files.h"
-#include "engine/readers/pcx_bmp_io.h"
+#include "engine/readers/byte_source.h"
 
 namespace engine {
 namespace {

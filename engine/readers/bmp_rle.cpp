@@ -29,24 +29,24 @@ void BmpRunLengthRows::put_run(uint8_t* row, int count, uint8_t value) {
     for (int i = 0; i < count && x_ < width_; ++i) put_pixel(row, pixels[i % 2]);
 }
 
-bool BmpRunLengthRows::put_literal(BufferedInput& input, uint8_t* row, int count) {
+bool BmpRunLengthRows::put_literal(ByteSource& input, uint8_t* row, int count) {
     const int bytes = four_bits_ ? (count + 1) / 2 : count;
     for (int i = 0; i < bytes; ++i) {
-        int byte = input.next();
-        if (byte < 0) return false;
+        std::optional<uint8_t> byte = input.read<uint8_t>();
+        if (!byte) return false;
         if (!four_bits_) {
-            put_pixel(row, static_cast<uint8_t>(byte));
+            put_pixel(row, *byte);
             continue;
         }
-        put_pixel(row, static_cast<uint8_t>(byte >> 4));
-        if (2 * i + 1 < count) put_pixel(row, static_cast<uint8_t>(byte & 0x0F));
+        put_pixel(row, static_cast<uint8_t>(*byte >> 4));
+        if (2 * i + 1 < count) put_pixel(row, static_cast<uint8_t>(*byte & 0x0F));
     }
     // Literal runs keep the data on 16-bit boundaries.
-    if (bytes % 2 == 1 && input.next() < 0) return false;
+    if (bytes % 2 == 1 && !input.skip(1)) return false;
     return true;
 }
 
-bool BmpRunLengthRows::next_row(BufferedInput& input, uint8_t* row, uint32_t row_length) {
+bool BmpRunLengthRows::next_row(ByteSource& input, uint8_t* row, uint32_t row_length) {
     std::memset(row, 0, row_length);
     if (bitmap_ended_) return true;
     if (data_ended_) return false;
@@ -58,35 +58,35 @@ bool BmpRunLengthRows::next_row(BufferedInput& input, uint8_t* row, uint32_t row
     next_x_ = 0;
     bool began = false;
     for (;;) {
-        int count = input.next();
-        int code = count < 0 ? -1 : input.next();
-        if (code < 0) {
+        std::optional<uint8_t> count = input.read<uint8_t>();
+        std::optional<uint8_t> code = count ? input.read<uint8_t>() : std::nullopt;
+        if (!code) {
             data_ended_ = true;
             return began;
         }
         began = true;
-        if (count > 0) {
-            put_run(row, count, static_cast<uint8_t>(code));
+        if (*count > 0) {
+            put_run(row, *count, *code);
             continue;
         }
-        switch (code) {
+        switch (*code) {
             case end_of_line: return true;
             case end_of_bitmap: bitmap_ended_ = true; return true;
             case delta: {
-                int right = input.next();
-                int down = right < 0 ? -1 : input.next();
-                if (down < 0) {
+                std::optional<uint8_t> right = input.read<uint8_t>();
+                std::optional<uint8_t> down = right ? input.read<uint8_t>() : std::nullopt;
+                if (!down) {
                     data_ended_ = true;
                     return true;
                 }
-                move_right(right);
-                if (down == 0) continue;
-                empty_rows_ = down - 1;
+                move_right(*right);
+                if (*down == 0) continue;
+                empty_rows_ = *down - 1;
                 next_x_ = x_;
                 return true;
             }
             default:
-                if (!put_literal(input, row, code)) {
+                if (!put_literal(input, row, *code)) {
                     data_ended_ = true;
                     return true;
                 }

@@ -5,7 +5,7 @@
 // runs past the row's width are cut there.
 #include <cstdint>
 
-#include "engine/readers/pcx_bmp_io.h"
+#include "engine/readers/byte_source.h"
 
 namespace engine {
 
@@ -14,11 +14,11 @@ public:
     void restart(int16_t width, bool four_bits);
     // Decodes the next stored row into `row` (`row_length` bytes). False when
     // the data ended before the row began; a row cut short is completed.
-    bool next_row(BufferedInput& input, uint8_t* row, uint32_t row_length);
+    bool next_row(ByteSource& input, uint8_t* row, uint32_t row_length);
 
 private:
     void put_run(uint8_t* row, int count, uint8_t value);
-    bool put_literal(BufferedInput& input, uint8_t* row, int count);
+    bool put_literal(ByteSource& input, uint8_t* row, int count);
     void put_pixel(uint8_t* row, uint8_t value) {
         if (x_ >= width_) return;
         if (!four_bits_)

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/base/reader.h"
-#include "engine/readers/pcx_bmp_io.h"
+#include "engine/readers/packed_pixels.h"
 
 namespace engine {
 namespace {

@@ -249,16 +249,16 @@ std::span<const RunCode> white_codes() { return white_table; }
 std::span<const RunCode> black_codes() { return black_table; }
 std::span<const RunCode> extended_codes() { return extended_table; }
 
-void BitReader::attach(ByteFeed* feed) {
+void BitReader::attach(ByteSource* source) {
     *this = BitReader{};
-    feed_ = feed;
+    source_ = source;
 }
 
 void BitReader::fill() {
     while (count_ <= 56) {
         if (at_ == block_.size()) {
-            if (ended_ || feed_ == nullptr) return;
-            block_ = feed_->next_block();
+            if (ended_ || source_ == nullptr) return;
+            block_ = source_->next_bytes();
             at_ = 0;
             if (block_.empty()) {
                 ended_ = true;

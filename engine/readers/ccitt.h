@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/readers/byte_source.h"
+
 namespace engine::ccitt {
 
 // One run-length code of the T.4 tables, its bits written out as text.
@@ -21,22 +23,12 @@ std::span<const RunCode> white_codes();
 std::span<const RunCode> black_codes();
 std::span<const RunCode> extended_codes();
 
-// Where compressed bytes come from: one block after another, an empty block
-// once the input is used up.
-class ByteFeed {
-public:
-    virtual std::span<const uint8_t> next_block() = 0;
-
-protected:
-    ~ByteFeed() = default;
-};
-
-// Bits most significant first from a feed. Past the end of the input it
-// yields zeros and remembers that a code ran past the end.
+// Bits most significant first from a byte source. Past the end of the input
+// it yields zeros and remembers that a code ran past the end.
 class BitReader {
 public:
-    // Starts afresh on `feed` (a new strip).
-    void attach(ByteFeed* feed);
+    // Starts afresh on `source` (a new strip).
+    void attach(ByteSource* source);
 
     // The next `count` bits (at most 16) without taking them.
     uint32_t peek(int count) {
@@ -63,8 +55,8 @@ public:
 private:
     void fill();
 
-    ByteFeed* feed_ = nullptr;
-    std::span<const uint8_t> block_;
+    ByteSource* source_ = nullptr;
+    std::span<const uint8_t> block_;  // bytes taken from the source, not yet read
     std::size_t at_ = 0;
     uint64_t bits_ = 0;  // the bits not yet taken, first one in bit 63
     int count_ = 0;

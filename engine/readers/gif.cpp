@@ -7,8 +7,8 @@
 #include "engine/base/blocks.h"
 #include "engine/base/dos_files.h"
 #include "engine/base/engine_state.h"
+#include "engine/readers/byte_source.h"
 #include "engine/readers/gif_headers.h"
-#include "engine/readers/gif_input.h"
 #include "engine/readers/gif_interlace.h"
 #include "engine/readers/gif_lzw.h"
 #include "engine/readers/gif_row_store.h"
@@ -18,6 +18,8 @@ namespace {
 
 // Rows are numbered in 16 bits: larger images cannot be delivered.
 constexpr uint16_t largest_side = 32767;
+// The file is read in blocks of this size.
+constexpr uint32_t input_block_size = 4096;
 
 // Sizes the header's signed words hold; a picture without rows or columns is none.
 bool deliverable_size(const GifPicture& picture) {
@@ -27,14 +29,14 @@ bool deliverable_size(const GifPicture& picture) {
 
 // What the probe needs while it reads the headers.
 struct HeaderReading {
-    GifInput input;
+    ByteSource input;
     GifPicture picture;
 };
 
 // The reader's state from start to finish: one GIF at a time.
 struct Decoding {
     FileHandle file;
-    GifInput input;
+    ByteSource input;
     GifPicture picture;
     GifLzwDecoder lzw;
     BlockBuffer line;   // the row last decoded (image stored in picture order)
@@ -70,7 +72,7 @@ bool probe(std::string_view name, ImageHeader& header) {
     if (!reading) return false;
     FileHandle file = open_picture(name, ".gif");
     if (!file) return false;
-    reading->input.attach(file.get());
+    if (!reading->input.attach(file.get(), input_block_size)) return false;
     if (!read_gif_headers(reading->input, reading->picture) || !deliverable_size(reading->picture)) return false;
     fill_header(reading->picture, header);
     return true;
@@ -86,20 +88,20 @@ bool obtain_rows(Decoding& decoding) {
 
 void finish() { current().reset(); }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     BlockObject<Decoding> decoding = block_new<Decoding>();
     if (!decoding) return false;
     decoding->file = open_picture(name, ".gif");
     if (!decoding->file) return false;
-    decoding->input.attach(decoding->file.get());
+    if (!decoding->input.attach(decoding->file.get(), input_block_size)) return false;
     if (!read_gif_headers(decoding->input, decoding->picture)) return false;
     const GifPicture& picture = decoding->picture;
     if (!deliverable_size(picture)) return false;
 
-    uint8_t code_size = 0;
-    if (!decoding->input.read(code_size) || !GifLzwDecoder::accepts_code_size(code_size)) return false;
-    decoding->lzw.begin(code_size);
+    const std::optional<uint8_t> code_size = decoding->input.read<uint8_t>();
+    if (!code_size || !GifLzwDecoder::accepts_code_size(*code_size)) return false;
+    decoding->lzw.begin(*code_size);
     if (!obtain_rows(*decoding)) return false;
     current() = std::move(decoding);
     return true;

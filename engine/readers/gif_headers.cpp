@@ -1,6 +1,7 @@
 #include "engine/readers/gif_headers.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace engine {
@@ -14,53 +15,60 @@ constexpr uint8_t table_size_bits = 0x07;
 
 // Any number of extension blocks (graphic control, comment, application,
 // plain text) is passed over unread.
-bool skip_extensions(GifInput& in) {
-    uint8_t next = 0;
-    while (in.peek(next) && next == extension_introducer) {
+bool skip_extensions(ByteSource& in) {
+    while (in.peek() == extension_introducer) {
         if (!in.skip(2)) return false;  // introducer and label
-        uint8_t size = 0;
+        std::optional<uint8_t> size;
         do {
-            if (!in.read(size) || !in.skip(size)) return false;
-        } while (size != 0);
+            size = in.read<uint8_t>();
+            if (!size || !in.skip(*size)) return false;
+        } while (*size != 0);
     }
     return true;
 }
 
 // Reads the colour table that `flags` announces, if any, over `palette`;
 // gives its entry count, 0 when there is none.
-bool read_colour_table(GifInput& in, uint8_t flags, std::array<uint8_t, 768>& palette, std::size_t& entries) {
+bool read_colour_table(ByteSource& in, uint8_t flags, std::array<uint8_t, 768>& palette, std::size_t& entries) {
     entries = 0;
     if (!(flags & colour_table_flag)) return true;
     entries = std::size_t{2} << (flags & table_size_bits);
-    return in.read(std::span<uint8_t>(palette.data(), entries * 3));
+    return in.read_into(std::span<uint8_t>(palette.data(), entries * 3));
 }
 
-bool read_signature(GifInput& in) {
+bool read_signature(ByteSource& in) {
     std::array<uint8_t, 6> signature{};  // "GIF" and the version, which is not checked
-    return in.read(signature) && signature[0] == 'G' && signature[1] == 'I' && signature[2] == 'F';
+    return in.read_into(signature) && signature[0] == 'G' && signature[1] == 'I' && signature[2] == 'F';
 }
 
 }  // namespace
 
-bool read_gif_headers(GifInput& in, GifPicture& picture) {
+bool read_gif_headers(ByteSource& in, GifPicture& picture) {
     picture = GifPicture{};
     if (!skip_extensions(in) || !read_signature(in)) return false;
 
-    uint8_t screen_flags = 0;
-    if (!in.read(picture.screen_width) || !in.read(picture.screen_height) || !in.read(screen_flags)) return false;
+    const std::optional<uint16_t> screen_width = in.read<uint16_t>();
+    const std::optional<uint16_t> screen_height = in.read<uint16_t>();
+    const std::optional<uint8_t> screen_flags = in.read<uint8_t>();
+    if (!screen_width || !screen_height || !screen_flags) return false;
+    picture.screen_width = *screen_width;
+    picture.screen_height = *screen_height;
     if (!in.skip(2)) return false;  // background colour index and aspect byte
     std::size_t entries = 0;
-    if (!read_colour_table(in, screen_flags, picture.palette, entries)) return false;
+    if (!read_colour_table(in, *screen_flags, picture.palette, entries)) return false;
     std::size_t table_entries = entries;
 
-    uint8_t separator = 0;
-    if (!skip_extensions(in) || !in.read(separator) || separator != image_separator) return false;
-    uint8_t image_flags = 0;
+    if (!skip_extensions(in) || in.read<uint8_t>() != image_separator) return false;
     if (!in.skip(4)) return false;  // left and top
-    if (!in.read(picture.width) || !in.read(picture.height) || !in.read(image_flags)) return false;
-    if (!read_colour_table(in, image_flags, picture.palette, entries)) return false;
+    const std::optional<uint16_t> width = in.read<uint16_t>();
+    const std::optional<uint16_t> height = in.read<uint16_t>();
+    const std::optional<uint8_t> image_flags = in.read<uint8_t>();
+    if (!width || !height || !image_flags) return false;
+    picture.width = *width;
+    picture.height = *height;
+    if (!read_colour_table(in, *image_flags, picture.palette, entries)) return false;
     if (entries != 0) table_entries = entries;
-    picture.interlaced = (image_flags & interlaced_flag) != 0;
+    picture.interlaced = (*image_flags & interlaced_flag) != 0;
 
     std::fill(picture.palette.begin() + static_cast<std::ptrdiff_t>(table_entries * 3), picture.palette.end(), 0);
     return true;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/readers/gif_input.h"
+#include "engine/readers/byte_source.h"
 
 namespace engine {
 
@@ -20,6 +20,6 @@ struct GifPicture {
 
 // Reads the headers; on success `in` stands at the image's code-size byte.
 // Fails on a short read, a signature other than "GIF" or a missing image.
-bool read_gif_headers(GifInput& in, GifPicture& picture);
+bool read_gif_headers(ByteSource& in, GifPicture& picture);
 
 }  // namespace engine

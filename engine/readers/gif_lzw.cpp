@@ -23,6 +23,8 @@ void GifLzwDecoder::begin(uint8_t code_size) {
     bits_ = 0;
     bit_count_ = 0;
     block_left_ = 0;
+    chunk_ = {};
+    chunk_at_ = 0;
     data_ended_ = false;
 }
 
@@ -33,7 +35,7 @@ void GifLzwDecoder::reset_table() {
     has_previous_ = false;
 }
 
-bool GifLzwDecoder::fill_row(GifInput& in, uint8_t* row, std::size_t width) {
+bool GifLzwDecoder::fill_row(ByteSource& in, uint8_t* row, std::size_t width) {
     std::size_t x = 0;
     while (x < width) {
         if (pending_count_ != 0) {
@@ -52,21 +54,24 @@ bool GifLzwDecoder::fill_row(GifInput& in, uint8_t* row, std::size_t width) {
     return true;
 }
 
-// Starts the next sub-block; false at the empty one or the end of the file.
-bool GifLzwDecoder::next_block(GifInput& in) {
-    uint8_t size = 0;
-    if (!in.read(size) || size == 0) return false;
-    block_left_ = size;
-    return true;
+// Takes the next bytes of the sub-block begun, or of the next one; false at
+// the empty sub-block or the end of the file.
+bool GifLzwDecoder::next_chunk(ByteSource& in) {
+    if (block_left_ == 0) {
+        const std::optional<uint8_t> size = in.read<uint8_t>();
+        if (!size || *size == 0) return false;
+        block_left_ = *size;
+    }
+    chunk_ = in.next_bytes(block_left_);
+    chunk_at_ = 0;
+    block_left_ = static_cast<uint8_t>(block_left_ - chunk_.size());
+    return !chunk_.empty();
 }
 
-inline bool GifLzwDecoder::next_code(GifInput& in, uint16_t& code) {
+inline bool GifLzwDecoder::next_code(ByteSource& in, uint16_t& code) {
     while (bit_count_ < code_width_) {
-        uint8_t byte = 0;
-        if (block_left_ == 0 && !next_block(in)) return false;
-        if (!in.read(byte)) return false;
-        --block_left_;
-        bits_ |= uint32_t{byte} << bit_count_;
+        if (chunk_at_ == chunk_.size() && !next_chunk(in)) return false;
+        bits_ |= uint32_t{chunk_[chunk_at_++]} << bit_count_;
         bit_count_ = static_cast<uint8_t>(bit_count_ + 8);
     }
     code = static_cast<uint16_t>(bits_ & ((1u << code_width_) - 1));
@@ -120,7 +125,7 @@ std::size_t GifLzwDecoder::first_string(uint16_t code, uint8_t* out) {
 // Decodes codes into `out` while their strings fit into `room` (at least 1);
 // the string that does not fit goes to the pending string. Gives the pixels
 // written to `out`.
-std::size_t GifLzwDecoder::decode(GifInput& in, uint8_t* out, std::size_t room) {
+std::size_t GifLzwDecoder::decode(ByteSource& in, uint8_t* out, std::size_t room) {
     std::size_t written = 0;
     while (written < room) {
         uint16_t code = 0;

@@ -7,8 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-#include "engine/readers/gif_input.h"
+#include "engine/readers/byte_source.h"
 
 namespace engine {
 
@@ -24,7 +25,7 @@ public:
     void begin(uint8_t code_size);
     // Writes exactly `width` pixels; false when the data ended before the
     // row was complete (its rest is 0).
-    bool fill_row(GifInput& in, uint8_t* row, std::size_t width);
+    bool fill_row(ByteSource& in, uint8_t* row, std::size_t width);
     // No pixel of the picture is left: the rest is all 0.
     bool exhausted() const { return data_ended_ && pending_count_ == 0; }
 
@@ -33,9 +34,9 @@ private:
     static constexpr uint8_t widest_code = 12;
 
     void reset_table();
-    bool next_code(GifInput& in, uint16_t& code);
-    bool next_block(GifInput& in);
-    std::size_t decode(GifInput& in, uint8_t* out, std::size_t room);
+    bool next_code(ByteSource& in, uint16_t& code);
+    bool next_chunk(ByteSource& in);
+    std::size_t decode(ByteSource& in, uint8_t* out, std::size_t room);
     std::size_t first_string(uint16_t code, uint8_t* out);
     void write_string(uint16_t code, uint8_t* out) const;
     void add_entry(uint16_t previous, uint8_t pixel);
@@ -66,7 +67,9 @@ private:
 
     uint32_t bits_ = 0;
     uint8_t bit_count_ = 0;
-    uint8_t block_left_ = 0;
+    uint8_t block_left_ = 0;  // bytes of the sub-block not yet taken from the input
+    std::span<const uint8_t> chunk_;  // bytes taken, not yet read
+    std::size_t chunk_at_ = 0;
     bool data_ended_ = false;
 };
 

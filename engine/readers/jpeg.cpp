@@ -220,7 +220,7 @@ void finish() {
     state.last_row = -1;
 }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     const int denominator = probed.valid ? probed.denominator : 1;
     probed = Probed{};

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/dos_files.h"
 #include "engine/base/engine_state.h"
-#include "engine/readers/pcx_bmp_io.h"
+#include "engine/readers/byte_source.h"
+#include "engine/readers/packed_pixels.h"
 #include "engine/readers/pcx_header.h"
 
 namespace engine {
@@ -65,7 +67,7 @@ bool probe(std::string_view name, ImageHeader& header) {
 // on in the next row.
 struct PcxContext {
     FileHandle file;
-    BufferedInput input;
+    ByteSource input;
     BlockBuffer row;  // one plane line, or four each followed by a 0 byte
     PcxPicture picture{};
     uint8_t run_value = 0;
@@ -87,7 +89,7 @@ uint32_t row_size(const PcxPicture& picture) { return plane_stride(picture) * pi
 
 void finish() { context() = PcxContext{}; }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     PcxContext& pcx = context();
     auto opened = open_pcx(name);
@@ -115,22 +117,22 @@ void decode_plane(PcxContext& pcx, uint8_t* out, uint32_t length) {
             pcx.run_left = static_cast<uint8_t>(pcx.run_left - count);
             continue;
         }
-        int code = pcx.input_ended ? -1 : pcx.input.next();
-        if (code >= run_flag) {
-            int value = pcx.input.next();
-            if (value >= 0) {
-                pcx.run_value = static_cast<uint8_t>(value);
-                pcx.run_left = static_cast<uint8_t>(code & run_count_mask);
+        std::optional<uint8_t> code = pcx.input.read<uint8_t>();
+        if (code && *code >= run_flag) {
+            std::optional<uint8_t> value = pcx.input.read<uint8_t>();
+            if (value) {
+                pcx.run_value = *value;
+                pcx.run_left = static_cast<uint8_t>(*code & run_count_mask);
                 continue;
             }
-            code = -1;
+            code.reset();
         }
-        if (code < 0) {
+        if (!code) {
             pcx.input_ended = true;
             std::memset(out + at, 0, length - at);
             return;
         }
-        out[at++] = static_cast<uint8_t>(code);
+        out[at++] = *code;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/dos_files.h"
-#include "engine/readers/pcx_bmp_io.h"
+#include "engine/readers/byte_source.h"
 
 namespace engine {
 namespace {
@@ -47,12 +47,13 @@ std::optional<PcxPicture> check_pcx_header(std::span<const uint8_t> bytes) {
     auto ymax = source.read<uint16_t>();
     auto hres = source.read<uint16_t>();
     auto vres = source.read<uint16_t>();
-    auto palette = source.take(48);
+    std::array<uint8_t, 48> palette{};
+    const bool palette_read = source.read_into(palette);
     auto reserved = source.read<uint8_t>();
     auto planes = source.read<uint8_t>();
     auto bytes_per_plane_line = source.read<uint16_t>();
     if (!bytes_per_plane_line || !manufacturer || !version || !encoding || !bits || !xmin || !ymin || !xmax ||
-        !ymax || !hres || !vres || !palette || !reserved || !planes)
+        !ymax || !hres || !vres || !palette_read || !reserved || !planes)
         return std::nullopt;
     if (*manufacturer != pcx_manufacturer || *encoding != run_length_encoding) return std::nullopt;
     if (!deliverable_layout(*bits, *planes)) return std::nullopt;
@@ -64,9 +65,7 @@ std::optional<PcxPicture> check_pcx_header(std::span<const uint8_t> bytes) {
     // Planar rows are described by `bytes_per_line`, a signed word.
     if (*planes == 4 && *bytes_per_plane_line > largest_side) return std::nullopt;
 
-    PcxPicture picture{*width, *height, *bits, *planes, *bytes_per_plane_line, *hres, *vres, {}};
-    std::copy(palette->begin(), palette->end(), picture.header_palette.begin());
-    return picture;
+    return PcxPicture{*width, *height, *bits, *planes, *bytes_per_plane_line, *hres, *vres, palette};
 }
 
 std::optional<PcxPicture> read_pcx_header(uint16_t file) {

@@ -162,7 +162,7 @@ void finish() {
     state.last_row = -1;
 }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     PngFacts facts{};
     if (!open_png(name, state.file, state.session, facts)) return false;

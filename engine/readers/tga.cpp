@@ -7,7 +7,7 @@
 #include "engine/base/blocks.h"
 #include "engine/base/dos_files.h"
 #include "engine/base/engine_state.h"
-#include "engine/readers/pcx_bmp_io.h"
+#include "engine/readers/byte_source.h"
 #include "engine/readers/screen_sizes.h"
 
 namespace engine {
@@ -60,7 +60,7 @@ struct TgaReader {
     FileHandle file;
     TgaHeader header{};
     uint32_t row_bytes = 0;
-    BufferedInput input;  // run-length data
+    ByteSource input;     // run-length data
     BlockBuffer row;      // the row decoded, as stored
     BlockBuffer carry;    // pixels of a packet that ran past the row
     uint32_t carried = 0;
@@ -166,11 +166,11 @@ void finish() { state = TgaReader{}; }
 bool rewind() {
     state.carried = 0;
     state.next_row = 0;
-    state.input.drop_buffered();
+    state.input.restart();
     return file_seek(state.file.get(), static_cast<int32_t>(state.header.data_offset()), 0);
 }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     state.file = open_picture(name, ".tga");
     if (!state.file) return false;
@@ -188,8 +188,7 @@ bool start(std::string_view name) {
     state.row = block_buffer(read_size);
     if (!state.carry || !state.row || !state.input.attach(state.file.get(), read_size)) return false;
     // A run-length file without any pixel data cannot be started.
-    if (!rewind() || state.input.next() < 0) return false;
-    return rewind();
+    return rewind() && state.input.peek().has_value();
 }
 
 // ---- Rows ----
@@ -208,13 +207,17 @@ bool read_stored_row(int32_t row) {
     return got == state.row_bytes;
 }
 
-bool read_pixel(uint8_t* pixel, uint32_t pixel_bytes) {
-    for (uint32_t i = 0; i < pixel_bytes; ++i) {
-        const int byte = state.input.next();
-        if (byte < 0) return false;
-        pixel[i] = static_cast<uint8_t>(byte);
+// Reads `count` pixels into `pixels`; gives how many came whole.
+uint32_t read_pixels(uint8_t* pixels, uint32_t count, uint32_t pixel_bytes) {
+    const std::size_t wanted = std::size_t{count} * pixel_bytes;
+    std::size_t got = 0;
+    while (got < wanted) {
+        const std::span<const uint8_t> bytes = state.input.next_bytes(wanted - got);
+        if (bytes.empty()) break;
+        std::memcpy(pixels + got, bytes.data(), bytes.size());
+        got += bytes.size();
     }
-    return true;
+    return static_cast<uint32_t>(got / pixel_bytes);
 }
 
 // One run-length row into the row buffer, beginning with the pixels carried
@@ -228,23 +231,22 @@ bool decode_run_length_row() {
     state.carried = 0;
     bool complete = true;
     while (filled < width && complete) {
-        const int packet = state.input.next();
-        if (packet < 0) {
+        const std::optional<uint8_t> packet = state.input.read<uint8_t>();
+        if (!packet) {
             complete = false;
             break;
         }
-        const uint32_t count = (static_cast<uint32_t>(packet) & 0x7F) + 1;
+        const uint32_t count = (*packet & 0x7Fu) + 1;
         uint8_t* first = row + std::size_t{filled} * pixel_bytes;
-        if (packet & 0x80) {
-            complete = read_pixel(first, pixel_bytes);
+        if (*packet & 0x80) {
+            complete = read_pixels(first, 1, pixel_bytes) == 1;
             if (!complete) break;
             for (uint32_t i = 1; i < count; ++i) std::memcpy(first + i * pixel_bytes, first, pixel_bytes);
             filled += count;
         } else {
-            for (uint32_t i = 0; i < count && complete; ++i) {
-                complete = read_pixel(row + std::size_t{filled} * pixel_bytes, pixel_bytes);
-                if (complete) ++filled;
-            }
+            const uint32_t whole = read_pixels(first, count, pixel_bytes);
+            filled += whole;
+            complete = whole == count;
         }
     }
     if (filled > width) {

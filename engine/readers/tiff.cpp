@@ -7,7 +7,7 @@
 #include "engine/base/dos_files.h"
 #include "engine/base/engine_state.h"
 #include "engine/readers/ccitt.h"
-#include "engine/readers/pcx_bmp_io.h"
+#include "engine/readers/packed_pixels.h"
 #include "engine/readers/screen_sizes.h"
 #include "engine/readers/tiff_directory.h"
 #include "engine/readers/tiff_streams.h"
@@ -19,8 +19,6 @@ namespace {
 // Compressed input is read in blocks of a row, but never in smaller pieces
 // than this, so narrow pictures do not cost a file call every few bytes.
 constexpr uint32_t smallest_input_block = 4096;
-
-bool alternative_bit_order = false;
 
 constexpr uint32_t wide_sample_bits = 16;
 // Facsimile rows tried in each bit order when a file does not say its order.
@@ -35,8 +33,8 @@ struct TiffReader {
     uint32_t row_bytes = 0;
     BlockBuffer decoded;    // the last row decoded, as an uncompressed file stores it
     BlockBuffer reference;  // the row above, for T.6
-    const BitOrderTable* order = &identity_bit_order();
-    StripInput input;
+    bool reversed_bits = false;  // each compressed byte's bits reversed
+    ByteSource input;            // PackBits and facsimile strips
     ccitt::BitReader bits;
     // LZW and Deflate strips, and separate planes: one stream a plane.
     std::array<TiffStripStream, most_planes> streams;
@@ -142,14 +140,13 @@ bool probe(std::string_view name, ImageHeader& header) {
 // Bits of each byte as stored or reversed: as the fill-order tag says; without
 // one, reversed for T.6 alone, which /FIX turns round. Uncompressed rows
 // follow the tag too, as the writers of reversed files store them so.
-const BitOrderTable& bit_order(const TiffDirectory& directory) {
-    bool reversed = false;
-    if (directory.fill_order != 0)
-        reversed = directory.fill_order != 1;
-    else if (directory.compression != tiff_uncompressed)
-        reversed = (directory.compression == tiff_t6) != alternative_bit_order;
-    return reversed ? reversed_bit_order() : identity_bit_order();
+bool bits_reversed(const TiffDirectory& directory, const ReaderOptions& options) {
+    if (directory.fill_order != tiff_no_fill_order) return directory.fill_order != tiff_most_significant_first;
+    if (directory.compression == tiff_uncompressed) return false;
+    return (directory.compression == tiff_t6) != options.alternative_bit_order;
 }
+
+const ByteTable* bit_table(bool reversed) { return reversed ? &reversed_bit_order() : nullptr; }
 
 // Rows read through the plane streams rather than the strip input.
 bool streamed(const TiffDirectory& directory) {
@@ -160,10 +157,10 @@ bool facsimile(uint16_t compression) {
     return compression == tiff_modified_huffman || compression == tiff_t4 || compression == tiff_t6;
 }
 
-bool attach_strip_input(const BitOrderTable& order) {
-    state.order = &order;
+bool attach_strip_input(bool reversed) {
+    state.reversed_bits = reversed;
     const uint32_t block = std::max(state.row_bytes, smallest_input_block);
-    return state.input.attach(state.file.get(), block, order);
+    return state.input.attach(state.file.get(), block, bit_table(reversed));
 }
 
 bool obtain_streams() {
@@ -186,7 +183,7 @@ bool obtain_buffers() {
     if (!state.decoded) return false;
     const uint16_t compression = state.directory.compression;
     if (streamed(state.directory)) return obtain_streams();
-    if (compression != tiff_uncompressed && !attach_strip_input(*state.order)) return false;
+    if (compression != tiff_uncompressed && !attach_strip_input(state.reversed_bits)) return false;
     if (compression == tiff_t6) {
         state.reference = block_buffer(state.row_bytes);
         if (!state.reference) return false;
@@ -217,25 +214,27 @@ bool first_rows_decode() {
 // only the other one decodes its first rows.
 bool choose_bit_order() {
     if (first_rows_decode()) return true;
-    const BitOrderTable& usual = *state.order;
-    const BitOrderTable& other = &usual == &identity_bit_order() ? reversed_bit_order() : identity_bit_order();
-    if (!attach_strip_input(other)) return false;
+    const bool usual = state.reversed_bits;
+    if (!attach_strip_input(!usual)) return false;
     return first_rows_decode() || attach_strip_input(usual);
 }
 
-bool start(std::string_view name) {
+StartResult start(std::string_view name, const ReaderOptions& options) {
     finish();
     state.file = open_picture(name, ".tif");
     if (!state.file) return false;
     state.tiff.handle = state.file.get();
-    if (!read_tiff_directory(state.tiff, state.directory) || state.directory.depth == 0) return false;
-    state.order = &bit_order(state.directory);
-    if (!obtain_buffers()) return false;
+    const TiffDirectory& directory = state.directory;
+    if (!read_tiff_directory(state.tiff, state.directory) || directory.depth == 0) return false;
+    state.reversed_bits = bits_reversed(directory, options);
+    // Only a picture of LZW or Deflate strips tells a lack of memory from
+    // any other failure.
+    if (!obtain_buffers()) return packed_by_a_coder(directory.compression) ? StartResult::out_of_memory() : false;
     // /FIX chooses the order itself.
-    if (state.directory.fill_order == 0 && facsimile(state.directory.compression) && !alternative_bit_order &&
-        !choose_bit_order())
+    if (directory.fill_order == tiff_no_fill_order && facsimile(directory.compression) &&
+        !options.alternative_bit_order && !choose_bit_order())
         return false;
-    std::optional<uint32_t> first_strip = tiff_value(state.tiff, state.directory.strip_offsets, 0);
+    std::optional<uint32_t> first_strip = tiff_value(state.tiff, directory.strip_offsets, 0);
     return first_strip && state.tiff.seek(*first_strip);
 }
 
@@ -252,7 +251,7 @@ bool enter_strip(uint32_t strip) {
     const bool limited = directory.strip_byte_counts.count != 0;
     const uint32_t length = limited ? tiff_value(state.tiff, directory.strip_byte_counts, strip).value_or(0) : 0;
     if (!offset || !state.tiff.seek(*offset)) return false;
-    state.input.begin_strip(length, limited);
+    state.input.restart(limited ? std::optional<uint32_t>(length) : std::nullopt);
     state.bits.attach(&state.input);
     if (state.reference) std::memset(state.reference.get(), 0, state.row_bytes);
     state.strip = static_cast<int32_t>(strip);
@@ -271,8 +270,8 @@ bool read_uncompressed_row(int32_t row) {
     }
     uint8_t* decoded = state.decoded.get();
     const std::size_t got = positioned ? file_read(decoded, 1, state.row_bytes, state.file.get()) : 0;
-    if (state.order != &identity_bit_order())
-        for (std::size_t i = 0; i < got; ++i) decoded[i] = (*state.order)[decoded[i]];
+    if (state.reversed_bits)
+        for (std::size_t i = 0; i < got; ++i) decoded[i] = reversed_bit_order()[decoded[i]];
     std::memset(decoded + got, 0, state.row_bytes - got);
     return got == state.row_bytes;
 }
@@ -464,8 +463,6 @@ uint32_t line_size(const ImageHeader& header) {
 }
 
 }  // namespace
-
-void tiff_set_alternative_bit_order(bool on) { alternative_bit_order = on; }
 
 const Reader& tiff_reader() {
     static const Reader reader{format_tiff, "TIF", probe, start, read_line, line_size, finish};

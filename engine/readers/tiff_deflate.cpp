@@ -42,7 +42,7 @@ bool TiffDeflate::reset() {
     return open_;
 }
 
-bool TiffDeflate::read(ccitt::ByteFeed& input, std::span<uint8_t> out) {
+bool TiffDeflate::read(ByteSource& input, std::span<uint8_t> out) {
     std::size_t filled = 0;
     bool broken = !open_;
     while (!broken && filled < out.size()) {
@@ -51,7 +51,7 @@ bool TiffDeflate::read(ccitt::ByteFeed& input, std::span<uint8_t> out) {
             break;
         }
         if (stream_.avail_in == 0) {
-            const std::span<const uint8_t> block = input.next_block();
+            const std::span<const uint8_t> block = input.next_bytes();
             if (block.empty()) {
                 broken = true;
                 break;

@@ -7,7 +7,7 @@
 
 #include <zlib.h>
 
-#include "engine/readers/ccitt.h"
+#include "engine/readers/byte_source.h"
 
 namespace engine {
 
@@ -22,7 +22,7 @@ public:
     bool reset();
     // Fills `out` with the strip's next bytes; false when the stream is
     // broken or ends first (the rest of `out` is then 0).
-    bool read(ccitt::ByteFeed& input, std::span<uint8_t> out);
+    bool read(ByteSource& input, std::span<uint8_t> out);
 
 private:
     void end();

@@ -14,6 +14,12 @@ constexpr uint32_t prefix_size = 128;
 constexpr int32_t most_directories = std::numeric_limits<int16_t>::max();
 // A bits-per-sample list longer than this is not a picture we read.
 constexpr uint32_t most_samples = 16;
+// The header: the byte order ("II" or "MM"), then this number.
+constexpr uint8_t little_endian_mark = 'I';
+constexpr uint8_t big_endian_mark = 'M';
+constexpr uint16_t tiff_magic = 42;
+// Rationals with a larger numerator are reduced.
+constexpr uint32_t largest_unreduced_numerator = 7999;
 
 enum Tag : uint16_t {
     tag_width = 256,
@@ -64,7 +70,7 @@ std::optional<TiffRational> read_resolution(const TiffFile& file, const TiffValu
     std::array<uint8_t, 8> pair{};
     if (!file.read_at(file.u32(values.field.data()), pair)) return std::nullopt;
     TiffRational rational{file.u32(pair.data()), file.u32(pair.data() + 4)};
-    if (rational.numerator > 7999) {
+    if (rational.numerator > largest_unreduced_numerator) {
         uint32_t divisor = std::gcd(rational.numerator, rational.denominator);
         if (divisor > 1) {
             rational.numerator /= divisor;
@@ -146,7 +152,7 @@ bool take_entry(const TiffFile& file, const Entry& entry, TiffDirectory& directo
             auto value = first();
             if (value) directory.t4_options = *value;
             // Two-dimensional coding and the uncompressed mode are not read.
-            return (directory.t4_options & 3) == 0;
+            return (directory.t4_options & (t4_two_dimensional | t4_uncompressed_mode)) == 0;
         }
         case tag_response_curves:
             directory.response_curves = true;
@@ -168,11 +174,11 @@ bool read_header(TiffFile& file, uint32_t& first_directory) {
     for (uint32_t base : {0u, prefix_size}) {
         file.base = base;
         if (!file.read_at(0, std::span(header).first(2))) return false;
-        if (header[0] == header[1] && (header[0] == 'I' || header[0] == 'M')) break;
+        if (header[0] == header[1] && (header[0] == little_endian_mark || header[0] == big_endian_mark)) break;
         if (base == prefix_size) return false;
     }
-    file.big_endian = header[0] == 'M';
-    if (!file.read_at(0, header) || file.u16(header.data() + 2) != 42) return false;
+    file.big_endian = header[0] == big_endian_mark;
+    if (!file.read_at(0, header) || file.u16(header.data() + 2) != tiff_magic) return false;
     first_directory = file.u32(header.data() + 4);
     return true;
 }

@@ -52,6 +52,15 @@ enum TiffCompression : uint16_t {
     tiff_old_deflate = 32946,
 };
 
+enum TiffFillOrder : uint16_t {
+    tiff_no_fill_order = 0,  // the file has no fill-order tag
+    tiff_most_significant_first = 1,
+    tiff_least_significant_first = 2,
+};
+
+// T.4 options the reader does not take.
+enum TiffT4Option : uint32_t { t4_two_dimensional = 1, t4_uncompressed_mode = 2 };
+
 enum TiffPredictor : uint16_t { tiff_no_prediction = 1, tiff_horizontal_differencing = 2 };
 enum TiffPlanarConfiguration : uint16_t { tiff_chunky = 1, tiff_separate_planes = 2 };
 
@@ -65,7 +74,7 @@ struct TiffDirectory {
     uint32_t depth = 1;       // the sum of the bits per sample
     uint16_t compression = tiff_uncompressed;
     uint16_t photometric = black_is_zero;
-    uint16_t fill_order = 0;  // 0: no fill-order tag
+    uint16_t fill_order = tiff_no_fill_order;
     uint16_t samples_per_pixel = 1;
     uint32_t rows_per_strip = 0;
     TiffValues strip_offsets;

@@ -30,10 +30,10 @@ void TiffLzw::reset() {
     ended_ = false;
 }
 
-bool TiffLzw::next_code(ccitt::ByteFeed& input, uint16_t& code) {
+bool TiffLzw::next_code(ByteSource& input, uint16_t& code) {
     while (bit_count_ < width_) {
         if (block_at_ == block_.size()) {
-            block_ = input.next_block();
+            block_ = input.next_bytes();
             block_at_ = 0;
             if (block_.empty()) return false;
         }
@@ -87,7 +87,7 @@ bool TiffLzw::take(uint16_t code) {
     return true;
 }
 
-bool TiffLzw::read(ccitt::ByteFeed& input, std::span<uint8_t> out) {
+bool TiffLzw::read(ByteSource& input, std::span<uint8_t> out) {
     std::size_t filled = 0;
     bool broken = false;
     while (filled < out.size()) {

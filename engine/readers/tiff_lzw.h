@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/readers/ccitt.h"
+#include "engine/readers/byte_source.h"
 
 namespace engine {
 
@@ -16,13 +16,13 @@ public:
     void reset();
     // Fills `out` with the strip's next bytes; false when the code stream is
     // broken or ends first (the rest of `out` is then 0).
-    bool read(ccitt::ByteFeed& input, std::span<uint8_t> out);
+    bool read(ByteSource& input, std::span<uint8_t> out);
 
 private:
     static constexpr uint32_t table_size = 4096;
     static constexpr uint16_t no_code = 0xFFFF;
 
-    bool next_code(ccitt::ByteFeed& input, uint16_t& code);
+    bool next_code(ByteSource& input, uint16_t& code);
     bool take(uint16_t code);
     void add_entry(uint16_t prefix, uint8_t suffix);
 
@@ -38,7 +38,7 @@ private:
     uint16_t previous_ = no_code;
     uint32_t bits_ = 0;
     uint32_t bit_count_ = 0;
-    std::span<const uint8_t> block_;
+    std::span<const uint8_t> block_;  // bytes taken from the input, not yet read
     std::size_t block_at_ = 0;
     bool ended_ = false;
 };

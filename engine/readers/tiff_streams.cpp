@@ -1,18 +1,12 @@
 #include "engine/readers/tiff_streams.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "engine/base/dos_files.h"
+#include <optional>
 
 namespace engine {
 
 bool TiffStripStream::attach(const TiffFile& file, uint16_t compression, uint32_t block_size) {
-    file_ = &file;
-    compression_ = compression;
-    block_ = block_buffer(block_size);
-    block_size_ = block_ ? block_size : 0;
-    if (!block_) return false;
+    base_ = file.base;
+    if (!input_.attach(file.handle, block_size)) return false;
     if (compression == tiff_lzw) {
         lzw_ = block_new<TiffLzw>();
         return static_cast<bool>(lzw_);
@@ -25,43 +19,16 @@ bool TiffStripStream::attach(const TiffFile& file, uint16_t compression, uint32_
 }
 
 bool TiffStripStream::begin_strip(uint32_t offset, uint32_t length, bool limited) {
-    position_ = offset;
-    left_ = length;
-    limited_ = limited;
-    pending_ = {};
+    input_.restart_at(uint64_t{offset} + base_, limited ? std::optional<uint32_t>(length) : std::nullopt);
     if (lzw_) lzw_->reset();
     if (deflate_) return deflate_->reset();
     return true;
 }
 
-std::span<const uint8_t> TiffStripStream::next_block() {
-    if (!block_ || (limited_ && left_ == 0) || !file_->seek(position_)) return {};
-    const uint32_t wanted = limited_ ? std::min(block_size_, left_) : block_size_;
-    const std::size_t got = file_read(block_.get(), 1, wanted, file_->handle);
-    if (got == 0) {
-        left_ = 0;
-        limited_ = true;
-        return {};
-    }
-    position_ += got;
-    if (limited_) left_ -= static_cast<uint32_t>(got);
-    return std::span<const uint8_t>(block_.get(), got);
-}
-
 bool TiffStripStream::read(std::span<uint8_t> out) {
-    if (lzw_) return lzw_->read(*this, out);
-    if (deflate_) return deflate_->read(*this, out);
-    std::size_t filled = 0;
-    while (filled < out.size()) {
-        if (pending_.empty()) pending_ = next_block();
-        if (pending_.empty()) break;
-        const std::size_t now = std::min(pending_.size(), out.size() - filled);
-        std::memcpy(out.data() + filled, pending_.data(), now);
-        pending_ = pending_.subspan(now);
-        filled += now;
-    }
-    std::memset(out.data() + filled, 0, out.size() - filled);
-    return filled == out.size();
+    if (lzw_) return lzw_->read(input_, out);
+    if (deflate_) return deflate_->read(input_, out);
+    return input_.read_into(out);
 }
 
 void undo_horizontal_differencing(std::span<uint8_t> row, uint32_t samples_per_pixel, uint32_t bits_per_sample,

@@ -7,14 +7,14 @@
 #include <span>
 
 #include "engine/base/blocks.h"
-#include "engine/readers/ccitt.h"
+#include "engine/readers/byte_source.h"
 #include "engine/readers/tiff_deflate.h"
 #include "engine/readers/tiff_directory.h"
 #include "engine/readers/tiff_lzw.h"
 
 namespace engine {
 
-class TiffStripStream final : public ccitt::ByteFeed {
+class TiffStripStream {
 public:
     // Obtains the input block and the decoder for `compression`; false when
     // they cannot be had.
@@ -27,17 +27,9 @@ public:
     // broken (the rest of `out` is then 0).
     bool read(std::span<uint8_t> out);
 
-    std::span<const uint8_t> next_block() override;
-
 private:
-    const TiffFile* file_ = nullptr;
-    uint16_t compression_ = tiff_uncompressed;
-    BlockBuffer block_;
-    uint32_t block_size_ = 0;
-    uint64_t position_ = 0;
-    uint32_t left_ = 0;
-    bool limited_ = true;
-    std::span<const uint8_t> pending_;  // stored strips: bytes not yet taken
+    ByteSource input_;
+    uint32_t base_ = 0;  // where the file's offsets count from
     BlockObject<TiffLzw> lzw_;
     BlockObject<TiffDeflate> deflate_;
 };

@@ -230,7 +230,7 @@ TEST(BmpReader, TopDownFileIsDeliveredTopFirst) {
 // The rows of a whole read, as delivered, for comparing single requests.
 std::vector<std::vector<uint8_t>> all_rows(const std::string& name, std::size_t line_size, int16_t height) {
     std::vector<std::vector<uint8_t>> rows;
-    EXPECT_TRUE(bmp_reader().start(name));
+    EXPECT_TRUE(bmp_reader().start(name, {}));
     for (int16_t row = 0; row < height; ++row) {
         std::vector<uint8_t> line(line_size);
         EXPECT_EQ(bmp_reader().read_line(row, line), 1);
@@ -253,7 +253,7 @@ TEST(BmpReader, AnyRowInAnyOrder) {
         ASSERT_TRUE(bmp_reader().probe(name, header));
         ASSERT_EQ(header.bits_per_pixel, 8);
         auto rows = all_rows(name, 29, header.height);
-        ASSERT_TRUE(bmp_reader().start(name));
+        ASSERT_TRUE(bmp_reader().start(name, {}));
         for (int16_t row : {10, 3, 4, 4, 13, 0}) {
             std::vector<uint8_t> line(29);
             ASSERT_EQ(bmp_reader().read_line(row, line), 1);
@@ -361,7 +361,7 @@ TEST(BmpReader, RowsThatCannotBeHadAreRefused) {
         ImageHeader header{};
         header.clear_for_probe();
         ASSERT_TRUE(bmp_reader().probe("C:\\X.BMP", header));
-        ASSERT_TRUE(bmp_reader().start("C:\\X.BMP"));
+        ASSERT_TRUE(bmp_reader().start("C:\\X.BMP", {}));
         std::vector<uint8_t> line(std::size_t(header.width) * 3);
         for (std::size_t row = 0; row < c.answers.size(); ++row)
             EXPECT_EQ(bmp_reader().read_line(int16_t(row), line), c.answers[row]) << "row " << row;
@@ -380,7 +380,7 @@ TEST(BmpReader, ReleasesEverythingAndFailsToStartWithoutMemory) {
     EXPECT_EQ(block_pool_stats().blocks_in_use, blocks_before);
 
     block_pool_set_limit(block_pool_stats().bytes_in_use + 20);
-    EXPECT_FALSE(bmp_reader().start("C:\\X.BMP"));
+    EXPECT_FALSE(bmp_reader().start("C:\\X.BMP", {}));
     bmp_reader().finish();
     block_pool_set_limit(0);
     EXPECT_EQ(block_pool_stats().blocks_in_use, blocks_before);

@@ -258,7 +258,7 @@ protected:
         ImageHeader header{};
         header.clear_for_probe();
         EXPECT_TRUE(gif_reader().probe(name, header));
-        EXPECT_TRUE(gif_reader().start(name));
+        EXPECT_TRUE(gif_reader().start(name, {}));
         std::vector<Bytes> rows;
         for (int row = 0; row < height; ++row) {
             Bytes line(static_cast<std::size_t>(header.width));
@@ -405,7 +405,7 @@ TEST_F(GifReaderTest, RowsAreDecodedForwardOnly) {
     ImageHeader header{};
     header.clear_for_probe();
     ASSERT_TRUE(gif_reader().probe("C:\\X.GIF", header));
-    ASSERT_TRUE(gif_reader().start("C:\\X.GIF"));
+    ASSERT_TRUE(gif_reader().start("C:\\X.GIF", {}));
     auto rgb_row = [&](const Bytes& line) {
         Bytes rgb;
         for (uint8_t index : line)
@@ -475,7 +475,7 @@ TEST_F(GifReaderTest, CodeSizesTwoToNine) {
         ImageHeader header{};
         header.clear_for_probe();
         EXPECT_TRUE(gif_reader().probe(name, header));
-        EXPECT_EQ(gif_reader().start(name), accepted);
+        EXPECT_EQ(static_cast<bool>(gif_reader().start(name, {})), accepted);
         gif_reader().finish();
     }
 }
@@ -522,7 +522,7 @@ TEST_F(GifReaderTest, WhichFilesAreGifs) {
         ImageHeader header{};
         header.clear_for_probe();
         EXPECT_EQ(gif_reader().probe(c.dos_name, header), c.accepted);
-        EXPECT_EQ(gif_reader().start(c.dos_name), c.accepted);
+        EXPECT_EQ(static_cast<bool>(gif_reader().start(c.dos_name, {})), c.accepted);
         gif_reader().finish();
     }
 }
@@ -583,7 +583,7 @@ TEST_F(GifReaderTest, BuffersAreReleasedOnEveryPath) {
     const std::size_t before = before_start.blocks_in_use;
     std::vector<uint8_t> line(300);
 
-    ASSERT_TRUE(gif_reader().start("C:\\X.GIF"));
+    ASSERT_TRUE(gif_reader().start("C:\\X.GIF", {}));
     EXPECT_GT(block_pool_stats().bytes_in_use - before_start.bytes_in_use, 300u * 250u)
         << "the interlaced picture is kept whole";
     EXPECT_EQ(gif_reader().read_line(0, line), 1);
@@ -593,11 +593,11 @@ TEST_F(GifReaderTest, BuffersAreReleasedOnEveryPath) {
     {
         // Room for the decoder but not for the whole picture: refused, nothing kept.
         PoolLimit limit(block_pool_stats().bytes_in_use + 80000);
-        EXPECT_FALSE(gif_reader().start("C:\\X.GIF"));
+        EXPECT_FALSE(gif_reader().start("C:\\X.GIF", {}));
         gif_reader().finish();
         EXPECT_EQ(block_pool_stats().blocks_in_use, before);
     }
-    EXPECT_FALSE(gif_reader().start("C:\\MISSING.GIF"));
+    EXPECT_FALSE(gif_reader().start("C:\\MISSING.GIF", {}));
     gif_reader().finish();
     gif_reader().finish();
     EXPECT_EQ(block_pool_stats().blocks_in_use, before);

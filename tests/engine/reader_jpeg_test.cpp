@@ -202,7 +202,7 @@ TEST_F(JpegReader, ReducedDecodeEqualsDjpegsScaledOutput) {
         ASSERT_TRUE(jpeg_reader().reduce(header, static_cast<int16_t>(c.cols), static_cast<int16_t>(c.rows)));
         EXPECT_EQ(header.width, c.width);
         EXPECT_EQ(header.height, c.height);
-        ASSERT_TRUE(jpeg_reader().start("C:\\B.JPG"));
+        ASSERT_TRUE(jpeg_reader().start("C:\\B.JPG", {}));
         std::vector<uint8_t> line(static_cast<std::size_t>(header.width) * 3);
         RgbPicture got{header.width, header.height, {}};
         for (int row = 0; row < header.height; ++row) {
@@ -290,7 +290,7 @@ TEST_F(JpegReader, TruncatedAndFlippedFilesAnswerACode) {
     ImageHeader header{};
     header.clear_for_probe();
     ASSERT_TRUE(jpeg_reader().probe("C:\\CUT.JPG", header));
-    ASSERT_TRUE(jpeg_reader().start("C:\\CUT.JPG"));
+    ASSERT_TRUE(jpeg_reader().start("C:\\CUT.JPG", {}));
     std::vector<uint8_t> line(120 * 3);
     auto want = djpeg(path("GOOD.JPG"));
     ASSERT_TRUE(want);

@@ -69,7 +69,7 @@ std::vector<int> answers(const Reader& reader, const std::string& name, int rows
     ImageHeader header{};
     header.clear_for_probe();
     EXPECT_TRUE(reader.probe(name, header));
-    EXPECT_TRUE(reader.start(name));
+    EXPECT_TRUE(reader.start(name, {}));
     std::vector<uint8_t> line(reader.line_size(header));
     std::vector<int> got;
     for (int16_t row = 0; row < rows; ++row) got.push_back(reader.read_line(row, line));
@@ -109,7 +109,7 @@ TEST(ReaderLimits, RowsAfterTheDataFail) {
 std::vector<uint8_t> first_row(const Reader& reader, const std::string& name, std::size_t size, uint8_t fill,
                                int& answer) {
     std::vector<uint8_t> line(size, fill);
-    EXPECT_TRUE(reader.start(name));
+    EXPECT_TRUE(reader.start(name, {}));
     answer = reader.read_line(0, line);
     reader.finish();
     return line;
@@ -165,7 +165,7 @@ TEST(ReaderLimits, ALineTooShortForTheRowIsRefusedUntouched) {
         ASSERT_GT(delivered, 0u);
 
         std::vector<uint8_t> line(size, 0xAA);
-        ASSERT_TRUE(p.reader.start("PIC"));
+        ASSERT_TRUE(p.reader.start("PIC", {}));
         EXPECT_EQ(p.reader.read_line(0, std::span(line).first(delivered - 1)), 0);
         EXPECT_EQ(line, std::vector<uint8_t>(size, 0xAA));
         EXPECT_EQ(p.reader.read_line(0, line), 1);

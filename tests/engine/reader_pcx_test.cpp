@@ -12,7 +12,6 @@
 #include "engine/base/file_window.h"
 #include "engine/core/entries.h"
 #include "engine/readers/dcx.h"
-#include "engine/readers/pcx_bmp_io.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
 
@@ -101,7 +100,7 @@ std::string pcx_bytes(const PcxLayout& layout) {
 std::vector<std::vector<uint8_t>> delivered_rows(const Reader& reader, const std::string& name, int whole_rows = -1) {
     ImageHeader header{};
     header.clear_for_probe();
-    if (!reader.probe(name, header) || !reader.start(name)) {
+    if (!reader.probe(name, header) || !reader.start(name, {})) {
         reader.finish();
         return {};
     }
@@ -294,7 +293,7 @@ TEST(PcxReader, RowsForwardOnlyAndRepeatedRowsLeaveTheLine) {
     ImageHeader header{};
     header.clear_for_probe();
     ASSERT_TRUE(pcx_reader().probe("C:\\X.PCX", header));
-    ASSERT_TRUE(pcx_reader().start("C:\\X.PCX"));
+    ASSERT_TRUE(pcx_reader().start("C:\\X.PCX", {}));
     std::array<uint8_t, 4> line{};
     ASSERT_EQ(pcx_reader().read_line(2, line), 1);
     EXPECT_EQ(line, (std::array<uint8_t, 4>{20, 21, 22, 23}));
@@ -315,7 +314,7 @@ TEST(PcxReader, ReleasesEverythingAndFailsToStartWithoutMemory) {
     EXPECT_EQ(block_pool_stats().blocks_in_use, blocks_before);
 
     block_pool_set_limit(block_pool_stats().bytes_in_use + 100);
-    EXPECT_FALSE(pcx_reader().start("C:\\X.PCX"));
+    EXPECT_FALSE(pcx_reader().start("C:\\X.PCX", {}));
     pcx_reader().finish();
     pcx_reader().finish();
     block_pool_set_limit(0);

@@ -174,7 +174,7 @@ std::string packet_across_rows() {
 
 TEST_F(TgaReader, RunLengthPacketCarriesIntoTheNextRow) {
     pc.dir().write("P.TGA", packet_across_rows());
-    ASSERT_TRUE(tga_reader().start("C:\\P.TGA"));
+    ASSERT_TRUE(tga_reader().start("C:\\P.TGA", {}));
     std::vector<uint8_t> line(64);
     std::vector<uint8_t> row0(64, 99), row1(64, 99);
     for (int i = 0; i < 24; ++i) row0[i] = static_cast<uint8_t>(i);
@@ -197,7 +197,7 @@ TEST_F(TgaReader, RowsInAnyOrder) {
                                                   (pc.dir().path() / "P.TGA").string()}));
         std::vector<std::vector<uint8_t>> rows;
         std::vector<uint8_t> line(150 * 3);
-        ASSERT_TRUE(tga_reader().start("C:\\P.TGA"));
+        ASSERT_TRUE(tga_reader().start("C:\\P.TGA", {}));
         for (int16_t row = 0; row < 20; ++row) {
             ASSERT_EQ(tga_reader().read_line(row, line), 1);
             rows.push_back(line);
@@ -301,7 +301,7 @@ TEST_F(TgaReader, DataEndingEarlyFailsTheRowButCompletesIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pc.dir().write("CUT.TGA", c.bytes);
-        ASSERT_TRUE(tga_reader().start("C:\\CUT.TGA"));
+        ASSERT_TRUE(tga_reader().start("C:\\CUT.TGA", {}));
         std::vector<uint8_t> line(4, 0xAA);
         EXPECT_EQ(tga_reader().read_line(0, line), 1);
         EXPECT_EQ(tga_reader().read_line(1, line), 0);
@@ -313,16 +313,16 @@ TEST_F(TgaReader, DataEndingEarlyFailsTheRowButCompletesIt) {
 TEST_F(TgaReader, StartFails) {
     // A run-length file without pixel data.
     pc.dir().write("EMPTY.TGA", tga_file({.image_type = 10}, ""));
-    EXPECT_FALSE(tga_reader().start("C:\\EMPTY.TGA"));
+    EXPECT_FALSE(tga_reader().start("C:\\EMPTY.TGA", {}));
     tga_reader().finish();
     // A row longer than a block.
     pc.dir().write("WIDE.TGA", tga_file({.width = 30000}, ""));
-    EXPECT_FALSE(tga_reader().start("C:\\WIDE.TGA"));
+    EXPECT_FALSE(tga_reader().start("C:\\WIDE.TGA", {}));
     tga_reader().finish();
     // No memory for the buffers.
     pc.dir().write("SMALL.TGA", packet_across_rows());
     block_pool_set_limit(block_pool_stats().bytes_in_use + 100);
-    EXPECT_FALSE(tga_reader().start("C:\\SMALL.TGA"));
+    EXPECT_FALSE(tga_reader().start("C:\\SMALL.TGA", {}));
     block_pool_set_limit(0);
     tga_reader().finish();
     tga_reader().finish();
@@ -333,7 +333,7 @@ TEST_F(TgaReader, OpenedWithTheDefaultExtension) {
     ImageHeader header{};
     header.clear_for_probe();
     EXPECT_TRUE(tga_reader().probe("C:\\NOEXT", header));
-    EXPECT_TRUE(tga_reader().start("C:\\NOEXT"));
+    EXPECT_TRUE(tga_reader().start("C:\\NOEXT", {}));
     tga_reader().finish();
 }
 

@@ -194,7 +194,6 @@ class TiffReader : public ::testing::Test {
 protected:
     void TearDown() override {
         tiff_reader().finish();  // after a failed assertion too
-        tiff_set_alternative_bit_order(false);
         EXPECT_EQ(block_pool_stats().blocks_in_use, blocks_before_) << "a block was kept";
     }
 
@@ -217,7 +216,7 @@ protected:
     }
 
     std::optional<RgbPicture> read(const std::string& name, ImageHeader* header = nullptr) {
-        return testing_support::read_picture(tiff_reader(), "C:\\" + name, header);
+        return testing_support::read_picture(tiff_reader(), "C:\\" + name, header, options_);
     }
 
     bool probe(const std::string& name, ImageHeader& header) {
@@ -228,6 +227,7 @@ protected:
 
     testing_support::TestMachine pc;
     std::size_t blocks_before_ = block_pool_stats().blocks_in_use;
+    ReaderOptions options_;  // what `read` starts the reader with
 };
 
 // ---- Pictures made by other tools ----
@@ -410,7 +410,7 @@ TEST_F(TiffReader, RowsInAnyOrder) {
         ASSERT_TRUE(run({"tiffcp", "-r", "8", "-c", compression, "T.TIF", "X.TIF"}));
         std::vector<std::vector<uint8_t>> rows;
         std::vector<uint8_t> line(300);
-        ASSERT_TRUE(tiff_reader().start("C:\\X.TIF"));
+        ASSERT_TRUE(tiff_reader().start("C:\\X.TIF", {}));
         for (int16_t row = 0; row < 40; ++row) {
             ASSERT_EQ(tiff_reader().read_line(row, line), 1);
             rows.push_back(line);
@@ -476,11 +476,11 @@ TEST_F(TiffReader, FacsimileBitOrderWithoutFillOrderTag) {
                           Case{"g3:1d", "lsb2msb", true}}) {
         SCOPED_TRACE(std::string(c.compression) + " " + c.order);
         without_fill_order(c.compression, c.order);
-        tiff_set_alternative_bit_order(false);
+        options_.alternative_bit_order = false;
         std::optional<RgbPicture> got = read("NOFILL.TIF");
         ASSERT_TRUE(got);
         EXPECT_EQ(testing_support::first_difference(*got, *want), "");
-        tiff_set_alternative_bit_order(true);
+        options_.alternative_bit_order = true;
         got = read("NOFILL.TIF");
         if (c.read_with_fix) {
             ASSERT_TRUE(got);
@@ -491,7 +491,7 @@ TEST_F(TiffReader, FacsimileBitOrderWithoutFillOrderTag) {
     }
     // tiffcp's G4 as it comes, in the coder's standard order.
     ASSERT_TRUE(run({"tiffcp", "-c", "g4", "T.TIF", "G4.TIF"}));
-    tiff_set_alternative_bit_order(false);
+    options_.alternative_bit_order = false;
     std::optional<RgbPicture> plain = read("G4.TIF");
     ASSERT_TRUE(plain);
     EXPECT_EQ(testing_support::first_difference(*plain, *want), "");
@@ -776,7 +776,7 @@ TEST_F(TiffReader, RowsThatCannotBeRead) {
     file[counts + 8] = 40;
     file[counts + 9] = file[counts + 10] = file[counts + 11] = 0;
     pc.dir().write("CUT.TIF", file);
-    ASSERT_TRUE(tiff_reader().start("C:\\CUT.TIF"));
+    ASSERT_TRUE(tiff_reader().start("C:\\CUT.TIF", {}));
     std::vector<uint8_t> line(300, 0xAA);
     EXPECT_EQ(tiff_reader().read_line(0, line), 1);
     EXPECT_EQ(tiff_reader().read_line(39, line), 0);
@@ -787,27 +787,59 @@ TEST_F(TiffReader, RowsThatCannotBeRead) {
     // 16-bit grey is read as 8 bits.
     pc.dir().write("GREY.PGM", grey_pgm(30, 5));
     ASSERT_TRUE(run({"/usr/bin/convert", "GREY.PGM", "-depth", "16", "G16.TIF"}));
-    ASSERT_TRUE(tiff_reader().start("C:\\G16.TIF"));
+    ASSERT_TRUE(tiff_reader().start("C:\\G16.TIF", {}));
     EXPECT_EQ(tiff_reader().read_line(0, line), 1);
     tiff_reader().finish();
 }
 
 TEST_F(TiffReader, StartFails) {
     pc.dir().write("ZERO.TIF", tiff_file(false, {{256, 3, {20}}, {257, 3, {20}}, {258, 3, {0}}, {273, 4, {8}}}, ""));
-    EXPECT_FALSE(tiff_reader().start("C:\\ZERO.TIF"));
+    EXPECT_FALSE(tiff_reader().start("C:\\ZERO.TIF", {}));
     tiff_reader().finish();
     pc.dir().write("WIDE.TIF", tiff_file(false, {{256, 3, {30000}}, {257, 3, {2}}, {258, 3, {8, 8, 8}}, {262, 3, {2}},
                                                  {273, 4, {8}}},
                                           ""));
-    EXPECT_FALSE(tiff_reader().start("C:\\WIDE.TIF"));
+    EXPECT_FALSE(tiff_reader().start("C:\\WIDE.TIF", {}));
     tiff_reader().finish();
     pc.dir().write("BITS.PBM", pbm(run_bitmap(300, 10)));
     ASSERT_TRUE(run({"/usr/bin/convert", "BITS.PBM", "-compress", "Group4", "G4.TIF"}));
     block_pool_set_limit(block_pool_stats().bytes_in_use + 100);
-    EXPECT_FALSE(tiff_reader().start("C:\\G4.TIF"));
+    EXPECT_FALSE(tiff_reader().start("C:\\G4.TIF", {}));
     block_pool_set_limit(0);
     tiff_reader().finish();
     tiff_reader().finish();
+}
+
+TEST_F(TiffReader, PackedStripsBeyondMemoryAnswer80) {
+    // Rows of 90000 bytes, more than a block holds: pictures of LZW and
+    // Deflate strips answer as memory that ran out, stored ones as a reader
+    // that cannot start.
+    struct Case {
+        uint32_t compression;
+        std::string answer;
+    };
+    for (const Case& c : {Case{5, "80"}, Case{8, "80"}, Case{32946, "80"}, Case{1, "81"}}) {
+        SCOPED_TRACE(c.compression);
+        pc.dir().write("WIDE.TIF", tiff_file(false, {{256, 3, {30000}}, {257, 3, {2}}, {258, 3, {8, 8, 8}},
+                                                     {259, 3, {c.compression}}, {262, 3, {2}}, {273, 4, {8}}},
+                                              ""));
+        EXPECT_EQ(QV_ANY("/NWIDE.TIF /M71 /PF").value_or("--").substr(0, 2), c.answer);
+        EXPECT_EQ(QV_PRANY("/NWIDE.TIF /OD0"), c.answer);
+    }
+
+    // A picture that fits, started when the pool has next to nothing left.
+    pc.dir().write("COLOUR.PPM", colour_ppm(40, 10));
+    ASSERT_TRUE(run({"/usr/bin/convert", "COLOUR.PPM", "-compress", "None", "T.TIF"}));
+    for (const char* compression : {"lzw", "zip"}) {
+        SCOPED_TRACE(compression);
+        ASSERT_TRUE(run({"tiffcp", "-c", compression, "T.TIF", "P.TIF"}));
+        block_pool_set_limit(block_pool_stats().bytes_in_use + 100);
+        const StartResult start = tiff_reader().start("C:\\P.TIF", {});
+        block_pool_set_limit(0);
+        EXPECT_FALSE(start);
+        EXPECT_EQ(start.code(), rc_memory);
+        tiff_reader().finish();
+    }
 }
 
 }  // namespace

@@ -54,13 +54,13 @@ std::size_t line_buffer_size(const engine::ImageHeader& h) {
 }  // namespace
 
 std::optional<RgbPicture> read_picture(const engine::Reader& reader, const std::string& dos_name,
-                                       engine::ImageHeader* header_out) {
+                                       engine::ImageHeader* header_out, const engine::ReaderOptions& options) {
     engine::ImageHeader header{};
     header.clear_for_probe();
     if (!reader.probe(dos_name, header)) return std::nullopt;
     if (header_out) *header_out = header;
     if (header.width <= 0 || header.height <= 0) return std::nullopt;
-    if (!reader.start(dos_name)) {
+    if (!reader.start(dos_name, options)) {
         reader.finish();
         return std::nullopt;
     }

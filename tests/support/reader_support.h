@@ -24,7 +24,8 @@ struct RgbPicture {
 // (16, 24, 32 bits), turned top first when the reader delivers bottom-up.
 // Nothing when the probe or the start refuses or a row fails.
 std::optional<RgbPicture> read_picture(const engine::Reader& reader, const std::string& dos_name,
-                                       engine::ImageHeader* header_out = nullptr);
+                                       engine::ImageHeader* header_out = nullptr,
+                                       const engine::ReaderOptions& options = {});
 
 // ImageMagick's decode (/usr/bin/convert, the real one) of one frame as RGB.
 std::optional<RgbPicture> decode_with_imagemagick(const std::filesystem::path& file, int frame = 0);
