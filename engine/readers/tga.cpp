@@ -67,6 +67,8 @@ struct TgaReader {
     int32_t next_row = 0;
     int32_t last_row = -1;
     bool last_row_ok = false;
+    bool data_ended = false;  // the run-length data ran out
+    bool row_blank = false;   // the row decoded had no pixel left to take
 };
 
 TgaReader& state = engine_part<TgaReader>();
@@ -165,6 +167,7 @@ void finish() { state = TgaReader{}; }
 // Back to the first row.
 bool rewind() {
     state.carried = 0;
+    state.data_ended = false;
     state.next_row = 0;
     state.input.restart();
     return file_seek(state.file.get(), static_cast<int32_t>(state.header.data_offset()), 0);
@@ -226,6 +229,13 @@ bool decode_run_length_row() {
     const uint32_t pixel_bytes = state.header.pixel_bytes();
     const uint32_t width = state.header.width;
     uint8_t* row = state.row.get();
+    // Past the end of the data every row is blank: a picture that claims far
+    // more rows than its file holds costs no decoding for them.
+    state.row_blank = state.data_ended && state.carried == 0;
+    if (state.row_blank) {
+        std::memset(row, 0, std::size_t{width} * pixel_bytes);
+        return false;
+    }
     uint32_t filled = state.carried;
     std::memcpy(row, state.carry.get(), std::size_t{filled} * pixel_bytes);
     state.carried = 0;
@@ -255,6 +265,7 @@ bool decode_run_length_row() {
     } else if (filled < width) {
         std::memset(row + std::size_t{filled} * pixel_bytes, 0, std::size_t{width - filled} * pixel_bytes);
     }
+    if (!complete) state.data_ended = true;
     return complete;
 }
 
@@ -322,7 +333,10 @@ int read_line(int16_t row, std::span<uint8_t> line) {
         state.last_row_ok = state.header.run_length() ? decode_run_length_rows_to(row) : read_stored_row(row);
         state.last_row = row;
     }
-    convert_row(line.data());
+    if (state.row_blank)
+        std::memset(line.data(), 0, delivered_size(state.header));  // what converting a blank row gives
+    else
+        convert_row(line.data());
     return state.last_row_ok;
 }
 
