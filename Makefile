@@ -42,9 +42,10 @@ test-fuzz:
 	@sh scripts/run_fuzzers.sh $(BUILD)/fuzz $(FUZZ_SECONDS) $(JOBS)
 
 # Outside CI: ten minutes a target, then what they found joins the seeds.
+# What the clean targets found is kept even when another target failed.
 fuzz-long:
-	@sh scripts/run_fuzzers.sh $(BUILD)/fuzz 600 $(JOBS)
-	@sh scripts/merge_fuzz_corpus.sh $(BUILD)/fuzz
+	@sh scripts/run_fuzzers.sh $(BUILD)/fuzz 600 $(JOBS); status=$$?; \
+	sh scripts/merge_fuzz_corpus.sh $(BUILD)/fuzz; exit $$status
 
 clean:
 	rm -rf $(BUILD)
