@@ -260,10 +260,8 @@ void file_job(PrintJob& job) {
     PrintRun run(job, records);
     if (!run.prepare()) return;
 
-    const ReaderOptions options{.alternative_bit_order = job.tiff_fix != 0};
-    const StartResult start = reader ? reader->start(job.file_name.view(), options) : StartResult(false);
+    const StartResult start = start_reader(reader, job.file_name.view(), job.tiff_fix != 0);
     if (!start) {
-        if (reader) reader->finish();
         job.result = start.code();
         return;
     }

@@ -49,4 +49,11 @@ const Reader* reader_for_format(int16_t format_code) {
     return nullptr;
 }
 
+StartResult start_reader(const Reader* reader, std::string_view name, bool alternative_bit_order) {
+    if (!reader) return StartResult(false);
+    const StartResult start = reader->start(name, ReaderOptions{.alternative_bit_order = alternative_bit_order});
+    if (!start) reader->finish();
+    return start;
+}
+
 }  // namespace engine

@@ -3,6 +3,7 @@
 // which they are tried.
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "engine/base/reader.h"
 
@@ -16,5 +17,9 @@ std::span<const Reader> identification_order();
 std::span<const Reader* const> view_order();
 // The reader of a format code, memory images included; nullptr for none.
 const Reader* reader_for_format(int16_t format_code);
+
+// Starts `reader` (none fails) on the job's file: /FIX asks for the other
+// TIFF bit order. A reader that does not start has been finished again.
+StartResult start_reader(const Reader* reader, std::string_view name, bool alternative_bit_order);
 
 }  // namespace engine

@@ -168,10 +168,8 @@ void draw_picture(JobContext& job, bool short_pipeline) {
 
     const Reader* reader = reader_for_format(format);
     if (reader) offer_reduced_size(*reader, job, window, *image, *screen);
-    const ReaderOptions options{.alternative_bit_order = job.tiff_fix != 0};
-    const StartResult start = reader ? reader->start(job.file_name.view(), options) : StartResult(false);
+    const StartResult start = start_reader(reader, job.file_name.view(), job.tiff_fix != 0);
     if (!start) {
-        if (reader) reader->finish();
         job.result = start.code();
         return;
     }
