@@ -56,12 +56,6 @@ public:
     bool read(int16_t row, std::span<uint8_t> line) override { return read_screen_row(row, line); }
 };
 
-// A screen row as read_screen_row delivers it: a palette index a pixel, or
-// red, green, blue on screens of 15 bits and more.
-uint32_t screen_row_size(const ImageHeader& screen) {
-    return screen.bits_per_pixel >= 15 ? rgb_line_size(screen) : indexed_line_size(screen);
-}
-
 // The raster preparation's maps live until the job ends.
 struct MapsScope {
     MapsScope() = default;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/base/palettes.h"
+#include "engine/base/reader.h"
 #include "engine/display/adapter_detection.h"
 #include "engine/display/banks.h"
 #include "engine/display/display_state.h"
@@ -143,6 +144,10 @@ bool read_screen_row(int16_t row, std::span<uint8_t> pixels) {
     else
         read_video(address_256(row, 0, width), out, static_cast<std::size_t>(width));
     return true;
+}
+
+uint32_t screen_row_size(const ImageHeader& header) {
+    return header.bits_per_pixel >= 15 ? rgb_line_size(header) : indexed_line_size(header);
 }
 
 }  // namespace engine

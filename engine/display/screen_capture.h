@@ -16,5 +16,7 @@ bool describe_current_screen(int16_t mode, int16_t& adapter, ImageHeader& header
 // `width` red, green, blue triples on 15- and 24-bit screens. False for a row
 // outside the screen or a buffer too small.
 bool read_screen_row(int16_t row, std::span<uint8_t> pixels);
+// Bytes of a row read_screen_row delivers for the screen `header` describes.
+uint32_t screen_row_size(const ImageHeader& header);
 
 }  // namespace engine
