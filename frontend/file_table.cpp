@@ -7,7 +7,6 @@
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/screen.h"
 #include "frontend/toolkit/table.h"
-#include "machine/dos/own_files.h"
 #include "machine/machine.h"
 
 namespace frontend {
@@ -65,7 +64,7 @@ int load_file_table() {
     tk::open_table(file_table_name);
     tk::Table& table = tk::table();
     table.zap();
-    table.append_from_text(listing_name, listing_columns);
+    table.append_from_text(own_file(machine::dos::own_files::listing), listing_columns);
     for (int record = 1; record <= table.record_count(); ++record) {
         table.go_to(record);
         if (describes_no_file(table)) table.mark_deleted();
