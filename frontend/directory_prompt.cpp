@@ -51,7 +51,7 @@ std::string normalise_drive(std::string_view typed) {
 
 void write_directory_listing(const Globals& globals) {
     const std::string drive1 = globals.DRIVE + "*.*";
-    tk::write_listing(drive1, listing_name);
+    tk::write_listing(drive1, own_file(machine::dos::own_files::listing));
     tk::clear_screen();
     tk::close_table();
 }

@@ -7,6 +7,7 @@
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/screen.h"
 #include "frontend/toolkit/table.h"
+#include "machine/machine.h"
 
 namespace frontend {
 
@@ -33,10 +34,6 @@ bool describes_no_file(const tk::Table& table) {
     const std::string files = table.text("FILES");
     return files.empty() || files.front() == ' ' || table.text("DEL") == "<";
 }
-
-// The program's own files, by their names in its folder.
-constexpr std::array<const char*, 6> working_files{"SYSTEM.DBF", "DATABASE.DBF", "MARKED.NTX",
-                                                   "DEL.NTX",    "RGH.TXT",      "PIXMATE.GIF"};
 
 // Long enough to read "DELETING FILE - " and the name: a second of clock ticks.
 constexpr uint32_t deleting_message_ticks = 18;
@@ -67,7 +64,7 @@ int load_file_table() {
     tk::open_table(file_table_name);
     tk::Table& table = tk::table();
     table.zap();
-    table.append_from_text(listing_name, listing_columns);
+    table.append_from_text(own_file(machine::dos::own_files::listing), listing_columns);
     for (int record = 1; record <= table.record_count(); ++record) {
         table.go_to(record);
         if (describes_no_file(table)) table.mark_deleted();
@@ -105,10 +102,7 @@ std::string current_picture_name() {
 
 bool is_working_file(const Globals& globals) {
     if (tk::table().at_end()) return false;
-    const std::string file1 = current_file_name(globals);
-    for (const char* name : working_files)
-        if (tk::same_file(file1, name)) return true;
-    return false;
+    return machine::dos::is_own_file(machine::pc().dos.drives(), current_file_name(globals));
 }
 
 void delete_current_file(const Globals& globals) {

@@ -2,13 +2,16 @@
 // The file table DATABASE: its fields, the load from the listing "RGH.TXT",
 // the marks and the deletion of the current file.
 #include <string>
+#include <string_view>
 
 #include "frontend/globals.h"
+#include "machine/dos/own_files.h"
 
 namespace frontend {
 
 inline constexpr const char* file_table_name = "DATABASE";
-inline constexpr const char* listing_name = "RGH.TXT";
+// Where the program keeps one of its own files (machine::dos::own_files).
+inline std::string own_file(std::string_view name) { return machine::dos::own_file_location(name); }
 
 // Creates DATABASE with its fields and no rows.
 bool create_file_table();

@@ -126,8 +126,8 @@ std::optional<int> act_on_key(Globals& g, const tk::SavedScreen& saved) {
         tk::put_key(tk::key::none);
         return tk::browse_refresh;
     case tk::key::esc:
-        tk::delete_file("MARKED.NTX");
-        tk::delete_file("DEL.NTX");
+        tk::delete_file(own_file(machine::dos::own_files::marked_index));
+        tk::delete_file(own_file(machine::dos::own_files::deleted_index));
         g.CONTINUE = 0;
         tk::set_colour("");
         tk::clear_screen();

@@ -22,7 +22,7 @@ namespace {
 
 // True when the logo is on the screen (a corrected job has drawn it too).
 bool show_logo(Globals& g) {
-    g.QV_RETURN = g.engine.QV_ANY("/NPIXMATE.GIF /PF /SB").value_or("");
+    g.QV_RETURN = g.engine.QV_ANY("/N" + own_file(machine::dos::own_files::logo) + " /PF /SB").value_or("");
     if (!job_ran(result_code(g.QV_RETURN))) return false;
     tk::tone(600, 3);
     return true;

@@ -18,7 +18,6 @@ namespace tk = toolkit;
 
 namespace {
 
-constexpr const char* marked_index_name = "MARKED.NTX";
 constexpr uint32_t done_tone_hz = 1000;
 constexpr uint32_t done_tone_ticks = 3;
 constexpr uint32_t error_tone_hz = 600;
@@ -100,7 +99,7 @@ void report_print_failure(Globals& g, const CommandState& s) {
 // the files after it would be lost the same way.
 void walk_marked_files(Globals& g, CommandState& s, bool reopen_plain, const FileHandler& handle) {
     tk::Table& table = tk::table();
-    if (!table.order_by("MARKED", marked_index_name) || !table.find("*")) return;
+    if (!table.order_by("MARKED", own_file(machine::dos::own_files::marked_index)) || !table.find("*")) return;
     bool last_kept = false;
     while (!table.at_end() && table.text("MARKED") == "*") {
         s.F11 = current_picture_name();

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/base/file_window.h"
+#include "machine/dos/own_files.h"
 #include "machine/machine.h"
 
 namespace engine {
@@ -45,9 +47,10 @@ uint16_t open_read(std::string_view name) {
     return handle;
 }
 
-uint16_t create_write(std::string_view name) {
+uint16_t create_output(std::string_view name) {
     DosError error{};
-    uint16_t handle = dos().create(name, 0, &error);
+    const std::vector<machine::dos::FileIdentity> own = machine::dos::own_file_identities(dos().drives());
+    uint16_t handle = dos().create_output(name, own, &error);
     if (handle == 0) return 0;
     make_raw_if_device(handle);
     return handle;

@@ -8,7 +8,10 @@
 namespace engine {
 
 uint16_t open_read(std::string_view name);
-uint16_t create_write(std::string_view name);
+// Creates a print job's output. Never one of the program's own files nor a
+// file the engine holds open (the picture being printed): those are refused
+// (0) and left untouched.
+uint16_t create_output(std::string_view name);
 std::size_t file_read(void* buffer, std::size_t size, std::size_t count, uint16_t handle);
 std::size_t file_write(const void* buffer, std::size_t size, std::size_t count, uint16_t handle);
 // Origin 0 start, 1 current, 2 end, adjusted for the window.

@@ -67,7 +67,7 @@ bool output_open(std::string_view name) {
         if (machine::equal_ignoring_case(name, "prn")) {
             out.handle = standard_printer_handle;
         } else {
-            uint16_t handle = create_write(name);
+            uint16_t handle = create_output(name);
             out.handle = handle ? handle : -1;
         }
     }

@@ -12,7 +12,8 @@ constexpr uint16_t standard_printer_handle = 4;
 std::string_view current_output_name();
 int current_output_handle();  // 4 standard printer, -1 failed open, else an opened handle
 // Opens the output and starts a print job on it: the device is readied at
-// once (a missing spooler or an uncreatable file fails here).
+// once (a missing spooler, an uncreatable file, one of the program's own
+// files or the picture being printed fails here, nothing written).
 bool output_open(std::string_view name);
 // Starts a print job on the current output without opening it (page ends).
 void output_begin_job();

@@ -1,8 +1,6 @@
 #include "frontend/toolkit/files.h"
 
-#include <filesystem>
 #include <span>
-#include <system_error>
 
 #include "frontend/toolkit/memory_files.h"
 #include "machine/machine.h"
@@ -44,19 +42,6 @@ bool file_takes_writes(std::string_view dos_name) {
     if (handle == 0) return false;
     dos.close(handle, &error);
     return true;
-}
-
-bool same_file(std::string_view dos_name, std::string_view other_dos_name) {
-    const machine::dos::DriveMap& drives = machine::pc().dos.drives();
-    DosError error{};
-    auto one = machine::dos::resolve(drives, dos_name, &error);
-    auto other = machine::dos::resolve(drives, other_dos_name, &error);
-    if (!one || !other || one->device != machine::dos::Device::none || other->device != machine::dos::Device::none)
-        return false;
-    std::error_code failed;
-    if (one->exists && other->exists) return std::filesystem::equivalent(one->host_path, other->host_path, failed);
-    return std::filesystem::weakly_canonical(one->host_path, failed) ==
-           std::filesystem::weakly_canonical(other->host_path, failed);
 }
 
 std::optional<std::string> read_whole_file(std::string_view dos_name) {

@@ -15,10 +15,6 @@ bool file_exists(std::string_view dos_name);
 // True when the file exists on the disk and may be written (opened for writing).
 bool file_takes_writes(std::string_view dos_name);
 
-// True when both names are the same file on the host (whatever their case,
-// alias or drive), existing or to be created.
-bool same_file(std::string_view dos_name, std::string_view other_dos_name);
-
 // The whole file, the copy held in memory first; nothing when it cannot be read.
 std::optional<std::string> read_whole_file(std::string_view dos_name);
 // Creates the file anew on the disk with these bytes; false on any failure.

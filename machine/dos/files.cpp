@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -113,8 +114,8 @@ uint16_t DosFiles::open(std::string_view name, uint8_t mode, DosError* error) {
     return install(std::move(file), error);
 }
 
-// Host files carry no DOS attributes: every file is created normal.
-uint16_t DosFiles::create(std::string_view name, [[maybe_unused]] uint16_t attributes, DosError* error) {
+template <typename Refuses>
+uint16_t DosFiles::create_file(std::string_view name, const Refuses& refuses, DosError* error) {
     std::optional<Resolved> resolved = resolve(drives_, name, error);
     if (!resolved) return 0;
     if (resolved->device != Device::none) {
@@ -122,12 +123,39 @@ uint16_t DosFiles::create(std::string_view name, [[maybe_unused]] uint16_t attri
     }
     if (resolved->is_directory) return fail<uint16_t>(error, DosError::access_denied, 0);
 
-    std::optional<UniqueFd> fd = open_regular_file(*resolved, O_RDWR | O_CREAT | O_TRUNC, error);
+    // Truncated only once the file opened is known not to be refused.
+    std::optional<UniqueFd> fd = open_regular_file(*resolved, O_RDWR | O_CREAT, error);
     if (!fd) return 0;
+    struct stat info {};
+    if (::fstat(fd->get(), &info) != 0) return fail<uint16_t>(error, dos_error_for_errno(errno), 0);
+    if (refuses(identity_of(info))) return fail<uint16_t>(error, DosError::access_denied, 0);
+    if (::ftruncate(fd->get(), 0) != 0) return fail<uint16_t>(error, dos_error_for_errno(errno), 0);
     auto file = std::make_unique<OpenFile>();
     file->fd = std::move(*fd);
     file->drive = resolved->drive;
     return install(std::move(file), error);
+}
+
+// Host files carry no DOS attributes: every file is created normal.
+uint16_t DosFiles::create(std::string_view name, [[maybe_unused]] uint16_t attributes, DosError* error) {
+    return create_file(name, [](const FileIdentity&) { return false; }, error);
+}
+
+uint16_t DosFiles::create_output(std::string_view name, std::span<const FileIdentity> refused, DosError* error) {
+    auto refuses = [&](const FileIdentity& identity) {
+        return std::find(refused.begin(), refused.end(), identity) != refused.end() || holds_open(identity);
+    };
+    return create_file(name, refuses, error);
+}
+
+bool DosFiles::holds_open(const FileIdentity& identity) const {
+    for (const std::unique_ptr<OpenFile>& file : table_) {
+        struct stat info {};
+        if (file && file->device == Device::none && ::fstat(file->fd.get(), &info) == 0 &&
+            identity_of(info) == identity)
+            return true;
+    }
+    return false;
 }
 
 DosFiles::OpenFile* DosFiles::lookup(uint16_t handle, DosError* error) {

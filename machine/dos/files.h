@@ -10,6 +10,7 @@
 
 #include "machine/dos/devices.h"
 #include "machine/dos/drive_map.h"
+#include "machine/dos/file_identity.h"
 #include "machine/dos/names.h"
 
 namespace machine::dos {
@@ -33,6 +34,10 @@ public:
     uint16_t open(std::string_view name, uint8_t mode, DosError* error);
     // Create (3Ch): creates or truncates a file; a device name opens the device.
     uint16_t create(std::string_view name, uint16_t attributes, DosError* error);
+    // Create for a print job's output: a file that is one of `refused`, or
+    // that a handle here holds open (the picture being printed), is refused
+    // with access denied and left as it was, byte for byte.
+    uint16_t create_output(std::string_view name, std::span<const FileIdentity> refused, DosError* error);
     bool close(uint16_t handle, DosError* error);
     // Returns the count read (0 at end of file); on error 0 and `error` set.
     std::size_t read(uint16_t handle, std::span<uint8_t> buffer, DosError* error);
@@ -60,6 +65,10 @@ public:
 private:
     struct OpenFile;
     OpenFile* lookup(uint16_t handle, DosError* error);
+    // Create (3Ch), refusing the existing files `refuses` names.
+    template <typename Refuses>
+    uint16_t create_file(std::string_view name, const Refuses& refuses, DosError* error);
+    bool holds_open(const FileIdentity& identity) const;
     // Puts an open file in the first free handle from 5 up.
     uint16_t install(std::unique_ptr<OpenFile> file, DosError* error);
     DriveMap drives_;
