@@ -1,7 +1,7 @@
 # cmake --install BUILD --prefix P (or make install PREFIX=P): the programs,
 # the engine library with its C header and pkg-config file, the libraries and
-# host modules the programs load, man pages, the desktop entry, and the data
-# files in P/share/pixmate.
+# host modules the programs load, man pages, the desktop entry and its icon,
+# and the data files in P/share/pixmate.
 install(TARGETS qv_cli pixmate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The host modules are loaded from the folder of pixmate_host (make_host.cpp).
 install(TARGETS qv_shared pixmate_machine pixmate_host pixmate_host_sdl pixmate_host_term
@@ -22,4 +22,5 @@ install(FILES ${CMAKE_BINARY_DIR}/libqv.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/p
 install(FILES ${CMAKE_SOURCE_DIR}/docs/man/pixmate.1 ${CMAKE_SOURCE_DIR}/docs/man/qv.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/frontend/pixmate.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PIXMATE_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 install(FILES ${PIXMATE_DATA_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmate)

@@ -31,7 +31,7 @@ cd "$SCRATCH/work"
 
 for file in bin/qv bin/pixmate include/pixmate/qv_c_api.h lib/pkgconfig/libqv.pc \
     share/man/man1/pixmate.1 share/man/man1/qv.1 share/applications/pixmate.desktop \
-    share/pixmate/PIXMATE.GIF share/pixmate/QV_8X13.FNT; do
+    share/pixmate/PIXMATE.GIF share/pixmate/QV_8X13.FNT share/icons/hicolor/64x64/apps/pixmate.png; do
     [ -s "$P/$file" ] || fail "$file is not installed"
 done
 ls "$LIB"/libqv.so* >/dev/null 2>&1 || fail "libqv is not installed"
