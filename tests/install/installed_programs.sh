@@ -90,6 +90,18 @@ if [ "$LINK_LIBQV" = 1 ]; then
     expect_output "libqv" "00 GIF 0064 0048 08 001 " "$(./use_libqv)"
 fi
 
+# Every option, setting, entry and key that --help names is in the man page.
+for program in qv pixmate; do
+    page=$(sed 's/\\-/-/g' "$P/share/man/man1/$program.1")
+    for word in $("$P/bin/$program" --help |
+        grep -oE -- '--[a-z-]+|PIXMATE_[A-Z0-9_]+|QV_[A-Z]+|(CTRL|ALT)\+[A-Z0-9]+' | sort -u); do
+        case $page in
+        *"$word"*) ;;
+        *) fail "$program.1 does not name $word" ;;
+        esac
+    done
+done
+
 # The man pages and the desktop entry pass their linters.
 for page in "$P"/share/man/man1/*.1; do
     if command -v mandoc >/dev/null; then
