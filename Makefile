@@ -2,12 +2,15 @@
 #   make run    installs what is missing, builds, and starts the program on its demo folder
 #   make test   installs what is missing, builds, and runs every test (plain,
 #               sanitizers, and each fuzz target for a bounded time)
+#   make install [PREFIX=/usr/local] [DESTDIR=...]   builds and installs the programs
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 BENCH_RUNS ?= 7
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all setup build run test test-plain test-sanitize test-fuzz fuzz-long bench clean
+.PHONY: all setup build install run test test-plain test-sanitize test-fuzz fuzz-long bench clean
 
 all: build
 
@@ -17,6 +20,9 @@ setup:
 build: setup
 	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)/release -j$(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)/release --prefix "$(PREFIX)"
 
 run: build
 	@sh scripts/run_demo.sh $(BUILD)/release

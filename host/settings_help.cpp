@@ -15,6 +15,12 @@ const char* const settings_help =
     "                   or \"|command\" (default PRN.OUT in the current directory)\n"
     "  PIXMATE_LPT1..PIXMATE_LPT3, PIXMATE_COM1..PIXMATE_COM4\n"
     "                   where each port goes (default LPT1.OUT ... COM4.OUT)\n"
-    "  PIXMATE_SOUND    off: no tones in the window, no bell in the terminal\n";
+    "  PIXMATE_SOUND    off: no tones in the window, no bell in the terminal\n"
+    "  PIXMATE_PRINT_TIMEOUT\n"
+    "                   seconds, 1 to 3600, a printer or spooler may take no byte\n"
+    "                   before the job gives up (default 30)\n"
+    "  PIXMATE_SPOOLER_LOG\n"
+    "                   where a spooler's error output goes when standard error is a\n"
+    "                   terminal (default SPOOLER.LOG in the current directory)\n";
 
 }  // namespace host

@@ -88,6 +88,7 @@ Machine::Machine(MachineConfig config)
       video_bios_(std::make_unique<bios::VideoBios>(config_video_)),
       xms_(std::make_unique<memory::XmsDriver>(config.memory.xms_kb)),
       ems_(std::make_unique<memory::EmsManager>(config.memory.ems_kb)) {
+    if (config.data_folder) dos.set_data_folder(*config.data_folder);
     video_bios_->start(*this);
     ems_->install(*this);
 }

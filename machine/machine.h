@@ -37,6 +37,8 @@ struct MachineConfig {
     memory::MemorySizes memory;
     // PIXMATE_MOUSE=none: no mouse driver answers interrupt 33h.
     bool mouse_driver = true;
+    // An installed program's data folder (DosFiles::set_data_folder).
+    std::optional<std::string> data_folder;
 
     // From PIXMATE_VIDEO, PIXMATE_DRIVES and the device settings; on a malformed
     // setting returns nothing and sets `error` to a one-line message.

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Prepares the demo folder demo/ inside the build folder (build/release/demo)
 # and starts pixmate in it. The folder is drive C:; it holds the logo
-# PIXMATE.GIF and C:\PIX-MATE\ with sample pictures in every format the
-# program reads, all drawn here by ImageMagick from generated patterns
-# (nothing is downloaded). The tables SYSTEM.DBF and
-# DATABASE.DBF are made by pixmate itself on its first run.
+# PIXMATE.GIF and the Hercules font file (both made by the build) and
+# C:\PIX-MATE\ with sample pictures in every format the program reads, all
+# drawn here by ImageMagick from generated patterns (nothing is downloaded).
+# The tables SYSTEM.DBF and DATABASE.DBF are made by pixmate itself on its
+# first run.
 #   sh scripts/run_demo.sh [BUILD_DIR] [pixmate options...]
 set -eu
 BUILD=${1:-build/release}
@@ -27,9 +28,6 @@ draw() {
     [ -s "$target" ] || "$CONVERT" "$@" "$target"
 }
 
-draw "$DEMO/PIXMATE.GIF" -size 640x480 -seed 7 plasma:navy-purple -blur 0x4 \
-    -fill yellow -stroke black -strokewidth 2 -pointsize 96 -gravity center \
-    -annotate +0-40 'PIX-MATE' -pointsize 48 -annotate +0+60 'II PLUS' -colors 64
 draw "$PICTURES/SUNSET.GIF" -size 320x200 gradient:orange-midnightblue \
     -fill gold -draw 'circle 160,150 160,110' -colors 128
 draw "$PICTURES/PLASMA.PCX" -size 640x480 -seed 11 plasma:fractal -colors 256 -type Palette
@@ -58,8 +56,10 @@ fi
 draw "$PICTURES/GLASS.PNG" -size 400x300 xc:none -fill 'rgba(220,0,0,0.6)' -draw 'circle 150,130 150,40' \
     -fill 'rgba(0,60,230,0.5)' -draw 'circle 250,170 250,80' -background '#ffe8a0'
 
-# The Hercules mode draws text with this font file (made from the ROM font).
-[ -s "$DEMO/QV_8X13.FNT" ] || "$BUILD_PATH/apps/make_qv_font" "$DEMO/QV_8X13.FNT"
+# The logo and the Hercules mode's font file, as the build made them.
+for data in PIXMATE.GIF QV_8X13.FNT; do
+    [ -s "$DEMO/$data" ] || cp "$BUILD_PATH/data/$data" "$DEMO/$data"
+done
 
 cd "$DEMO"
 exec "$BUILD_PATH/apps/pixmate" "$@"

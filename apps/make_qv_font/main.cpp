@@ -1,6 +1,6 @@
 // make_qv_font FILE [FONT_DIR]: writes the Hercules mode's font file, 8 x 13
 // pixels for all 256 codes, from the top 13 rows of the machine's 8 x 14 ROM
-// font (the console fonts in FONT_DIR, /usr/share/consolefonts by default).
+// font (the one built in, or taken from the console fonts in FONT_DIR).
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const machine::bios::RomFonts rom =
-        argc == 3 ? machine::bios::load_rom_fonts(argv[2]) : machine::bios::load_rom_fonts();
+        argc == 3 ? machine::bios::load_rom_fonts(argv[2]) : machine::bios::builtin_rom_fonts();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     const std::string bytes = font_file(rom);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -16,6 +16,7 @@
 #include "apps/pixmate/script_end_capture.h"
 #include "frontend/main_procedure.h"
 #include "host/headless.h"
+#include "host/installation.h"
 #include "host/key_script.h"
 #include "host/make_host.h"
 #include "host/png_writer.h"
@@ -42,6 +43,8 @@ const char* usage_text =
 const char* options_help =
     "The menu shell: run it in the folder that holds SYSTEM.DBF, DATABASE.DBF and\n"
     "PIXMATE.GIF; that folder is drive C: unless PIXMATE_DRIVES says otherwise.\n"
+    "An installed pixmate reads PIXMATE.GIF and QV_8X13.FNT from its share/pixmate\n"
+    "folder when the current folder has none.\n"
     "\n"
     "options:\n"
     "  --backend NAME     sdl (a window; the default with a display), term (the\n"
@@ -53,7 +56,8 @@ const char* options_help =
     "  --text-dump FILE   the text screen as UTF-8 when the program ends\n"
     "  --screenshot FILE  the screen as a PNG picture when the program ends\n"
     "  --video CONFIG     the display adapter, as PIXMATE_VIDEO\n"
-    "  --help             this text\n"
+    "  --version          the program's version\n"
+    "  -h, --help         this text\n"
     "\n"
     "keys of the file browser:\n"
     "  UP DOWN PGUP PGDN  move through the files\n"
@@ -76,10 +80,14 @@ const char* options_help =
 std::optional<std::string> parse_arguments(int argc, char** argv, Options& options) {
     for (int at = 1; at < argc; ++at) {
         std::string_view option = argv[at];
-        if (option == "--help") {
+        if (option == "--help" || option == "-h") {
             std::fputs(usage_text, stdout);
             std::fputs(options_help, stdout);
             std::fputs(host::settings_help, stdout);
+            return std::string();
+        }
+        if (option == "--version") {
+            std::printf("pixmate %s\n", host::program_version);
             return std::string();
         }
         if (option != "--backend" && option != "--keys" && option != "--text-dump" && option != "--screenshot" &&
@@ -126,6 +134,8 @@ int main(int argc, char** argv) {
     std::string error;
     auto config = machine::MachineConfig::for_program(options.video, &error);
     if (!config) return usage(error);
+    host::report_missing_data("pixmate", {host::logo_file, host::hercules_font_file});
+    if (auto data = host::installed_data_folder()) config->data_folder = data->string();
     // A scripted run does the same thing every time in virtual time.
     config->virtual_time = options.backend == "headless";
 

@@ -11,6 +11,7 @@
 
 #include "engine/core/entries.h"
 #include "host/headless.h"
+#include "host/installation.h"
 #include "host/key_script.h"
 #include "host/make_host.h"
 #include "host/png_writer.h"
@@ -50,7 +51,8 @@ const char* options_help =
     "  --video CONFIG     the display adapter, as PIXMATE_VIDEO\n"
     "  --backend NAME     headless (the default), sdl or term\n"
     "  --wait             wait for a key after the last call\n"
-    "  --help             this text\n"
+    "  --version          the program's version\n"
+    "  -h, --help         this text\n"
     "\n"
     "entries (any case, with or without QV_), each with one argument:\n";
 
@@ -104,13 +106,16 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Options& optio
         at += 2;
         return std::string(argv[at - 1]);
     };
-    while (at < argc && std::strncmp(argv[at], "--", 2) == 0) {
+    while (at < argc && (std::strncmp(argv[at], "--", 2) == 0 || std::strcmp(argv[at], "-h") == 0)) {
         std::string_view option = argv[at];
         if (option == "--wait") {
             options.wait = true;
             ++at;
-        } else if (option == "--help") {
+        } else if (option == "--help" || option == "-h") {
             print_help();
+            return std::string();
+        } else if (option == "--version") {
+            std::printf("qv %s\n", host::program_version);
             return std::string();
         } else if (option == "--screenshot" || option == "--text-dump" || option == "--keys" ||
                    option == "--video" || option == "--backend") {
@@ -163,6 +168,8 @@ int main(int argc, char** argv) {
     std::string error;
     auto config = machine::MachineConfig::for_program(options.video, &error);
     if (!config) return usage(error);
+    host::report_missing_data("qv", {host::hercules_font_file});
+    if (auto data = host::installed_data_folder()) config->data_folder = data->string();
     // A person watching a window or a terminal needs real time; a scripted
     // run does the same thing every time in virtual time.
     config->virtual_time = options.backend == "headless";

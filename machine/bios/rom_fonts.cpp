@@ -7,6 +7,7 @@
 
 #include "machine/bios/gzip_file.h"
 #include "machine/bios/psf_font.h"
+#include "machine/bios/rom_font_files.h"
 #include "machine/cp437.h"
 
 namespace machine::bios {
@@ -15,23 +16,17 @@ namespace {
 // No console font file comes near this.
 constexpr std::size_t font_file_limit = 1 << 20;
 
-// The files of each height in the order they are asked for a character: the
-// first is a Latin-1 font, the others fill in the box drawing, block and
-// Greek characters of code page 437.
-constexpr std::initializer_list<const char*> files16 = {"default8x16.psf.gz", "lat1-16.psf.gz"};
-constexpr std::initializer_list<const char*> files14 = {"lat1-14.psf.gz", "Cyr_a8x14.psf.gz", "iso07.f14.psf.gz",
-                                                       "LatArCyrHeb-14.psf.gz"};
-constexpr std::initializer_list<const char*> files8 = {"lat1-08.psf.gz", "Cyr_a8x8.psf.gz", "iso07.f08.psf.gz",
-                                                      "LatArCyrHeb-08.psf.gz"};
-
 std::vector<PsfFont> load_fonts(const std::filesystem::path& directory, std::initializer_list<const char*> names,
-                                uint32_t height) {
+                                uint32_t height, std::vector<std::string>* unusable) {
     std::vector<PsfFont> fonts;
     for (const char* name : names) {
-        auto bytes = read_gzip_file((directory / name).string(), font_file_limit);
-        if (!bytes) continue;
-        auto font = parse_psf(*bytes);
-        if (font && font->height == height) fonts.push_back(std::move(*font));
+        const std::string path = (directory / name).string();
+        auto bytes = read_gzip_file(path, font_file_limit);
+        auto font = bytes ? parse_psf(*bytes) : std::nullopt;
+        if (font && font->height == height)
+            fonts.push_back(std::move(*font));
+        else if (unusable)
+            unusable->push_back(path);
     }
     return fonts;
 }
@@ -55,11 +50,11 @@ void build(std::span<uint8_t> out, uint32_t height, const std::vector<PsfFont>& 
 
 }  // namespace
 
-RomFonts load_rom_fonts(const std::filesystem::path& directory) {
+RomFonts load_rom_fonts(const std::filesystem::path& directory, std::vector<std::string>* unusable) {
     RomFonts fonts;
-    build(fonts.font16, 16, load_fonts(directory, files16, 16));
-    build(fonts.font14, 14, load_fonts(directory, files14, 14));
-    build(fonts.font8, 8, load_fonts(directory, files8, 8));
+    build(fonts.font16, 16, load_fonts(directory, rom_font_files16, 16, unusable));
+    build(fonts.font14, 14, load_fonts(directory, rom_font_files14, 14, unusable));
+    build(fonts.font8, 8, load_fonts(directory, rom_font_files8, 8, unusable));
     return fonts;
 }
 

@@ -40,7 +40,7 @@ const std::array<uint8_t, VideoRom::size>& VideoRom::image() const {
     put16(*rom, at, 0xFFFF);
     put16(*rom, no_alternates, 0);
 
-    RomFonts fonts = load_rom_fonts();
+    const RomFonts& fonts = builtin_rom_fonts();
     std::copy(fonts.font8.begin(), fonts.font8.end(), rom->begin() + font8);
     std::copy(fonts.font14.begin(), fonts.font14.end(), rom->begin() + font14);
     std::copy(fonts.font16.begin(), fonts.font16.end(), rom->begin() + font16);

@@ -72,6 +72,10 @@ int host_flags(OpenAccess access) {
     return O_RDWR;
 }
 
+// A name with neither drive nor folder: "PIXMATE.GIF", not "C:PIXMATE.GIF"
+// nor "\\PIXMATE.GIF".
+bool is_bare_name(std::string_view name) { return name.find_first_of(":\\/") == std::string_view::npos; }
+
 }  // namespace
 
 DosFiles::DosFiles(DriveMap drives, DeviceRoutes routes)
@@ -84,6 +88,18 @@ DosFiles::DosFiles(DriveMap drives, DeviceRoutes routes)
 }
 
 DosFiles::~DosFiles() = default;
+
+void DosFiles::set_data_folder(const std::string& folder) {
+    data_drive_ = DriveMap::parse("", folder, nullptr);
+}
+
+std::optional<Resolved> DosFiles::data_file(std::string_view name) const {
+    if (!data_drive_ || !is_bare_name(name)) return std::nullopt;
+    std::optional<Resolved> resolved = resolve(*data_drive_, name, nullptr);
+    if (!resolved || !resolved->exists || resolved->is_directory || resolved->device != Device::none)
+        return std::nullopt;
+    return resolved;
+}
 
 uint16_t DosFiles::install(std::unique_ptr<OpenFile> file, DosError* error) {
     for (std::size_t handle = first_new_handle; handle < table_.size(); ++handle) {
@@ -102,6 +118,9 @@ uint16_t DosFiles::open(std::string_view name, uint8_t mode, DosError* error) {
     std::optional<Resolved> resolved = resolve(drives_, name, error);
     if (!resolved) return 0;
     if (resolved->device != Device::none) return install(OpenFile::for_device(resolved->device, access), error);
+    if (!resolved->exists && access == OpenAccess::read) {
+        if (auto data = data_file(name)) resolved = std::move(data);
+    }
     if (!resolved->exists) return fail<uint16_t>(error, DosError::file_not_found, 0);
     if (resolved->is_directory) return fail<uint16_t>(error, DosError::access_denied, 0);
 

@@ -4,7 +4,9 @@
 // 3 AUX (COM1), 4 PRN. 0 is never handed out for a new file.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,12 @@ public:
 
     DosFiles(DriveMap drives, DeviceRoutes routes);
     ~DosFiles();
+
+    // An installed program's data folder (share/pixmate): a file opened for
+    // reading by a bare name (no drive, no folder), such as the logo or the
+    // Hercules font file, that the current directory lacks is read from
+    // there. Nothing is ever written there.
+    void set_data_folder(const std::string& folder);
 
     // Open (3Dh): mode bits 0-2 are the access (0 read, 1 write, 2 both); sharing bits are accepted.
     uint16_t open(std::string_view name, uint8_t mode, DosError* error);
@@ -71,7 +79,10 @@ private:
     bool holds_open(const FileIdentity& identity) const;
     // Puts an open file in the first free handle from 5 up.
     uint16_t install(std::unique_ptr<OpenFile> file, DosError* error);
+    // Where a bare name that the current directory lacks is read from.
+    std::optional<Resolved> data_file(std::string_view name) const;
     DriveMap drives_;
+    std::optional<DriveMap> data_drive_;
     DeviceSinks sinks_;
     std::vector<std::unique_ptr<OpenFile>> table_;
 };

@@ -274,3 +274,46 @@ TEST_F(DosFilesTest, SpecialHostFilesAreRefusedWithoutWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// An installed program's data folder serves a bare name the current
+// directory lacks, for reading only; the current directory's own file comes
+// first, and a name with a drive or a folder never reaches the data folder.
+TEST_F(DosFilesTest, DataFolderServesBareNamesForReadingOnly) {
+    ScratchDir data;
+    data.write("PIXMATE.GIF", "installed logo");
+    data.write("QV_8X13.FNT", "installed font");
+    dir.write("qv_8x13.fnt", "own font");
+    files->set_data_folder(data.str());
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        const char* read;  // nullptr: file not found
+    };
+    for (const Case& c : {Case{"pixmate.gif", read_only, "installed logo"}, Case{"QV_8X13.FNT", read_only, "own font"},
+                          Case{"C:PIXMATE.GIF", read_only, nullptr}, Case{"\\PIXMATE.GIF", read_only, nullptr},
+                          Case{"pics/PIXMATE.GIF", read_only, nullptr}, Case{"PIXMATE.GIF", read_write, nullptr},
+                          Case{"PIXMATE.GIF", write_only, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        DosError error{};
+        uint16_t handle = files->open(c.name, c.mode, &error);
+        if (!c.read) {
+            EXPECT_EQ(handle, 0);
+            EXPECT_EQ(error, DosError::file_not_found);
+            continue;
+        }
+        ASSERT_NE(handle, 0);
+        EXPECT_EQ(read_all(handle), c.read);
+        EXPECT_TRUE(files->close(handle, nullptr));
+    }
+    // Creating and deleting stay in the current directory.
+    uint16_t created = files->create("PIXMATE.GIF", 0, nullptr);
+    ASSERT_NE(created, 0);
+    EXPECT_TRUE(files->close(created, nullptr));
+    EXPECT_TRUE(files->remove("PIXMATE.GIF", nullptr));
+    EXPECT_FALSE(files->remove("PIXMATE.GIF", nullptr));
+    EXPECT_EQ(data.read("PIXMATE.GIF"), "installed logo");
+}
+
+}  // namespace

@@ -98,12 +98,28 @@ TEST(VideoPsfFont, DamagedFilesAreRefused) {
     EXPECT_EQ(font->glyph_for(0x263A), 1u);
 }
 
-TEST(VideoPsfFont, MissingFontFilesLeaveBlankFonts) {
-    machine::bios::RomFonts fonts = machine::bios::load_rom_fonts("/nonexistent/fonts");
+TEST(VideoPsfFont, MissingFontFilesLeaveBlankFontsAndAreNamed) {
+    std::vector<std::string> unusable;
+    machine::bios::RomFonts fonts = machine::bios::load_rom_fonts("/nonexistent/fonts", &unusable);
     auto blank = [](const auto& glyphs) { return std::all_of(glyphs.begin(), glyphs.end(), [](uint8_t b) { return b == 0; }); };
     EXPECT_TRUE(blank(fonts.font8));
     EXPECT_TRUE(blank(fonts.font14));
     EXPECT_TRUE(blank(fonts.font16));
+    EXPECT_EQ(unusable.size(), 10u);
+    EXPECT_NE(std::find(unusable.begin(), unusable.end(), "/nonexistent/fonts/default8x16.psf.gz"), unusable.end());
+}
+
+// The fonts the build put into the program are glyph for glyph what the
+// console fonts give now.
+TEST(VideoPsfFont, BuiltInFontsAreTheConsoleFonts) {
+    std::vector<std::string> unusable;
+    const machine::bios::RomFonts now = machine::bios::load_rom_fonts(machine::bios::console_font_directory, &unusable);
+    if (!unusable.empty()) GTEST_SKIP() << "console-data is not installed: " << unusable.front();
+    const machine::bios::RomFonts& built_in = machine::bios::builtin_rom_fonts();
+    EXPECT_EQ(built_in.font8, now.font8);
+    EXPECT_EQ(built_in.font14, now.font14);
+    EXPECT_EQ(built_in.font16, now.font16);
+    EXPECT_TRUE(std::any_of(built_in.font16.begin(), built_in.font16.end(), [](uint8_t b) { return b != 0; }));
 }
 
 TEST(VideoPsfFont, ConsoleFontsCoverCodePage437) {
