@@ -260,22 +260,36 @@ TEST_F(JpegReader, BestFitViewMapsFromTheReducedPicture) {
 }
 
 // Printed two inches wide at 300 dpi (600 dots), the picture decodes at 1/2:
-// the printer gets the same bytes as for djpeg's 1/2 picture.
+// the printer gets the same bytes as for djpeg's 1/2 picture, in PostScript
+// too. One pixel a dot (/SO) prints the stored pixels, never a reduced
+// decode's.
 TEST_F(JpegReader, SmallPrintMapsFromTheReducedPicture) {
     ASSERT_TRUE(make("L.JPG", 2400, 1800, {}));
-    auto half = djpeg(path("L.JPG"), {"-scale", "1/2"});
-    ASSERT_TRUE(half);
-    pc.dir().write("Q.PPM", "P6\n1200 900\n255\n" + std::string(half->rgb.begin(), half->rgb.end()));
-    ASSERT_TRUE(testing_support::imagemagick({path("Q.PPM").string(), "-orient", "TopLeft", path("Q.TGA").string()}));
-    std::string printed[2];
-    const char* names[2] = {"Q.TGA", "L.JPG"};
-    for (int i = 0; i < 2; ++i) {
-        const std::size_t before = pc.dir().read("PRN.OUT").size();  // the printer file grows
-        EXPECT_EQ(QV_PRANY(std::string("/N") + names[i] + " /OD0 /WR2 /WB1.5"), "00");
-        printed[i] = pc.dir().read("PRN.OUT").substr(before);
+    struct Case {
+        const char* switches;
+        const char* scale;
+        int width, height;
+    };
+    const Case cases[] = {{"/OD0 /WR2 /WB1.5", "1/2", 1200, 900},
+                          {"/OD0 /SO /WR2 /WB1.5", "1/1", 2400, 1800},
+                          {"/OD2 /WR2 /WB1.5", "1/2", 1200, 900}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        auto decoded = djpeg(path("L.JPG"), {"-scale", c.scale});
+        ASSERT_TRUE(decoded);
+        pc.dir().write("Q.PPM", "P6\n" + std::to_string(c.width) + " " + std::to_string(c.height) + "\n255\n" +
+                                    std::string(decoded->rgb.begin(), decoded->rgb.end()));
+        ASSERT_TRUE(testing_support::imagemagick({path("Q.PPM").string(), "-orient", "TopLeft", path("Q.TGA").string()}));
+        std::string printed[2];
+        const char* names[2] = {"Q.TGA", "L.JPG"};
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t before = pc.dir().read("PRN.OUT").size();  // the printer file grows
+            EXPECT_EQ(QV_PRANY(std::string("/N") + names[i] + " " + c.switches), "00");
+            printed[i] = pc.dir().read("PRN.OUT").substr(before);
+        }
+        EXPECT_FALSE(printed[0].empty());
+        EXPECT_TRUE(printed[0] == printed[1]) << "sizes " << printed[0].size() << " and " << printed[1].size();
     }
-    EXPECT_FALSE(printed[0].empty());
-    EXPECT_TRUE(printed[0] == printed[1]) << "sizes " << printed[0].size() << " and " << printed[1].size();
 }
 
 // Damaged data: the rows before the damage are decoded, a row past it fails,
