@@ -260,6 +260,14 @@ def cases(qv, pics, scratch):
           f"bmptopnm {p}/bmp24.bmp | pamscale -xyfit {LETTER_DOTS} | ppmtopgm "
           f"| pnmtops -dpi 300 -nocenter -imagewidth 8.5 > {o}/out.ps",
           ["bmptopnm", "pamscale", "ppmtopgm", "pnmtops"])]))
+    result.append(Case(
+        "Printing the 24-bit BMP two inches wide at 300 dpi",
+        "PostScript colour",
+        f'{qv} PRANY "/NC:bmp24.bmp /OD1 /WR2 /WB1.5 /PRD:OUT.PS"',
+        [("netpbm pamscale | pnmtops",
+          f"bmptopnm {p}/bmp24.bmp | pamscale -xyfit 597 447 "
+          f"| pnmtops -dpi 300 -nocenter -imagewidth 2 > {o}/out.ps",
+          ["bmptopnm", "pamscale", "pnmtops"])]))
     jpeg_print = laserjet_pipeline("jpeg90.jpg", "djpeg")
     result.append(Case(
         "Printing the JPEG (quality 90, 4:2:0) on a letter page at 300 dpi",

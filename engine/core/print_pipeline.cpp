@@ -26,9 +26,6 @@ const PrintDriver& job_driver(int16_t driver) { return driver_override ? *driver
 
 // White paper in the grey and the red, green, blue printer rows.
 constexpr uint8_t blank_sample = 0xFF;
-// 64 million samples: a 50-megapixel photograph cut short still ends its page.
-constexpr int64_t most_blank_completed_samples = int64_t{64} << 20;
-
 
 // Where the rows of a job come from: a started reader or the screen.
 class RowSource {
@@ -117,13 +114,9 @@ public:
         *r_.kept = placement;
         samples_ = placement;
         if (is_postscript(job_.driver) && !job_.dpi_given) {
-            // One printer dot per source pixel; the PostScript header scales.
-            samples_ = job_.crop;
-            PrintJob same_size = job_;
-            same_size.scale_mode = scale_size_to_size;
-            if (!prepare_maps(same_size, samples_, *r_.scaled, *r_.picture, *r_.page)) return fail(rc_memory);
-            samples_.rows = job_.crop.rows;
-            samples_.cols = job_.crop.cols;
+            // One sample per source pixel, at most one per dot of the
+            // placement; the PostScript header scales.
+            if (!prepare_sample_maps(job_, placement, samples_, *r_.picture, *r_.page)) return fail(rc_memory);
             own_resolution_ = true;
         }
         return true;
@@ -161,7 +154,7 @@ public:
         const std::span<uint8_t> printer_row(printer.get(), printer_bytes);
         const std::span<uint8_t> hex_line(hex.get(), hex_bytes);
 
-        const int32_t total = own_resolution_ ? job_.crop.rows : r_.kept->rows;
+        const int32_t total = samples_.rows;
         int32_t first = 0;
         if (!own_resolution_ && !bottom_up) {
             first = int32_t{job_.dpi} * job_.top_margin / 100 - r_.kept->top;
@@ -196,14 +189,9 @@ public:
 private:
     // A PostScript image takes every sample its header announced before the
     // page's end is read as a program again, so the rows not printed go out
-    // blank; but only up to the samples of a large photograph, since a short
-    // file claiming a huge picture must not turn into huge output (that page
-    // stays unfinished and the printer drops it at the end of the job).
+    // blank (never more than the placement has dots).
     void complete_image(const PrintDriver& driver, int32_t rows_left, std::span<uint8_t> printer_row,
                         std::span<uint8_t> hex_line) {
-        const int64_t samples = int64_t{samples_.rows} * samples_.cols;
-        const int64_t page_dots = int64_t{r_.page->width} * r_.page->height;
-        if (samples > std::max(page_dots, most_blank_completed_samples)) return;
         std::fill(printer_row.begin(), printer_row.end(), blank_sample);
         for (int32_t n = 0; n < rows_left; ++n) driver.driver_row(job_, printer_row, hex_line);
     }
@@ -247,9 +235,7 @@ void file_job(PrintJob& job) {
     page_geometry(job, *records.placement, *records.page);
     if (stop_for_verify(job)) return;
 
-    // PostScript without a resolution prints one dot per stored pixel.
-    if (!(is_postscript(job.driver) && !job.dpi_given))
-        offer_reduced_size(*reader, job, *records.placement, picture, *records.page);
+    offer_reduced_size(*reader, job, *records.placement, picture, *records.page);
     MapsScope maps;
     PrintRun run(job, records);
     if (!run.prepare()) return;

@@ -14,7 +14,8 @@ bool crop_is_whole_picture(const JobContext& job, const ImageHeader& image) {
 
 void offer_reduced_size(const Reader& reader, JobContext& job, const ViewWindow& window, ImageHeader& image,
                         const ScreenHeader& screen) {
-    if (!reader.reduce || !crop_is_whole_picture(job, image)) return;
+    // One pixel a screen pixel (/SO) shows the stored pixels themselves.
+    if (!reader.reduce || !crop_is_whole_picture(job, image) || job.scale_mode == scale_size_to_size) return;
     ViewWindow trial = window;
     OutputSize size{};
     const bool mapped = prepare_conversion(job, trial, size, image, screen) != 0;

@@ -1,7 +1,8 @@
 #pragma once
 // A picture shown much smaller than it is stored: a reader that can decode it
 // at a reduced size (a JPEG at 1/2, 1/4 or 1/8) is told the size the maps
-// need, and the maps are then built from the reduced picture.
+// need, and the maps are then built from the reduced picture. Not for one
+// pixel a screen pixel (/SO).
 #include "engine/base/image_header.h"
 #include "engine/base/job_context.h"
 #include "engine/base/reader.h"

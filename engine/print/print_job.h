@@ -89,7 +89,8 @@ struct PrintDriver {
     // `placement`: the picture on paper in dots (after it shrank to the scaled
     // picture). `samples`: rows = printer rows that will be sent, cols = dots
     // per printer row (equal to the placement's size except for PostScript at
-    // the picture's own resolution). `picture`: for bottom_up.
+    // the picture's own resolution: the crop's size, but never more than the
+    // placement's either way). `picture`: for bottom_up.
     void (*driver_header)(const PrintJob& job, const PrintRect& placement, const PrintRect& samples,
                           const ImageHeader& picture);
     // One printer row as convert_row left it: (output_bits + 7) / 8 x

@@ -187,6 +187,23 @@ int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, c
     return 1;
 }
 
+int prepare_sample_maps(const PrintJob& job, const PrintRect& placement, PrintRect& samples,
+                        const ImageHeader& picture, const PageHeader& page) {
+    // A picture squeezed below one dot still sends one sample.
+    auto fewest = [](int16_t pixels, int16_t dots) { return std::min(pixels, std::max<int16_t>(dots, 1)); };
+    samples = job.crop;
+    samples.rows = fewest(job.crop.rows, placement.rows);
+    samples.cols = fewest(job.crop.cols, placement.cols);
+    samples.bottom = narrow(samples.top + samples.rows - 1);
+    samples.right = narrow(samples.left + samples.cols - 1);
+    // Stretching the crop into as many samples as it has pixels maps each
+    // pixel to itself: a picture no larger than its place prints as stored.
+    PrintJob stretched = job;
+    stretched.scale_mode = scale_stretch;
+    PrintRect scaled{};
+    return prepare_maps(stretched, samples, scaled, picture, page);
+}
+
 int16_t source_row(int32_t r) {
     const RasterState& state = raster_state();
     const int64_t step = state.row_den == 0 ? 0 : int64_t{r} * state.row_num / state.row_den;

@@ -16,6 +16,14 @@ namespace engine {
 int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, const ImageHeader& picture,
                  const PageHeader& page);
 
+// PostScript at the picture's own resolution: `samples` (the crop's
+// position) gets one sample per source pixel of the crop, but never more in
+// either axis than `placement` (the picture on paper) has dots; an axis with
+// more pixels is mapped onto those dots as a stretch maps it, each axis on its
+// own. Rebuilds the maps as prepare_maps does; 0 when memory runs out.
+int prepare_sample_maps(const PrintJob& job, const PrintRect& placement, PrintRect& samples,
+                        const ImageHeader& picture, const PageHeader& page);
+
 // The source row that feeds output row `r`.
 int16_t source_row(int32_t r);
 

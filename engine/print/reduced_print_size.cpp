@@ -11,7 +11,8 @@ void offer_reduced_size(const Reader& reader, PrintJob& job, const PrintRect& pl
     const PrintRect& crop = job.crop;
     const bool whole = crop.top == 0 && crop.left == 0 && crop.bottom == picture.height - 1 &&
                        crop.right == picture.width - 1;
-    if (!reader.reduce || !whole) return;
+    // One pixel a dot (/SO) prints the stored pixels themselves.
+    if (!reader.reduce || !whole || job.scale_mode == scale_size_to_size) return;
     PrintRect trial = placement;
     PrintRect scaled{};
     const bool mapped = prepare_maps(job, trial, scaled, picture, page) != 0;

@@ -337,6 +337,194 @@ std::vector<int> comment_numbers(const std::string& text, const std::string& nam
     return values;
 }
 
+// ---- At most one sample per dot of the picture's place ----
+
+// Width and height of the image operator's line ("w h 8 [...]").
+std::pair<int, int> image_size(const std::string& ps) {
+    const std::size_t at = ps.find(" 8 [");
+    if (at == std::string::npos) return {0, 0};
+    std::istringstream numbers(ps.substr(ps.rfind('\n', at) + 1, at));
+    std::pair<int, int> size;
+    numbers >> size.first >> size.second;
+    return size;
+}
+
+// A picture with no more pixels than its place has dots prints as it always did.
+TEST_F(PostScript, SmallPicturesPrintAsBeforeByteForByte) {
+    const uint8_t pixels[] = {0x10, 0x20, 0x30, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0,
+                              0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x40, 0x90, 0xC0, 0xC8, 0x64, 0x32};
+    pc.dir().write("SMALL.PPM", "P6\n4 3\n255\n" + std::string(std::begin(pixels), std::end(pixels)));
+    const std::string ppm = (pc.dir().path() / "SMALL.PPM").string();
+    ASSERT_TRUE(testing_support::imagemagick({ppm, (pc.dir().path() / "SMALL.GIF").string()}));
+    ASSERT_TRUE(testing_support::imagemagick({ppm, "-type", "TrueColor", "BMP3:" + (pc.dir().path() / "SMALL.BMP").string()}));
+    ASSERT_EQ(QV_PRANY("/NC:\\SMALL.GIF /OD1 /WL1 /WT1 /WR3 /WB2 /PRC:\\OUT.PS"), "00");
+    EXPECT_EQ(pc.dir().read("OUT.PS"),
+              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 72 649 167 720\r\ngsave\r\n/#copies 1 def\r\n"
+              "/rlen 4 string def\r\n/glen 4 string def\r\n/blen 4 string def\r\n72 720 translate\r\n95 71 scale\r\n"
+              "4 3 8 [4 0 0 -3 0 0]\r\n{ currentfile rlen readhexstring pop }\r\n"
+              "{ currentfile glen readhexstring pop }\r\n{ currentfile blen readhexstring pop }\r\n"
+              "true 3 colorimage\r\n10FF0000\r\n2000FF00\r\n300000FF\r\n80FF00FF\r\n80FFFF00\r\n8000FFFF\r\n"
+              "00FF40C8\r\n00FF9064\r\n00FFC032\r\ngrestore\r\nshowpage\r\n");
+    ASSERT_EQ(QV_PRANY("/NC:\\SMALL.BMP /OD2 /ROT90 /WL1 /WT1 /WR3 /WB2 /ES /PRC:\\OUT.PS"), "00");
+    EXPECT_EQ(pc.dir().read("OUT.PS"),
+              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 73 649 126 720\r\ngsave\r\n/#copies 1 def\r\n"
+              "/rlen 4 string def\r\n/glen 4 string def\r\n/blen 4 string def\r\n73 720 translate\r\n53 71 scale\r\n"
+              "-90 rotate\r\n4 3 8 [4 0 0 3 0 0]\r\n{ currentfile rlen readhexstring pop }\r\nimage\r\n"
+              "00FF7D7C\r\n80E2B268\r\n1C4C961C\r\ngrestore\r\n");
+}
+
+// A BMP header with a grey palette of 16 and `data` as its RLE4 pixels.
+std::string rle4_bmp(int32_t width, int32_t height, const std::string& data) {
+    auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+        return out;
+    };
+    const uint32_t pixels_at = 14 + 40 + 64;
+    std::string bmp = "BM" + le(pixels_at + static_cast<uint32_t>(data.size()), 4) + le(0, 4) + le(pixels_at, 4);
+    bmp += le(40, 4) + le(static_cast<uint32_t>(width), 4) + le(static_cast<uint32_t>(height), 4) + le(1, 2) + le(4, 2);
+    bmp += le(2, 4) + le(static_cast<uint32_t>(data.size()), 4) + le(2835, 4) + le(2835, 4) + le(16, 4) + le(0, 4);
+    for (int i = 0; i < 16; ++i) bmp += std::string(3, static_cast<char>(i * 17)) + '\0';
+    return bmp + data;
+}
+
+// Tiny files claiming huge pictures: the samples are the place's dots, the
+// box is the place's, a picture whose data end early answers 13 and its
+// image is still completed with blank rows, so the page ends and renders.
+TEST_F(PostScript, TinyFilesClaimingHugePicturesSendOnlyTheirPlacesDots) {
+    // Runs of two greys over five rows, then the end of the bitmap (00 01) or nothing.
+    const std::string runs("\xFF\x12\xFF\x34\0\0\x80\x56\0\0\xFF\x78\0\0\x40\x9A\0\0", 18);
+    const std::string ended = rle4_bmp(6409, 12547, runs + std::string("\0\1", 2));
+    const std::string cut = rle4_bmp(6409, 12547, runs + "\x10\xBC");
+    // 8000 x 8000, black and white, whose LZW data end after one code.
+    const std::string gif("GIF89a\x40\x1F\x40\x1F\x80\0\0\0\0\0\xFF\xFF\xFF,\0\0\0\0\x40\x1F\x40\x1F\0\x02\x02\x44\x01\0;", 35);
+    ASSERT_EQ(ended.size(), 138u);
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        const char* switches;
+        const char* answer;
+        std::pair<int, int> samples;
+        std::vector<int> box;
+    };
+    const Case cases[] = {
+        {"ENDED.BMP", ended, "/OD1 /WR1 /WB1", "00", {151, 296}, {0, 721, 36, 792}},
+        {"CUT.BMP", cut, "/OD2 /WR1 /WB1", "13", {151, 296}, {0, 721, 36, 792}},
+        {"HUGE.GIF", gif, "/OD1 /WR2 /WB2", "13", {597, 597}, {0, 649, 143, 792}},
+        {"HUGE.GIF", gif, "/OD2 /LAN /WR2 /WB2", "13", {597, 597}, {0, 0, 143, 143}},
+        {"HUGE.GIF", gif, "/OD2 /ROT270 /WR2 /WB2", "13", {597, 597}, {0, 648, 143, 791}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.switches);
+        pc.dir().write(c.name, c.bytes);
+        ASSERT_EQ(QV_PRANY(std::string("/NC:\\") + c.name + " " + c.switches + " /PRC:\\OUT.PS"), c.answer);
+        const std::string ps = pc.dir().read("OUT.PS");
+        EXPECT_LT(ps.size(), 3u << 20);
+        EXPECT_EQ(image_size(ps), c.samples);
+        EXPECT_EQ(comment_numbers(ps, "%%BoundingBox:"), c.box);
+        const bool colour = std::string(c.switches).find("/OD1") != std::string::npos;
+        const auto lines = hex_lines(ps, colour ? "colorimage\r\n" : "image\r\n");
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.samples.second * (colour ? 3 : 1)));
+        EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.size() == static_cast<std::size_t>(2 * c.samples.first);
+        }));
+        EXPECT_EQ(ps.substr(ps.size() - 20), "grestore\r\nshowpage\r\n");
+        EXPECT_TRUE(render("OUT.PS", colour ? "png16m" : "pnggray", 10));
+    }
+}
+
+// One axis wider than its place and the other not: only the wide one is
+// reduced, by the stretch map (its last sample the crop's last pixel).
+TEST_F(PostScript, EachAxisIsReducedOnItsOwn) {
+    struct Case {
+        int width, height;
+        int sent_cols, sent_rows;
+    };
+    // A one-inch square window is 297 dots each way at 300 dpi.
+    const Case cases[] = {{1000, 10, 297, 10}, {297, 10, 297, 10}, {10, 1000, 10, 297}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::string pgm = "P5\n" + std::to_string(c.width) + " " + std::to_string(c.height) + "\n255\n";
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) pgm += static_cast<char>((x * 7 + y * 31) % 256);
+        pc.dir().write("AXIS.PGM", pgm);
+        ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "AXIS.PGM").string(), (pc.dir().path() / "AXIS.GIF").string()}));
+        const auto picture = testing_support::decode_with_imagemagick(pc.dir().path() / "AXIS.GIF");
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(QV_PRANY("/NC:\\AXIS.GIF /OD2 /SS /WR1 /WB1 /PRC:\\OUT.PS"), "00");
+        const std::string ps = pc.dir().read("OUT.PS");
+        EXPECT_EQ(image_size(ps), std::pair(c.sent_cols, c.sent_rows));
+        const auto lines = hex_lines(ps, "image\r\n");
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.sent_rows));
+        auto pick = [](int i, int sent, int pixels) { return i == sent - 1 ? pixels - 1 : i * pixels / sent; };
+        for (int r = 0; r < c.sent_rows; ++r) {
+            const int y = c.sent_rows == c.height ? r : r * c.height / c.sent_rows;
+            std::vector<uint8_t> want;
+            for (int i = 0; i < c.sent_cols; ++i)
+                want.push_back(picture->rgb[static_cast<std::size_t>((y * c.width + pick(i, c.sent_cols, c.width)) * 3)]);
+            ASSERT_EQ(lines[static_cast<std::size_t>(r)], hex(want)) << "row " << r;
+        }
+    }
+}
+
+// A photograph printed two inches wide sends its place's dots, and
+// Ghostscript draws the picture ImageMagick's resize of it shows, whatever
+// the rotation and through the reduced JPEG decode too.
+TEST_F(PostScript, PhotoPrintedSmallIsReducedAndLooksTheSame) {
+    const std::string source = (pc.dir().path() / "PHOTO.PNG").string();
+    ASSERT_TRUE(testing_support::imagemagick(
+        {"-size", "3000x4000", "gradient:black-white", "-rotate", "90", "-fill", "#D02020", "-draw",
+         "rectangle 400,300 1600,1500", "-fill", "#2040C0", "-draw", "circle 3000,2000 3000,2700", "-fill", "#30C040",
+         "-draw", "rectangle 2200,200 3800,900", "-type", "TrueColor", source}));
+    ASSERT_TRUE(testing_support::imagemagick({source, "-type", "TrueColor", "BMP3:" + (pc.dir().path() / "PHOTO.BMP").string()}));
+    ASSERT_TRUE(testing_support::imagemagick({source, "-quality", "92", (pc.dir().path() / "PHOTO.JPG").string()}));
+    struct Job {
+        const char* command;
+        const char* turn;  // ImageMagick's rotation of the picture as it lies on the sheet
+    };
+    const Job jobs[] = {
+        {"/NC:\\PHOTO.BMP /OD2 /WL1 /WT1 /WR3 /WB3", "0"},   {"/NC:\\PHOTO.BMP /OD1 /WL1 /WT1 /WR3 /WB3 /ROT90", "90"},
+        {"/NC:\\PHOTO.JPG /OD1 /WL1 /WT1 /WR3 /WB3", "0"},   {"/NC:\\PHOTO.JPG /OD2 /LAN /WL1 /WT1 /WR3 /WB3", "-90"},
+        {"/NC:\\PHOTO.BMP /OD1 /WL1 /WT1 /WR3 /WB3 /ROT180", "180"},
+    };
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.command);
+        ASSERT_EQ(QV_PRANY(std::string(job.command) + " /PRC:\\OUT.PS"), "00");
+        const std::string ps = pc.dir().read("OUT.PS");
+        const bool colour = std::string(job.command).find("/OD1") != std::string::npos;
+        EXPECT_LT(ps.size(), 2u << 20);
+        // Two inches at 300 dpi are 597 dots; 4:3 into them.
+        EXPECT_EQ(image_size(ps), std::pair(597, 447));
+        const auto box = comment_numbers(ps, "%%BoundingBox:");
+        ASSERT_EQ(box.size(), 4u);
+        const auto page = render("OUT.PS", colour ? "png16m" : "pnggray", 144);  // two pixels a point
+        ASSERT_TRUE(page);
+        const int left = box[0] * 2, top = (792 - box[3]) * 2, bw = (box[2] - box[0]) * 2, bh = (box[3] - box[1]) * 2;
+        ASSERT_LE(left + bw, page->width);
+        ASSERT_LE(top + bh, page->height);
+        const std::string want_file = (pc.dir().path() / "WANT.PPM").string();
+        ASSERT_TRUE(testing_support::imagemagick(
+            {source, "-rotate", job.turn, "-resize", std::to_string(bw) + "x" + std::to_string(bh) + "!", want_file}));
+        const auto want = testing_support::decode_with_imagemagick(want_file);
+        ASSERT_TRUE(want);
+        // Tolerance: the edges of the shapes, where the two samplings may
+        // pick the neighbour, and the box's rounding to whole points.
+        int off = 0;
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x) {
+                const uint8_t* got = &page->rgb[static_cast<std::size_t>(((top + y) * page->width + left + x) * 3)];
+                const uint8_t* p = &want->rgb[static_cast<std::size_t>((y * bw + x) * 3)];
+                const int grey = (p[0] * 30 + p[1] * 59 + p[2] * 11) / 100;
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(got[c] - (colour ? p[c] : grey)) > 16) {
+                        ++off;
+                        break;
+                    }
+            }
+        EXPECT_LE(off, bw * bh / 40);
+    }
+}
+
 TEST_F(PostScript, EveryRotationAndResolutionRendersInGhostscript) {
     pc.dir().write("PIC.PPM", block_ppm(24, 16));
     ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), (pc.dir().path() / "PIC.GIF").string()}));

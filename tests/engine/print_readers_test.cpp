@@ -3,8 +3,10 @@
 // the same, and a picture whose data end early still ends its page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -222,7 +224,9 @@ bool ends_with(const std::string& text, const std::string& end) {
 }
 
 // A 1 KB PCX claiming 20000 x 20000 pixels and an 800-byte GIF claiming
-// 10000 x 10000: each job answers 13 after little output, and the page ends.
+// 10000 x 10000: each job answers 13 and the page ends. The PCL languages
+// send little; a PostScript image, finished with blank rows, has no more
+// samples than the letter page has dots (2550 x 3300 at 300 dpi).
 TEST(PrintReaders, ShortDataClaimingHugePicturesEndThePageWithThirteen) {
     using namespace testing_support::limits;
     TestMachine pc;
@@ -233,7 +237,22 @@ TEST(PrintReaders, ShortDataClaimingHugePicturesEndThePageWithThirteen) {
             SCOPED_TRACE(std::string(name) + " " + language.switches);
             EXPECT_EQ(QV_PRANY(std::string("/N") + name + " " + language.switches + " /PRJOB.OUT"), "13");
             const std::string printed = pc.dir().read("JOB.OUT");
-            EXPECT_LT(printed.size(), 200000u);
+            if (language.closing[0] != 'g') {
+                EXPECT_LT(printed.size(), 200000u);
+            } else {
+                const std::size_t lines_a_row = std::string(language.switches) == "/OD1" ? 3 : 1;
+                const std::size_t image = printed.find("image\r\n");
+                ASSERT_NE(image, std::string::npos);
+                const std::size_t hex_lines = static_cast<std::size_t>(
+                    std::count(printed.begin() + static_cast<std::ptrdiff_t>(image), printed.end(), '\n')) - 3;
+                std::istringstream size(printed.substr(printed.rfind('\n', printed.find(" 8 [")) + 1));
+                std::size_t w = 0, h = 0;
+                size >> w >> h;
+                EXPECT_LE(w, 2550u);
+                EXPECT_LE(h, 3300u);
+                EXPECT_EQ(hex_lines, h * lines_a_row) << "every row announced is sent";
+                EXPECT_LE(printed.size(), 1000 + hex_lines * (2 * w + 2));
+            }
             EXPECT_TRUE(ends_with(printed, language.closing)) << printed.substr(printed.size() - std::min<std::size_t>(printed.size(), 40));
         }
 }

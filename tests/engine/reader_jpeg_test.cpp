@@ -87,6 +87,16 @@ protected:
         return cjpeg(options, path("SOURCE.PPM"), path(name));
     }
 
+    // Q.TGA: djpeg's picture of `jpeg` at `scale` ("1/2"), stored top row
+    // first as the JPEG rows come, so that both sample the same rows.
+    bool make_djpeg_tga(const std::string& jpeg, const char* scale) {
+        auto decoded = djpeg(path(jpeg), {"-scale", scale});
+        if (!decoded) return false;
+        pc.dir().write("Q.PPM", "P6\n" + std::to_string(decoded->width) + " " + std::to_string(decoded->height) +
+                                    "\n255\n" + std::string(decoded->rgb.begin(), decoded->rgb.end()));
+        return testing_support::imagemagick({path("Q.PPM").string(), "-orient", "TopLeft", path("Q.TGA").string()});
+    }
+
     testing_support::TestMachine pc;
     std::size_t blocks_before_ = block_pool_stats().blocks_in_use;
 };
@@ -238,20 +248,16 @@ TEST_F(JpegReader, SizeToSizeViewIsDjpegsPicture) {
 
 // Best fit of a large picture decodes at a reduced scale (1/2: 1/4 would give
 // fewer than 640 columns): the view equals the view of djpeg's 1/2 picture
-// stored as a TGA.
+// stored as a TGA. One pixel a dot (/SO) shows the stored pixels.
 TEST_F(JpegReader, BestFitViewMapsFromTheReducedPicture) {
     ASSERT_TRUE(make("L.JPG", 2400, 1800, {}));
-    auto half = djpeg(path("L.JPG"), {"-scale", "1/2"});
-    ASSERT_TRUE(half);
-    std::string ppm = "P6\n1200 900\n255\n" + std::string(half->rgb.begin(), half->rgb.end());
-    pc.dir().write("Q.PPM", ppm);
-    // Stored top row first, as the JPEG rows come, so both sample the same rows.
-    ASSERT_TRUE(testing_support::imagemagick({path("Q.PPM").string(), "-orient", "TopLeft", path("Q.TGA").string()}));
-    for (const char* scale : {" /SB", " /SS"}) {
-        SCOPED_TRACE(scale);
-        EXPECT_EQ(QV_ANY(std::string("/NQ.TGA /M71 /PF /WR639 /WB479") + scale), "00000000");
+    const std::pair<const char*, const char*> cases[] = {{" /SB", "1/2"}, {" /SS", "1/2"}, {" /SO", "1/1"}};
+    for (const auto& [switches, scale] : cases) {
+        SCOPED_TRACE(switches);
+        ASSERT_TRUE(make_djpeg_tga("L.JPG", scale));
+        EXPECT_EQ(QV_ANY(std::string("/NQ.TGA /M71 /PF /WR639 /WB479") + switches), "00000000");
         machine::RgbImage from_tga = pc->render();
-        EXPECT_EQ(QV_ANY(std::string("/NL.JPG /M71 /PF /WR639 /WB479") + scale), "00000000");
+        EXPECT_EQ(QV_ANY(std::string("/NL.JPG /M71 /PF /WR639 /WB479") + switches), "00000000");
         machine::RgbImage from_jpeg = pc->render();
         EXPECT_EQ(first_difference(RgbPicture{from_jpeg.width, from_jpeg.height, from_jpeg.rgb},
                                    RgbPicture{from_tga.width, from_tga.height, from_tga.rgb}),
@@ -260,22 +266,26 @@ TEST_F(JpegReader, BestFitViewMapsFromTheReducedPicture) {
 }
 
 // Printed two inches wide at 300 dpi (600 dots), the picture decodes at 1/2:
-// the printer gets the same bytes as for djpeg's 1/2 picture.
+// the printer gets the same bytes as for djpeg's 1/2 picture, in PostScript
+// too. One pixel a dot (/SO) prints the stored pixels, never a reduced
+// decode's.
 TEST_F(JpegReader, SmallPrintMapsFromTheReducedPicture) {
     ASSERT_TRUE(make("L.JPG", 2400, 1800, {}));
-    auto half = djpeg(path("L.JPG"), {"-scale", "1/2"});
-    ASSERT_TRUE(half);
-    pc.dir().write("Q.PPM", "P6\n1200 900\n255\n" + std::string(half->rgb.begin(), half->rgb.end()));
-    ASSERT_TRUE(testing_support::imagemagick({path("Q.PPM").string(), "-orient", "TopLeft", path("Q.TGA").string()}));
-    std::string printed[2];
-    const char* names[2] = {"Q.TGA", "L.JPG"};
-    for (int i = 0; i < 2; ++i) {
-        const std::size_t before = pc.dir().read("PRN.OUT").size();  // the printer file grows
-        EXPECT_EQ(QV_PRANY(std::string("/N") + names[i] + " /OD0 /WR2 /WB1.5"), "00");
-        printed[i] = pc.dir().read("PRN.OUT").substr(before);
+    const std::pair<const char*, const char*> cases[] = {
+        {"/OD0 /WR2 /WB1.5", "1/2"}, {"/OD0 /SO /WR2 /WB1.5", "1/1"}, {"/OD2 /WR2 /WB1.5", "1/2"}};
+    for (const auto& [switches, scale] : cases) {
+        SCOPED_TRACE(switches);
+        ASSERT_TRUE(make_djpeg_tga("L.JPG", scale));
+        std::string printed[2];
+        const char* names[2] = {"Q.TGA", "L.JPG"};
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t before = pc.dir().read("PRN.OUT").size();  // the printer file grows
+            EXPECT_EQ(QV_PRANY(std::string("/N") + names[i] + " " + switches), "00");
+            printed[i] = pc.dir().read("PRN.OUT").substr(before);
+        }
+        EXPECT_FALSE(printed[0].empty());
+        EXPECT_TRUE(printed[0] == printed[1]) << "sizes " << printed[0].size() << " and " << printed[1].size();
     }
-    EXPECT_FALSE(printed[0].empty());
-    EXPECT_TRUE(printed[0] == printed[1]) << "sizes " << printed[0].size() << " and " << printed[1].size();
 }
 
 // Damaged data: the rows before the damage are decoded, a row past it fails,
