@@ -184,7 +184,11 @@ int main(void) {
 
     pthread_barrier_init(&barrier, NULL, thread_count);
     pthread_t threads[thread_count];
-    for (int i = 0; i < thread_count; ++i) pthread_create(&threads[i], NULL, work, &workers[i]);
+    for (int i = 0; i < thread_count; ++i)
+        if (pthread_create(&threads[i], NULL, work, &workers[i]) != 0) {
+            perror("pthread_create");
+            return 1;
+        }
     for (int i = 0; i < thread_count; ++i) pthread_join(threads[i], NULL);
     pthread_barrier_destroy(&barrier);
 
