@@ -43,7 +43,8 @@ struct Argument {
 Argument copy_argument(std::string_view arg) {
     Argument copy{block_buffer(argument_buffer_size), {}};
     if (!copy.buffer) return copy;
-    std::memcpy(copy.buffer.get(), arg.data(), arg.size());
+    // An empty view may have no data at all.
+    if (!arg.empty()) std::memcpy(copy.buffer.get(), arg.data(), arg.size());
     copy.buffer[arg.size()] = 0;
     copy.text = std::string_view(reinterpret_cast<const char*>(copy.buffer.get()), arg.size());
     return copy;

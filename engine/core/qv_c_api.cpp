@@ -1,19 +1,37 @@
 #include "engine/core/qv_c_api.h"
 
+#include <mutex>
+#include <new>
 #include <string>
 
+#include "engine/base/result_codes.h"
 #include "engine/core/entries.h"
 
 namespace {
 
+// One engine and one machine behind every entry: one job at a time.
+std::mutex& engine_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Each thread's last result, kept until that thread's next call.
 std::string& last_result() {
-    static std::string result;
+    thread_local std::string result;
     return result;
 }
 
 const char* call(engine::EntryFunction entry, const char* arg) {
-    last_result() = entry(arg ? std::string_view(arg) : std::string_view()).value_or("");
-    return last_result().c_str();
+    std::string& result = last_result();
+    try {
+        std::lock_guard<std::mutex> one_job(engine_lock());
+        result = entry(arg ? arg : "").value_or("");
+    } catch (const std::bad_alloc&) {
+        // No C caller can catch it: the job ran out of memory.
+        static const std::string out_of_memory = engine::two_digit(engine::rc_memory);
+        return out_of_memory.c_str();
+    }
+    return result.c_str();
 }
 
 }  // namespace

@@ -106,6 +106,16 @@ TEST(Entries, FoundByNameInAnyCase) {
     EXPECT_EQ(find_entry("QV_"), nullptr);
 }
 
+// An empty view may have no data (the C entries' NULL); it reads as "".
+TEST(Entries, ArgumentWithoutDataIsTheEmptyString) {
+    for (const Entry& entry : entry_table()) {
+        SCOPED_TRACE(entry.name);
+        TestMachine pc;
+        EntryResult empty = entry.call("");
+        EXPECT_EQ(entry.call(std::string_view()), empty);
+    }
+}
+
 TEST(Entries, CLinkageKeepsTheResultUntilTheNextCall) {
     TestMachine pc;
     const char* first = ::QV_ANY("");
