@@ -9,6 +9,7 @@
 
 #include "frontend/startup_tables.h"
 #include "frontend/toolkit/memory_files.h"
+#include "frontend/toolkit/saved_files.h"
 #include "tests/frontend/frontend_harness_test.h"
 
 namespace frontend_test {
@@ -140,7 +141,9 @@ TEST(StartupTables, DamagedTableThatCannotBeReplacedStaysAsItIs) {
         read_only_folder,
         // The copy is made, then the new table cannot be: the copy goes again.
         {"no new table in the folder",
-         [](const std::string& path) { return fs::path(path).filename().string().rfind("pxtable_", 0) == 0; }},
+         [](const std::string& path) {
+             return frontend::toolkit::scratch_file_process(fs::path(path).filename().string()).has_value();
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
