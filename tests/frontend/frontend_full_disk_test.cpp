@@ -61,6 +61,26 @@ bool tells_unsaved(const std::vector<std::string>& rows) {
     return false;
 }
 
+// Runs the front end under the limit; the screens the "|" marks kept.
+struct LimitedFrontEnd {
+    LimitedRun run;
+    std::vector<std::vector<std::string>> screens;
+};
+LimitedFrontEnd run_front_end(FrontEnd& app, rlim_t limit_bytes, const std::string& script) {
+    LimitedFrontEnd result;
+    result.run = run_with_file_size_limit(limit_bytes, [&](int out) {
+        const auto& screens = app.run(script);
+        std::string text;
+        for (const Screen& screen : screens) {
+            for (int row = 0; row < 25; ++row) text += screen.at(row, 0, 80);
+            text += screen_end;
+        }
+        write_all(out, text);
+    });
+    result.screens = split_screens(result.run.out);
+    return result;
+}
+
 struct FullDisk {
     const char* what;
     rlim_t limit_bytes;
@@ -84,20 +104,10 @@ TEST(FullDisk, TablesStayWholeAndTheRunGoesOnInMemory) {
         for (int i = 1; i <= c.extra_files; ++i) app.dir().write("PIX-MATE/F" + std::to_string(i) + ".GIF", "");
 
         // The notice when the browser first waits, then the browser, then a mark.
-        const LimitedRun run = run_with_file_size_limit(c.limit_bytes, [&](int out) {
-            const auto& screens = app.run("ENTER | SPACE | ENTER |");
-            std::string text;
-            for (const Screen& screen : screens) {
-                for (int row = 0; row < 25; ++row) text += screen.at(row, 0, 80);
-                text += screen_end;
-            }
-            write_all(out, text);
-        });
+        const auto [run, screens] = run_front_end(app, c.limit_bytes, "ENTER | SPACE | ENTER |");
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.said, "") << "nothing on stdout or stderr";
-
-        const auto screens = split_screens(run.out);
         ASSERT_EQ(screens.size(), 3u) << run.out;
         EXPECT_EQ(screens[0][8].substr(34, 12), " FILE TABLE ");
         EXPECT_EQ(screens[0][10].substr(13, 31), "DATABASE.DBF CANNOT BE WRITTEN.");
@@ -111,6 +121,29 @@ TEST(FullDisk, TablesStayWholeAndTheRunGoesOnInMemory) {
         EXPECT_EQ(dbfread_counts(app.dir().path()), counts_before);
         EXPECT_EQ(scratch_files(app.dir().path()), std::vector<std::string>{});
     }
+}
+
+// A table the disk refuses later in the run is named when the browser next
+// waits: the preferences after the file table, each once.
+TEST(FullDisk, PreferencesRefusedLaterAreToldOnceWhenTheBrowserWaits) {
+    FrontEnd app;
+    app.add_files("PIX-MATE", {"SUNSET.GIF"});
+    app.run("ENTER");
+    const std::string system = app.dir().read("SYSTEM.DBF");
+    // Past the file table's notice, a printer chosen, then the browser twice.
+    const auto [run, screens] = run_front_end(app, 0, "ENTER | SPACE F2 ENTER DOWN ENTER ESC | SPACE | DOWN |");
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.said, "");
+    ASSERT_EQ(screens.size(), 4u) << run.out;
+    EXPECT_EQ(screens[0][10].substr(13, 31), "DATABASE.DBF CANNOT BE WRITTEN.");
+    EXPECT_EQ(screens[1][8].substr(34, 13), " PREFERENCES ");
+    EXPECT_EQ(screens[1][10].substr(13, 29), "SYSTEM.DBF CANNOT BE WRITTEN.");
+    EXPECT_EQ(screens[1][11].substr(13, 10), "          ") << "the file table is not named again";
+    EXPECT_EQ(screens[1][13].substr(13, 27), "PREFERENCES CANNOT BE SAVED");
+    EXPECT_EQ(screens[2][5].substr(43, 32), "PRINTER TYPE - POSTSCRIPT - GRAY") << "the choice holds for the run";
+    EXPECT_FALSE(tells_unsaved(screens[2]));
+    EXPECT_FALSE(tells_unsaved(screens[3]));
+    EXPECT_EQ(app.dir().read("SYSTEM.DBF"), system);
 }
 
 // The program itself under `ulimit -f 0`: it is not ended by the limit, says
