@@ -63,6 +63,8 @@ bool is_file_table_sound() {
 int load_file_table() {
     tk::open_table(file_table_name);
     tk::Table& table = tk::table();
+    // The old table stays on the disk until the new one is complete.
+    const tk::SavedTogether together(table);
     table.zap();
     table.append_from_text(own_file(machine::dos::own_files::listing), listing_columns);
     for (int record = 1; record <= table.record_count(); ++record) {

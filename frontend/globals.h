@@ -3,6 +3,7 @@
 // first twelve come from the preferences table SYSTEM; switch texts keep their
 // leading blank so that command strings are built by plain concatenation.
 #include <string>
+#include <vector>
 
 #include "frontend/engine_calls.h"
 
@@ -30,6 +31,8 @@ struct Globals {
     long REC = 1;                // file-table row the browser returns to
     std::string DRIVE;           // chosen directory, ending in "\"
     std::string QV_RETURN;       // last result string of an engine entry
+    // Tables the user was told cannot be saved: each is named once a run.
+    std::vector<std::string> tables_told_unsaved;
 
     EngineCalls engine;          // the entries every command string goes to
 };

@@ -14,6 +14,7 @@
 #include "frontend/preference_rules.h"
 #include "frontend/preferences_menu.h"
 #include "frontend/settings_panel.h"
+#include "frontend/startup_tables.h"
 #include "frontend/toolkit/browser.h"
 #include "frontend/toolkit/files.h"
 #include "frontend/toolkit/keys.h"
@@ -161,6 +162,8 @@ int DB_UDF88(Globals& globals, int status, int) {
     draw_junctions();
     draw_scroll_bar();
     if (auto answer = act_on_key(globals, saved)) return *answer;
+    // A table the disk refused is said while the browser waits, once.
+    if (status == tk::browse_idle && tell_unsaved_tables(globals.tables_told_unsaved)) return tk::browse_continue;
     switch (status) {
     case tk::browse_top:
         refuse(BOX3DDD, saved);

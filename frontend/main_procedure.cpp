@@ -65,7 +65,7 @@ void main_procedure(EngineCalls engine) {
     Globals g;
     g.engine = std::move(engine);
     g.COL = "G+/RB+";
-    show_table_repairs(prepare_tables());
+    g.tables_told_unsaved = show_table_repairs(prepare_tables());
     load_system(g);
     g.REC = 1;
     g.INDEX = 0;

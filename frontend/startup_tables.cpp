@@ -1,5 +1,6 @@
 #include "frontend/startup_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -68,6 +69,7 @@ TableRepair replace_damaged(const TableKind& kind, const std::string& file) {
 
 StartupTables prepare_tables() {
     tk::memory_files::clear();
+    tk::remove_stale_scratch_files_beside(tk::table_file_name(tables.front().name));
     StartupTables found;
     for (const TableKind& kind : tables) {
         const std::string file = tk::table_file_name(kind.name);
@@ -80,10 +82,10 @@ StartupTables prepare_tables() {
             tk::close_table();
             if (!sound) {
                 found.repairs.push_back(replace_damaged(kind, file));
-                saves_changes = true;  // a damaged SYSTEM is told of in the repairs
+                saves_changes = true;  // a damaged table is told of in the repairs
             }
         }
-        if (kind.holds_preferences && !saves_changes) found.preferences_unsaved = true;
+        if (!saves_changes) found.unsaved.push_back(file);
         tk::close_table();
     }
     return found;
@@ -99,11 +101,23 @@ void wait_on_box() {
     tk::show_cursor(false);
     tk::tone(600, 3);
     tk::wait_key();
+}
+
+void clear_after_box() {
     tk::set_colour("");
     tk::clear_screen();
 }
 
-void show_repairs_box(const std::vector<TableRepair>& repairs) {
+bool names(const std::vector<std::string>& list, const std::string& table) {
+    return std::find(list.begin(), list.end(), table) != list.end();
+}
+
+std::string preferences_file() { return tk::table_file_name(tables.front().name); }
+
+std::string cannot_be_written(const std::string& table) { return table + " CANNOT BE WRITTEN."; }
+
+// The repaired tables, then any table that cannot be written.
+void show_repairs_box(const std::vector<TableRepair>& repairs, const std::vector<std::string>& unsaved) {
     draw_shadowed_box(startup_box, "w/r+", {8, 33, " TABLE ERROR "});
     int row = 10;
     bool all_replaced = true;
@@ -117,24 +131,58 @@ void show_repairs_box(const std::vector<TableRepair>& repairs) {
         }
         tk::write_text(row++, text_column, line);
     }
+    for (const std::string& table : unsaved) tk::write_text(row++, text_column, cannot_be_written(table));
     tk::write_text(13, text_column, all_replaced ? "A NEW TABLE WITH ITS FIRST-RUN VALUES TAKES ITS PLACE."
                                                  : "FIRST-RUN VALUES SERVE UNTIL THE PROGRAM ENDS.");
     wait_on_box();
+    clear_after_box();
 }
 
-void show_preferences_unsaved() {
-    draw_shadowed_box(startup_box, "w/r+", {8, 34, " PREFERENCES "});
-    tk::write_text(10, text_column, "SYSTEM.DBF CANNOT BE WRITTEN.");
-    tk::write_text(12, text_column, "PREFERENCES CANNOT BE SAVED: CHANGES MADE NOW");
-    tk::write_text(13, text_column, "LAST ONLY UNTIL THE PROGRAM ENDS.");
+// One line per table that cannot be written, then what that means: the
+// preferences when SYSTEM is among them, else the file list.
+void show_unsaved_box(const std::vector<std::string>& unsaved) {
+    const bool preferences = names(unsaved, preferences_file());
+    draw_shadowed_box(startup_box, "w/r+", {8, 34, preferences ? " PREFERENCES " : " FILE TABLE "});
+    int row = 10;
+    for (const std::string& table : unsaved) tk::write_text(row++, text_column, cannot_be_written(table));
+    tk::write_text(13, text_column, preferences ? "PREFERENCES CANNOT BE SAVED: CHANGES MADE NOW"
+                                                : "THE FILE LIST IS KEPT IN MEMORY: CHANGES MADE NOW");
+    tk::write_text(14, text_column, "LAST ONLY UNTIL THE PROGRAM ENDS.");
     wait_on_box();
 }
 
 }  // namespace
 
-void show_table_repairs(const StartupTables& found) {
-    if (!found.repairs.empty()) show_repairs_box(found.repairs);
-    if (found.preferences_unsaved) show_preferences_unsaved();
+std::vector<std::string> show_table_repairs(const StartupTables& found) {
+    // Unless the preferences are at stake, a table that cannot be written is
+    // named in the repairs box, so that one box says it all.
+    const bool unsaved_among_repairs = !found.repairs.empty() && !names(found.unsaved, preferences_file());
+    if (!found.repairs.empty())
+        show_repairs_box(found.repairs, unsaved_among_repairs ? found.unsaved : std::vector<std::string>{});
+    if (!found.unsaved.empty() && !unsaved_among_repairs) {
+        show_unsaved_box(found.unsaved);
+        clear_after_box();
+    }
+    std::vector<std::string> told = found.unsaved;
+    for (const TableRepair& repair : found.repairs)
+        if (!repair.replaced) told.push_back(repair.table);
+    return told;
+}
+
+bool tell_unsaved_tables(std::vector<std::string>& told) {
+    std::vector<std::string> unsaved;
+    for (const TableKind& kind : tables) {
+        const std::string file = tk::table_file_name(kind.name);
+        if (!names(told, file) && tk::held_in_memory(file)) unsaved.push_back(file);
+    }
+    if (unsaved.empty()) return false;
+    const tk::SavedScreen saved = tk::save_screen();
+    const tk::ColourPair colour = tk::current_colour();
+    show_unsaved_box(unsaved);
+    tk::restore_screen(saved);
+    tk::set_colour(colour);
+    told.insert(told.end(), unsaved.begin(), unsaved.end());
+    return true;
 }
 
 }  // namespace frontend

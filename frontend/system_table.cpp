@@ -74,6 +74,7 @@ void load_system(Globals& globals) {
 void write_system(const Globals& globals, std::initializer_list<std::string_view> fields) {
     if (!open_system_row()) return;
     tk::Table& table = tk::table();
+    const tk::SavedTogether together(table);
     for (std::string_view field : fields) {
         if (field == testime_field) {
             table.replace(field, double(globals.TESTIME));
@@ -88,6 +89,7 @@ bool create_system_table() {
     const std::vector<tk::FieldDefinition> definitions = field_definitions();
     if (!tk::create_table(table_name, definitions)) return false;
     tk::Table& table = tk::table();
+    const tk::SavedTogether together(table);
     table.append_blank();
     for (const TextBinding& binding : text_fields) table.replace(binding.field, binding.first_run);
     table.replace(testime_field, double(first_run_testime));

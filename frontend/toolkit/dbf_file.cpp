@@ -1,14 +1,11 @@
 #include "frontend/toolkit/dbf_file.h"
 
-#include <shapefil.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "frontend/toolkit/memory_files.h"
+#include "frontend/toolkit/saved_files.h"
 #include "machine/ascii.h"
 
 namespace frontend::toolkit {
@@ -16,14 +13,6 @@ namespace {
 
 // dBASE language driver 1: code page 437, what the screen shows.
 constexpr const char* code_page = "LDID/1";
-
-// A name in the same folder that shapelib keeps as given: no dot but ".dbf".
-std::string temporary_path(const std::string& host_path) {
-    static unsigned counter = 0;
-    std::filesystem::path folder = std::filesystem::path(host_path).parent_path();
-    std::string name = "pxtable_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".dbf";
-    return (folder / name).string();
-}
 
 // The fields as shapelib read them; nothing when one reaches past the record.
 std::optional<std::vector<DbfField>> read_fields(DBFHandle handle) {
@@ -45,126 +34,97 @@ std::optional<std::vector<DbfField>> read_fields(DBFHandle handle) {
     return fields;
 }
 
-}  // namespace
-
-void DbfFile::Closer::operator()(DBFInfo* handle) const { DBFClose(handle); }
-
-namespace {
-
-using DbfHandle = std::unique_ptr<DBFInfo, DbfFile::Closer>;
-
-SAHooks* disk_hooks() {
-    static SAHooks hooks = [] {
-        SAHooks made{};
-        SASetupDefaultHooks(&made);
-        return made;
-    }();
-    return &hooks;
-}
-
-// A new file at `path` with these fields and no records; false (nothing left
-// behind) when it cannot be made.
-bool create_empty(const std::string& path, std::span<const FieldDefinition> fields, SAHooks* hooks) {
-    DbfHandle handle(DBFCreateLL(path.c_str(), code_page, hooks));
-    if (!handle) return false;
+// The bytes of a table with these fields holding these raw records; nothing
+// when shapelib refuses a field or a record.
+std::optional<DbfBytes> build_table(std::span<const FieldDefinition> fields, const std::vector<std::string>& records) {
+    DbfBytes bytes;
+    DbfHandle handle = create_dbf_image(bytes, code_page);
+    if (!handle) return std::nullopt;
     for (const FieldDefinition& field : fields) {
         char type = field.type == FieldType::numeric ? 'N' : 'C';
         int decimals = field.type == FieldType::numeric ? field.decimals : 0;
-        if (DBFAddNativeFieldType(handle.get(), field.name.c_str(), type, field.width, decimals) < 0) {
-            handle.reset();
-            hooks->Remove(path.c_str());
-            return false;
-        }
+        if (DBFAddNativeFieldType(handle.get(), field.name.c_str(), type, field.width, decimals) < 0)
+            return std::nullopt;
     }
-    DBFUpdateHeader(handle.get());
-    return true;
-}
-
-// Writes the raw records into a new empty file and closes it.
-bool fill(DbfHandle copy, const std::vector<std::string>& records) {
-    if (!copy) return false;
     int written = 0;
     for (const std::string& raw : records) {
-        std::string bytes = raw;
-        if (!DBFWriteTuple(copy.get(), written++, bytes.data())) return false;
+        std::string copy = raw;
+        if (!DBFWriteTuple(handle.get(), written++, copy.data())) return std::nullopt;
     }
-    DBFUpdateHeader(copy.get());
-    return true;
+    DBFUpdateHeader(handle.get());
+    return bytes;
+}
+
+// Where a table at this path lives when it is made anew.
+DbfStorage storage_for_new(const std::string& host_path) {
+    std::error_code error;
+    const bool present = std::filesystem::exists(host_path, error);
+    if (memory_files::holds(host_path) || host_writes_refused(host_path) ||
+        (present && !host_file_takes_writes(host_path)))
+        return DbfStorage::memory;
+    return DbfStorage::disk;
 }
 
 }  // namespace
 
-DbfFile::DbfFile(DBFHandle handle, std::vector<DbfField> fields, DbfStorage storage)
-    : handle_(handle), fields_(std::move(fields)), storage_(storage) {}
+DbfFile::DbfFile(std::string host_path, DbfBytes bytes, DbfHandle handle, std::vector<DbfField> fields,
+                 DbfStorage storage)
+    : host_path_(std::move(host_path)),
+      bytes_(std::move(bytes)),
+      handle_(std::move(handle)),
+      fields_(std::move(fields)),
+      storage_(storage) {}
 
-std::optional<DbfFile> DbfFile::adopt(DBFHandle handle, std::uintmax_t file_size, DbfStorage storage) {
+std::optional<DbfFile> DbfFile::adopt(std::string host_path, DbfBytes bytes, DbfStorage storage) {
+    DbfHandle handle = open_dbf_image(bytes);
     if (!handle) return std::nullopt;
-    DbfHandle owner(handle);
-    std::optional<std::vector<DbfField>> fields = read_fields(handle);
+    std::optional<std::vector<DbfField>> fields = read_fields(handle.get());
     if (!fields || handle->nRecordLength < 1) return std::nullopt;
     // A header that counts more records than the file holds is damaged: its
     // count would be trusted for every walk over the table.
     const auto needed = std::uintmax_t(std::max(handle->nHeaderLength, 0)) +
                         std::uintmax_t(std::max(handle->nRecords, 0)) * std::uintmax_t(handle->nRecordLength);
-    if (handle->nRecords < 0 || needed > file_size) return std::nullopt;
-    return DbfFile(owner.release(), std::move(*fields), storage);
+    if (handle->nRecords < 0 || needed > bytes->size()) return std::nullopt;
+    return DbfFile(std::move(host_path), std::move(bytes), std::move(handle), std::move(*fields), storage);
 }
 
 std::optional<DbfFile> DbfFile::open(const std::string& host_path) {
     if (std::optional<std::string> held = memory_files::read(host_path)) {
-        return adopt(DBFOpenLL(host_path.c_str(), "rb+", memory_files::dbf_hooks()), held->size(), DbfStorage::memory);
+        return adopt(host_path, std::make_shared<std::string>(std::move(*held)), DbfStorage::memory);
     }
-    std::error_code error;
-    const auto size = std::filesystem::file_size(host_path, error);
-    if (error) return std::nullopt;
-    if (!host_writes_refused(host_path)) {
-        if (DBFHandle handle = DBFOpen(host_path.c_str(), "rb+")) return adopt(handle, size, DbfStorage::disk);
-    }
-    return adopt(DBFOpen(host_path.c_str(), "rb"), size, DbfStorage::read_only);
+    std::optional<std::string> bytes = read_host_file(host_path);
+    if (!bytes) return std::nullopt;
+    const DbfStorage storage = host_file_takes_writes(host_path) ? DbfStorage::disk : DbfStorage::read_only;
+    return adopt(host_path, std::make_shared<std::string>(std::move(*bytes)), storage);
 }
 
 std::optional<DbfFile> DbfFile::create(const std::string& host_path, std::span<const FieldDefinition> fields) {
-    if (!memory_files::holds(host_path) && !host_writes_refused(host_path)) {
-        std::string temporary = temporary_path(host_path);
-        if (!host_writes_refused(temporary) && create_empty(temporary, fields, disk_hooks())) {
-            if (std::rename(temporary.c_str(), host_path.c_str()) == 0) return open(host_path);
-            std::remove(temporary.c_str());
-        }
-    }
-    std::string temporary = temporary_path(host_path);
-    if (!create_empty(temporary, fields, memory_files::dbf_hooks())) return std::nullopt;
-    memory_files::rename(temporary, host_path);
-    return open(host_path);
+    std::optional<DbfBytes> bytes = build_table(fields, {});
+    if (!bytes) return std::nullopt;
+    std::optional<DbfFile> file = adopt(host_path, std::move(*bytes), storage_for_new(host_path));
+    if (file) file->commit();
+    return file;
 }
 
-std::optional<DbfFile> DbfFile::rewrite(const std::string& host_path, const std::vector<int>& keep) {
+bool DbfFile::rewrite(const std::vector<int>& keep) {
     std::vector<std::string> records;
     for (int record : keep) {
         records.push_back(read(record));
-        if (records.back().empty()) return std::nullopt;
+        if (records.back().empty()) return false;
     }
-    if (storage_ == DbfStorage::disk && !host_writes_refused(host_path)) {
-        std::string temporary = temporary_path(host_path);
-        if (!host_writes_refused(temporary) &&
-            fill(DbfHandle(DBFCloneEmpty(handle_.get(), temporary.c_str())), records)) {
-            handle_.reset();
-            if (std::rename(temporary.c_str(), host_path.c_str()) == 0) return open(host_path);
-        }
-        std::remove(temporary.c_str());
-    }
-    // The disk keeps what it has; the new file is held in memory.
     std::vector<FieldDefinition> definitions;
     for (const DbfField& field : fields_) definitions.push_back(field.definition);
-    std::string temporary = temporary_path(host_path);
-    SAHooks* hooks = memory_files::dbf_hooks();
-    if (!create_empty(temporary, definitions, hooks) ||
-        !fill(DbfHandle(DBFOpenLL(temporary.c_str(), "rb+", hooks)), records)) {
-        memory_files::remove(temporary);
-        return std::nullopt;
-    }
-    handle_.reset();
-    memory_files::rename(temporary, host_path);
-    return open(host_path);
+    std::optional<DbfBytes> bytes = build_table(definitions, records);
+    if (!bytes) return false;
+    // The disk keeps what it has when it takes no writes.
+    const DbfStorage storage = storage_ == DbfStorage::read_only ? DbfStorage::memory : storage_;
+    std::optional<DbfFile> rebuilt = adopt(host_path_, std::move(*bytes), storage);
+    if (!rebuilt) return false;
+    const bool deferred = deferred_;
+    *this = std::move(*rebuilt);
+    deferred_ = deferred;
+    commit();
+    return true;
 }
 
 int DbfFile::record_count() const { return DBFGetRecordCount(handle_.get()); }
@@ -193,8 +153,25 @@ bool DbfFile::write(int record, std::string_view raw) {
     return DBFWriteTuple(handle_.get(), record - 1, copy.data()) != 0;
 }
 
-void DbfFile::commit() {
-    if (storage_ != DbfStorage::read_only) DBFUpdateHeader(handle_.get());
+bool DbfFile::commit() {
+    if (storage_ == DbfStorage::read_only) return false;
+    DBFUpdateHeader(handle_.get());
+    changed_ = true;
+    return deferred_ || save();
+}
+
+void DbfFile::defer_saving(bool defer) {
+    deferred_ = defer;
+    if (!deferred_ && changed_) save();
+}
+
+bool DbfFile::save() {
+    changed_ = false;
+    if (storage_ == DbfStorage::disk && save_whole_file(host_path_, *bytes_)) return true;
+    const bool refused = storage_ == DbfStorage::disk;
+    storage_ = DbfStorage::memory;
+    memory_files::write(host_path_, *bytes_);
+    return !refused;
 }
 
 std::string blank_record(int record_length) { return std::string(static_cast<std::size_t>(std::max(record_length, 1)), ' '); }

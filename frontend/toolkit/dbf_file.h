@@ -1,20 +1,20 @@
 #pragma once
 // One dBASE file through shapelib, record by record as raw bytes: the
 // deletion flag ("*" or " ") followed by the fields in their widths. Records
-// are numbered from 1. Shapelib names the files it creates itself, so new
-// files are made under a temporary name and moved into place. A file that
-// cannot be written is read as it is and never replaced; one that cannot be
-// made on the disk is made in memory (memory_files.h) for the run.
+// are numbered from 1. Shapelib works on the file's bytes in memory
+// (dbf_image.h); each change is saved as a whole new file that replaces the
+// old one only when complete (saved_files.h), so a full disk or a file size
+// limit never leaves a damaged table. A file that cannot be written is read as
+// it is and never replaced; a table the disk refuses is held in memory
+// (memory_files.h) for the run.
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <shapefil.h>
-
+#include "frontend/toolkit/dbf_image.h"
 #include "frontend/toolkit/table.h"
 
 namespace frontend::toolkit {
@@ -39,11 +39,11 @@ public:
     // Creates (or replaces) the file with these fields and no records; in
     // memory when the disk refuses.
     static std::optional<DbfFile> create(const std::string& host_path, std::span<const FieldDefinition> fields);
-    // Replaces `host_path` with a file of this file's fields holding the
-    // records `keep` picks (all or none for zap); the new file is returned open
-    // and this one is closed. A read-only file stays on the disk as it is: its
-    // replacement is held in memory.
-    std::optional<DbfFile> rewrite(const std::string& host_path, const std::vector<int>& keep);
+    // Keeps the records `keep` picks, in that order (none for zap), renumbered
+    // from 1, and saves the table. A read-only file stays on the disk as it
+    // is: the table is held in memory from then on. False when a record named
+    // is not there (nothing changes then).
+    bool rewrite(const std::vector<int>& keep);
 
     DbfStorage storage() const { return storage_; }
 
@@ -56,19 +56,27 @@ public:
     std::string read(int record) const;
     // Writes a whole raw record (record_length() bytes); record_count() + 1 appends.
     bool write(int record, std::string_view raw);
-    // Writes the header and the buffered record to the disk.
-    void commit();
-
-    struct Closer {
-        void operator()(DBFInfo* handle) const;
-    };
+    // Saves the table as it stands: on the disk, or in memory when it is held
+    // there. When the disk refuses it, the table is held in memory for the
+    // rest of the run and the answer is false.
+    bool commit();
+    // While deferred, commit() only notes that the table is to be saved; the
+    // end of the deferral saves it.
+    void defer_saving(bool defer);
 
 private:
-    DbfFile(DBFHandle handle, std::vector<DbfField> fields, DbfStorage storage);
-    static std::optional<DbfFile> adopt(DBFHandle handle, std::uintmax_t file_size, DbfStorage storage);
-    std::unique_ptr<DBFInfo, Closer> handle_;
+    DbfFile(std::string host_path, DbfBytes bytes, DbfHandle handle, std::vector<DbfField> fields,
+            DbfStorage storage);
+    static std::optional<DbfFile> adopt(std::string host_path, DbfBytes bytes, DbfStorage storage);
+    bool save();
+
+    std::string host_path_;
+    DbfBytes bytes_;
+    DbfHandle handle_;
     std::vector<DbfField> fields_;
     DbfStorage storage_ = DbfStorage::disk;
+    bool deferred_ = false;
+    bool changed_ = false;  // since the last save
 };
 
 // A blank record of this layout: flag " " and blanks.

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "frontend/toolkit/memory_files.h"
+#include "frontend/toolkit/saved_files.h"
 #include "machine/machine.h"
 
 namespace frontend::toolkit {
@@ -70,16 +71,7 @@ std::optional<std::string> read_whole_file(std::string_view dos_name) {
 
 bool write_whole_file(std::string_view dos_name, std::string_view bytes) {
     auto file = resolve_file(dos_name);
-    if (file && host_writes_refused(file->host_path)) return false;
-    machine::dos::DosFiles& dos = machine::pc().dos;
-    DosError error{};
-    uint16_t handle = dos.create(dos_name, 0, &error);
-    if (handle == 0) return false;
-    std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    error = DosError::none;
-    bool written = dos.write(handle, data, &error) == bytes.size() && error == DosError::none;
-    bool closed = dos.close(handle, &error);
-    return written && closed;
+    return file && save_whole_file(file->host_path, bytes);
 }
 
 bool write_scratch_file(std::string_view dos_name, std::string_view bytes) {
@@ -91,6 +83,17 @@ bool write_scratch_file(std::string_view dos_name, std::string_view bytes) {
     }
     memory_files::write(file->host_path, std::string(bytes));
     return true;
+}
+
+bool held_in_memory(std::string_view dos_name) {
+    auto file = resolve_file(dos_name);
+    return file && memory_files::holds(file->host_path);
+}
+
+int remove_stale_scratch_files_beside(std::string_view dos_name) {
+    auto file = resolve_file(dos_name);
+    if (!file) return 0;
+    return remove_stale_scratch_files(std::filesystem::path(file->host_path).parent_path().string());
 }
 
 void hold_in_memory(std::string_view dos_name) {

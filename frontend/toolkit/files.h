@@ -17,12 +17,19 @@ bool file_takes_writes(std::string_view dos_name);
 
 // The whole file, the copy held in memory first; nothing when it cannot be read.
 std::optional<std::string> read_whole_file(std::string_view dos_name);
-// Creates the file anew on the disk with these bytes; false on any failure.
+// Creates the file anew on the disk with these bytes, whole or not at all
+// (saved_files.h): false, with the old file as it was, on any failure.
 bool write_whole_file(std::string_view dos_name, std::string_view bytes);
 // The same for a file the program keeps for itself (the listing, an index):
 // where the disk refuses, the bytes are held in memory for the run. False
 // only for a name that is no file.
 bool write_scratch_file(std::string_view dos_name, std::string_view bytes);
+// Removes the scratch files that killed runs left in the folder of this file
+// (saved_files.h); how many went.
+int remove_stale_scratch_files_beside(std::string_view dos_name);
+// True when the file lives in memory for the run: its folder or the disk
+// took no writes for it.
+bool held_in_memory(std::string_view dos_name);
 // From now on the file lives in memory for the run (empty until written);
 // the disk's copy is left as it is.
 void hold_in_memory(std::string_view dos_name);

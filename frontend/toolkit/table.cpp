@@ -278,9 +278,7 @@ int Table::append_from_text(std::string_view dos_name, std::span<const ColumnCut
 
 void Table::zap() {
     if (!state_) return;
-    std::optional<DbfFile> file = state_->file.rewrite(state_->host_path, {});
-    if (!file) return;
-    state_->file = std::move(*file);
+    if (!state_->file.rewrite({})) return;
     if (!state_->order_field.empty()) state_->build_order();
     go_top();
 }
@@ -300,12 +298,18 @@ void Table::pack() {
     for (int record = 1; record <= state_->count(); ++record) {
         if (!state_->deleted(record)) keep.push_back(record);
     }
-    std::optional<DbfFile> file = state_->file.rewrite(state_->host_path, keep);
-    if (!file) return;
-    state_->file = std::move(*file);
+    if (!state_->file.rewrite(keep)) return;
     if (!state_->order_field.empty()) state_->build_order();
     go_top();
 }
+
+void Table::defer_saving(bool defer) {
+    if (state_) state_->file.defer_saving(defer);
+}
+
+SavedTogether::SavedTogether(Table& table) : table_(table) { table_.defer_saving(true); }
+
+SavedTogether::~SavedTogether() { table_.defer_saving(false); }
 
 bool Table::order_by(std::string_view field, std::string_view index_name) {
     if (!state_) return false;

@@ -55,7 +55,8 @@ public:
     bool is_open() const;
     const std::string& host_path() const;
     // Whether changes reach the disk: false for a table that takes no
-    // writes (read as it is) or one held in memory for the run.
+    // writes (read as it is) or one held in memory for the run, a table the
+    // disk refused (full, or over the file size limit) among them.
     bool saves_changes() const;
     std::vector<FieldDefinition> fields() const;
     // Width of a field, 0 when there is no such field.
@@ -103,6 +104,10 @@ public:
     // Removes the deleted rows for good; the others are renumbered from 1.
     void pack();
 
+    // While deferred, changes are kept and saved once, at the end of the
+    // deferral (see SavedTogether).
+    void defer_saving(bool defer);
+
     // Orders the rows by a field (ties in record order), writes the order into
     // the index file (DOS name) and goes to the first visible row.
     bool order_by(std::string_view field, std::string_view index_name);
@@ -117,6 +122,20 @@ private:
     struct State;
     explicit Table(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
+};
+
+// While one lives, the table's changes are saved once, when it ends, rather
+// than after each: a table rebuilt from the listing reaches the disk whole or
+// not at all.
+class SavedTogether {
+public:
+    explicit SavedTogether(Table& table);
+    ~SavedTogether();
+    SavedTogether(const SavedTogether&) = delete;
+    SavedTogether& operator=(const SavedTogether&) = delete;
+
+private:
+    Table& table_;
 };
 
 // Whether deleted rows are hidden, for every table; off until set.

@@ -7,8 +7,11 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 #include "frontend/startup_tables.h"
 #include "frontend/toolkit/memory_files.h"
+#include "frontend/toolkit/saved_files.h"
 #include "tests/frontend/frontend_harness_test.h"
 
 namespace frontend_test {
@@ -69,6 +72,31 @@ TEST(StartupTables, EarlierBackupIsNotOverwritten) {
     app.run("");
     EXPECT_EQ(testing_support::read_file(app.dir().path() / "SYSTEM.BAK"), "first backup");
     EXPECT_EQ(testing_support::read_file(app.dir().path() / "SYSTEM.B01"), "damaged again");
+}
+
+// Scratch files that a run killed while saving left behind go at the next
+// start; only the program's own do, and never those of a run still going.
+TEST(StartupTables, StaleScratchFilesAreRemovedAtStart) {
+    const std::string own = std::to_string(::getpid());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".pixmate_99999999_1.new", true},
+        {"pxtable_99999999_12.dbf", true},  // left by earlier versions
+        {".pixmate_" + own + "_1.new", false},
+        {"pxtable_notes.dbf", false},
+        {"pxtable_99999999_1.dbf.bak", false},
+        {".pixmate_99999999_x.new", false},
+        {"PXTABLE_99999999_1.DBF", false},
+    };
+    FrontEnd app;
+    app.add_files("PIX-MATE", {"A.GIF"});
+    for (const auto& c : cases) app.dir().write(c.name, "scratch");
+    fs::create_directory(app.dir().path() / ".pixmate_99999998_1.new");
+    app.run("");
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(app.dir().path() / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(app.dir().path() / ".pixmate_99999998_1.new")) << "a folder is no scratch file";
 }
 
 // Stands in for a read-only file or folder while it lives: the tests run as
@@ -140,7 +168,9 @@ TEST(StartupTables, DamagedTableThatCannotBeReplacedStaysAsItIs) {
         read_only_folder,
         // The copy is made, then the new table cannot be: the copy goes again.
         {"no new table in the folder",
-         [](const std::string& path) { return fs::path(path).filename().string().rfind("pxtable_", 0) == 0; }},
+         [](const std::string& path) {
+             return frontend::toolkit::scratch_file_process(fs::path(path).filename().string()).has_value();
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -260,6 +260,24 @@ TEST_F(TableTest, AnotherReaderSeesTheRowsAndDeletionMarks) {
               "1|\u00e9T\u00c9     |   | | \n");
 }
 
+// Each change replaces the file with a whole new one, which keeps the
+// permissions the user gave the table.
+TEST_F(TableTest, SavedTableKeepsItsPermissions) {
+    make_rows({"A"});
+    const std::filesystem::path file = table().host_path();
+    close_table();
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(open_table("DATABASE"));
+    table().go_to(1);
+    table().replace("MARKED", "*");
+    close_table();
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(open_table("DATABASE"));
+    table().go_to(1);
+    EXPECT_EQ(table().text("MARKED"), "*");
+}
+
 // A table on a disk that takes no writes is read as it is; what would
 // change it goes to a copy held in memory, and the disk's file stays.
 TEST_F(TableTest, TableThatTakesNoWritesIsReadAndChangedOnlyInMemory) {
