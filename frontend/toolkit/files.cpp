@@ -1,5 +1,6 @@
 #include "frontend/toolkit/files.h"
 
+#include <filesystem>
 #include <span>
 
 #include "frontend/toolkit/memory_files.h"
