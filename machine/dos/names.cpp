@@ -101,7 +101,7 @@ AliasStem alias_stem(std::string_view host_name) {
     AliasStem stem;
     stem.base = alias_chars(host_name.substr(0, dot));
     if (dot != std::string_view::npos) stem.extension = alias_chars(host_name.substr(dot + 1)).substr(0, 3);
-    if (stem.base.empty()) stem.base = "_";
+    if (stem.base.empty()) stem.base.push_back('_');
     return stem;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // DOS names on host folders: drive letters, backslashes, case-insensitive
-// components, and 8.3 aliases ("LONGNA~1.GIF") for host names that are not
+// components, and 8.3 aliases ("LON~MT0E.GIF") for host names that are not
 // valid 8.3 names. Every DOS name the program uses goes through here.
 #include <cstdint>
 #include <ctime>
