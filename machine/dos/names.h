@@ -26,14 +26,16 @@ bool is_valid_short_name(std::string_view name);
 
 // The DOS names of a folder's host names, in the order given: a valid 8.3
 // name upper-cased, anything else (or a second name differing only in case,
-// or a device name) an alias such as "HOL~4K2Q.GIF" drawn from a hash of the
+// or a device name) an alias such as "HOL~DJYU.GIF" drawn from a hash of the
 // whole host name. A file keeps its DOS name whatever other files come or go,
 // in this run and the next, unless one arrives that wants the very same name
-// and comes first in byte order. Empty for a name no alias is left for.
+// (a file of that 8.3 name, or one first in byte order); a case twin is
+// aliased only while the twin first in byte order is there. Empty for a name
+// no alias is left for.
 std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names);
 
 struct DirEntry {
-    std::string dos_name;   // 8.3 name as DOS lists it, upper case ("HOL~4K2Q.GIF")
+    std::string dos_name;   // 8.3 name as DOS lists it, upper case ("HOL~DJYU.GIF")
     std::string host_name;  // name in the host folder
     bool is_directory = false;
     bool is_file = false;   // a regular file (links followed inside the drive)
