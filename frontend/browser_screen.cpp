@@ -103,4 +103,9 @@ void working_file_box(std::string_view file) {
                 {13, 26, "THIS FILE IS NOT DELETED."});
 }
 
+void file_not_found_box(std::string_view file) {
+    browser_box({10, 38, " FILE ERROR "}, {12, 26, "FILE NOT FOUND - " + std::string(file)},
+                {13, 26, "IT WAS DELETED OR RENAMED."});
+}
+
 }  // namespace frontend

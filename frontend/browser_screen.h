@@ -23,5 +23,8 @@ void print_error_box(std::string_view file, std::string_view code);
 // The same for Ctrl+F5 on one of the program's own files (by its name without
 // the folder), which is not deleted.
 void working_file_box(std::string_view file);
+// The same for a row whose file has gone since it was listed: nothing is done
+// with it.
+void file_not_found_box(std::string_view file);
 
 }  // namespace frontend

@@ -5,6 +5,7 @@
 
 #include "frontend/toolkit/files.h"
 #include "frontend/toolkit/keys.h"
+#include "frontend/toolkit/listing.h"
 #include "frontend/toolkit/screen.h"
 #include "frontend/toolkit/table.h"
 #include "machine/machine.h"
@@ -100,6 +101,10 @@ std::string current_picture_name() {
     const std::string extension = trim_right(table.text("EXT"));
     const std::string name = trim_right(table.text("FILES"));
     return extension.empty() ? name : name + "." + extension;
+}
+
+bool is_current_file_present(const Globals& globals) {
+    return !tk::table().at_end() && tk::is_listed_file_present(current_file_name(globals));
 }
 
 bool is_working_file(const Globals& globals) {

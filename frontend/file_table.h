@@ -32,6 +32,9 @@ std::string current_file_name(const Globals& globals);
 // The current row's file as the engine's commands name it: FILES and EXT
 // without their blanks, joined by "." ("PHOTO.GIF"; "README" without one).
 std::string current_picture_name();
+// True when the current row's file is still the file the listing showed on
+// that row; false when it has gone (deleted or renamed by someone else).
+bool is_current_file_present(const Globals& globals);
 // True when the current row's file is one the program works with in its own
 // folder: its tables, their index files, the listing or the logo.
 bool is_working_file(const Globals& globals);

@@ -60,6 +60,25 @@ void refuse(const std::function<void()>& box, const tk::SavedScreen& saved) {
     tk::restore_screen(saved);
 }
 
+// Ctrl+F5. The program's own files and a file that has gone since the row
+// was listed are refused with a box, and the browse comes back on the same row.
+void delete_row_file(Globals& g, const tk::SavedScreen& saved) {
+    g.INDEX = 1;
+    tk::Table& table = tk::table();
+    if (table.at_end()) return;  // an empty table names no file
+    std::function<void()> box;
+    if (is_working_file(g))
+        box = [] { working_file_box(current_picture_name()); };
+    else if (!is_current_file_present(g))
+        box = [] { file_not_found_box(current_picture_name()); };
+    if (!box) {
+        delete_current_file(g);
+        return;
+    }
+    g.REC = table.record_number();
+    refuse(box, saved);
+}
+
 // F10, F8 and Ctrl+F8 over the marked files, the window preference kept
 // around them; the browse comes back on the row it left.
 void run_picture_command(Globals& g, int key, const tk::SavedScreen& saved) {
@@ -107,14 +126,7 @@ std::optional<int> act_on_key(Globals& g, const tk::SavedScreen& saved) {
         tk::put_key(tk::key::none);
         return tk::browse_refresh;
     case tk::key::ctrl_f5:
-        g.INDEX = 1;
-        if (is_working_file(g)) {
-            // Refused: the browse comes back on the same row.
-            g.REC = table.record_number();
-            refuse([] { working_file_box(current_picture_name()); }, saved);
-        } else {
-            delete_current_file(g);
-        }
+        delete_row_file(g, saved);
         tk::put_key(tk::key::none);
         return tk::browse_stop;
     case tk::key::ctrl_f6:

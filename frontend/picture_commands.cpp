@@ -82,15 +82,29 @@ std::string send(Globals& g, const EngineEntry& entry, const std::string& comman
     return result_code(g.QV_RETURN);
 }
 
-// A print that failed is said in a box on the text screen, with the error
-// tone; the box waits for a key.
-void report_print_failure(Globals& g, const CommandState& s) {
+// A box on the text screen, with the error tone; it waits for a key.
+void report_on_text_screen(Globals& g, const CommandState& s, const std::function<void()>& box) {
     send(g, g.engine.QV_TEXT, s.QV_PARAMS1);
     const tk::SavedScreen covered = tk::save_screen();
-    print_error_box(s.F11, s.print_code);
+    box();
     tk::tone(error_tone_hz, error_tone_ticks);
     tk::wait_key();
     tk::restore_screen(covered);
+}
+
+// A print that failed says which file and what the job answered.
+void report_print_failure(Globals& g, const CommandState& s) {
+    report_on_text_screen(g, s, [&] { print_error_box(s.F11, s.print_code); });
+}
+
+// A marked row whose file has gone is said in a box and keeps its mark;
+// nothing else is done with it. False when the row's file is there.
+bool refuse_missing_file(Globals& g, CommandState& s) {
+    if (is_current_file_present(g)) return false;
+    s.F11 = current_picture_name();
+    s.REC1 = tk::table().record_number();
+    report_on_text_screen(g, s, [&] { file_not_found_box(s.F11); });
+    return true;
 }
 
 // The walk over the marked rows in the order of MARKED. Every file loses its
@@ -102,6 +116,11 @@ void walk_marked_files(Globals& g, CommandState& s, bool reopen_plain, const Fil
     if (!table.order_by("MARKED", own_file(machine::dos::own_files::marked_index)) || !table.find("*")) return;
     bool last_kept = false;
     while (!table.at_end() && table.text("MARKED") == "*") {
+        if (refuse_missing_file(g, s)) {
+            last_kept = true;
+            table.skip(1);
+            continue;
+        }
         s.F11 = current_picture_name();
         s.REC1 = table.record_number();
         table.replace("MARKED", " ");

@@ -87,8 +87,15 @@ void alias_names(std::string_view input) {
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::set<std::string> seen;
-    for (const std::string& dos : machine::dos::dos_names_for(names)) {
-        if (!machine::dos::is_valid_short_name(dos) || !seen.insert(dos).second) __builtin_trap();
+    const std::vector<std::string> dos = machine::dos::dos_names_for(names);
+    for (const std::string& name : dos) {
+        if (!machine::dos::is_valid_short_name(name) || !seen.insert(name).second) __builtin_trap();
+    }
+    // A file's DOS name depends on the folder's names, never on their order.
+    std::vector<std::string> reversed(names.rbegin(), names.rend());
+    const std::vector<std::string> dos_reversed = machine::dos::dos_names_for(reversed);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (dos_reversed[names.size() - 1 - i] != dos[i]) __builtin_trap();
     }
 }
 

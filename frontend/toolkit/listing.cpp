@@ -4,8 +4,11 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <map>
+#include <optional>
 
 #include "frontend/toolkit/files.h"
+#include "machine/ascii.h"
 #include "machine/machine.h"
 
 namespace frontend::toolkit {
@@ -76,20 +79,49 @@ bool is_ordinary_file(const machine::dos::DirEntry& entry) {
     return entry.is_file && !entry.host_name.empty() && entry.host_name.front() != '.';
 }
 
+// The host file the last listing showed under each DOS name, keyed by the
+// host folder and the DOS name ("/srv/pics/HOL~0VW5.GIF").
+std::map<std::string, std::string>& listed_files() {
+    static std::map<std::string, std::string> files;
+    return files;
+}
+
+std::string listed_key(std::string_view host_folder, std::string_view dos_name) {
+    while (!host_folder.empty() && host_folder.back() == '/') host_folder.remove_suffix(1);
+    return std::string(host_folder) + "/" + std::string(dos_name);
+}
+
+struct ListedFolder {
+    std::string host_folder;
+    std::vector<machine::dos::DirEntry> files;
+};
+
 // The entries the pattern names, in DOS name order.
-std::vector<machine::dos::DirEntry> matching_files(std::string_view pattern) {
+ListedFolder matching_files(std::string_view pattern) {
     PatternParts parts = split_pattern(pattern);
     machine::dos::DosError error{};
     auto folder = machine::dos::resolve(machine::pc().dos.drives(), parts.folder, &error);
-    std::vector<machine::dos::DirEntry> files;
-    if (!folder || !folder->exists || !folder->is_directory) return files;
+    ListedFolder listed;
+    std::vector<machine::dos::DirEntry>& files = listed.files;
+    if (!folder || !folder->exists || !folder->is_directory) return listed;
+    listed.host_folder = folder->host_path;
     for (auto& entry : machine::dos::list_drive_folder(folder->drive_folder, folder->relative_path)) {
         if (is_ordinary_file(entry) && matches_pattern(entry.dos_name, parts.name)) {
             files.push_back(std::move(entry));
         }
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.dos_name < b.dos_name; });
-    return files;
+    return listed;
+}
+
+// The host folder and the DOS name of the last component of a resolved file.
+std::optional<std::string> key_of_resolved(const machine::dos::Resolved& file, std::string_view dos_name) {
+    std::size_t slash = file.host_path.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    std::size_t start = dos_name.find_last_of("\\/:");
+    std::string_view last = start == std::string_view::npos ? dos_name : dos_name.substr(start + 1);
+    while (!last.empty() && last.back() == '.') last.remove_suffix(1);  // "README." is "README"
+    return listed_key(std::string_view(file.host_path).substr(0, slash), machine::ascii_upper(last));
 }
 
 }  // namespace
@@ -116,13 +148,30 @@ std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t m
 }
 
 int write_listing(std::string_view pattern, std::string_view listing_name) {
-    std::vector<machine::dos::DirEntry> files = matching_files(pattern);
+    ListedFolder listed = matching_files(pattern);
+    const std::vector<machine::dos::DirEntry>& files = listed.files;
+    std::map<std::string, std::string>& shown = listed_files();
+    shown.clear();
     std::string text;
-    for (const auto& file : files) text += "\r\n" + listing_line(file.dos_name, file.size, file.modified);
+    for (const auto& file : files) {
+        text += "\r\n" + listing_line(file.dos_name, file.size, file.modified);
+        shown[listed_key(listed.host_folder, file.dos_name)] = file.host_name;
+    }
     text += "\r\n";
     text += end_of_file;
     if (!write_scratch_file(listing_name, text)) return -1;
     return static_cast<int>(files.size());
+}
+
+bool is_listed_file_present(std::string_view dos_name) {
+    machine::dos::DosError error{};
+    auto file = machine::dos::resolve(machine::pc().dos.drives(), dos_name, &error);
+    if (!file || file->device != machine::dos::Device::none || !file->exists || file->is_directory) return false;
+    std::optional<std::string> key = key_of_resolved(*file, dos_name);
+    if (!key) return false;
+    auto listed = listed_files().find(*key);
+    if (listed == listed_files().end()) return true;
+    return file->host_path.substr(file->host_path.rfind('/') + 1) == listed->second;
 }
 
 }  // namespace frontend::toolkit

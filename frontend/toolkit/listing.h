@@ -29,4 +29,10 @@ std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t m
 // could not be written.
 int write_listing(std::string_view pattern, std::string_view listing_name);
 
+// True when `dos_name` still names the file the last listing showed under
+// that name: an ordinary file that exists, and the same host file (not one
+// that took the name since). A name the listing did not show needs only to
+// name an existing ordinary file.
+bool is_listed_file_present(std::string_view dos_name);
+
 }  // namespace frontend::toolkit

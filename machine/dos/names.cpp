@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <memory>
 #include <set>
-#include <tuple>
 #include <utility>
 
 #include "machine/ascii.h"
@@ -103,38 +101,65 @@ AliasStem alias_stem(std::string_view host_name) {
     AliasStem stem;
     stem.base = alias_chars(host_name.substr(0, dot));
     if (dot != std::string_view::npos) stem.extension = alias_chars(host_name.substr(dot + 1)).substr(0, 3);
-    if (stem.base.empty()) stem.base = "_";
+    if (stem.base.empty()) stem.base.push_back('_');
     return stem;
 }
 
-// Makes aliases "BASE~n.EXT": n counts up from 1, the base giving up one
-// character whenever n gains a digit ("LONGNA~9", "LONGN~10").
+// An alias is "PRE~HASH.EXT": up to three characters of the name, "~", and
+// four characters of a hash of the whole host name, so that it depends on
+// nothing but that name. When that alias is taken, the name's next candidate
+// (the hash drawn again) is tried; which name tries further is decided by the
+// names alone, so a file that comes or goes moves no alias but one that
+// collides with its own.
+constexpr std::size_t alias_prefix_length = 3;
+constexpr std::size_t alias_hash_length = 4;
+constexpr unsigned alias_candidates = 4096;  // far more than a folder ever needs
+constexpr std::string_view alias_digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// FNV-1a over the host name's bytes: the same in every run and on every host.
+uint64_t host_name_hash(std::string_view host_name) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (char c : host_name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    return hash;
+}
+
+// The hash drawn for candidate `attempt`; the 64-bit finaliser spreads every
+// bit of the name over the characters taken.
+uint64_t candidate_hash(uint64_t hash, unsigned attempt) {
+    uint64_t x = hash + 0x9e3779b97f4a7c15u * (uint64_t{attempt} + 1);
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+    return x ^ (x >> 31);
+}
+
 class AliasMaker {
 public:
     explicit AliasMaker(std::set<std::string>& taken) : taken_(taken) {}
 
+    // The first of the name's candidates not taken yet; empty when none is left.
     std::string make(std::string_view host_name) {
         AliasStem stem = alias_stem(host_name);
-        unsigned lowest = 1;
-        for (std::size_t digits = 1; digits <= 7; ++digits) {
-            unsigned highest = lowest * 10 - 1;
-            std::string prefix = stem.base.substr(0, 7 - digits);
-            // Every number below `next` was taken for this prefix and extension
-            // already, so a folder of many similar names is aliased in one pass.
-            unsigned& next = next_number_[{prefix, stem.extension, digits}];
-            for (next = std::max(next, lowest); next <= highest; ++next) {
-                std::string alias = prefix + "~" + std::to_string(next);
-                if (!stem.extension.empty()) alias += "." + stem.extension;
-                if (taken_.insert(alias).second) return alias;
+        std::string head = stem.base.substr(0, alias_prefix_length) + "~";
+        std::string tail = stem.extension.empty() ? std::string() : "." + stem.extension;
+        uint64_t hash = host_name_hash(host_name);
+        for (unsigned attempt = 0; attempt < alias_candidates; ++attempt) {
+            uint64_t drawn = candidate_hash(hash, attempt);
+            std::string alias = head;
+            for (std::size_t i = 0; i < alias_hash_length; ++i) {
+                alias += alias_digits[drawn % alias_digits.size()];
+                drawn /= alias_digits.size();
             }
-            lowest = highest + 1;
+            alias += tail;
+            if (taken_.insert(alias).second) return alias;
         }
         return {};
     }
 
 private:
     std::set<std::string>& taken_;
-    std::map<std::tuple<std::string, std::string, std::size_t>, unsigned> next_number_;
 };
 
 // The host name in the folder `relative` beneath `drive_folder` that the DOS
@@ -218,18 +243,24 @@ bool is_valid_short_name(std::string_view name) {
 }
 
 std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names) {
+    // The names are taken in byte order whatever order they came in, so that
+    // of two that want the same DOS name the same one gets it in every run.
+    std::vector<std::size_t> order(host_names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
     std::vector<std::string> dos(host_names.size());
     std::set<std::string> taken;
     // Valid 8.3 names keep their names first, so that no alias takes one;
-    // of two that differ only in case the first keeps it.
-    for (std::size_t i = 0; i < host_names.size(); ++i) {
+    // of two that differ only in case the first in byte order keeps it.
+    for (std::size_t i : order) {
         const std::string& name = host_names[i];
         if (!is_valid_short_name(name) || device_for_name(name) != Device::none) continue;
         std::string upper = ascii_upper(name);
         if (taken.insert(upper).second) dos[i] = std::move(upper);
     }
     AliasMaker aliases(taken);
-    for (std::size_t i = 0; i < host_names.size(); ++i) {
+    for (std::size_t i : order) {
         if (dos[i].empty()) dos[i] = aliases.make(host_names[i]);
     }
     return dos;

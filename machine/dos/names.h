@@ -1,6 +1,6 @@
 #pragma once
 // DOS names on host folders: drive letters, backslashes, case-insensitive
-// components, and 8.3 aliases ("LONGNA~1.GIF") for host names that are not
+// components, and 8.3 aliases ("LON~MT0E.GIF") for host names that are not
 // valid 8.3 names. Every DOS name the program uses goes through here.
 #include <cstdint>
 #include <ctime>
@@ -24,14 +24,18 @@ const char* device_name(Device device);  // "PRN", "LPT1", ...
 // True when `name` is a valid 8.3 name (upper or lower case letters allowed).
 bool is_valid_short_name(std::string_view name);
 
-// The DOS names of a folder's host names, given in host name order: a valid
-// 8.3 name upper-cased, anything else (or a second name differing only in
-// case, or a device name) an alias such as "HOLIDA~1.GIF". Empty for a name no
-// alias is left for.
+// The DOS names of a folder's host names, in the order given: a valid 8.3
+// name upper-cased, anything else (or a second name differing only in case,
+// or a device name) an alias such as "HOL~DJYU.GIF" drawn from a hash of the
+// whole host name. A file keeps its DOS name whatever other files come or go,
+// in this run and the next, unless one arrives that wants the very same name
+// (a file of that 8.3 name, or one first in byte order); a case twin is
+// aliased only while the twin first in byte order is there. Empty for a name
+// no alias is left for.
 std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names);
 
 struct DirEntry {
-    std::string dos_name;   // 8.3 name as DOS lists it, upper case ("HOLIDA~1.GIF")
+    std::string dos_name;   // 8.3 name as DOS lists it, upper case ("HOL~DJYU.GIF")
     std::string host_name;  // name in the host folder
     bool is_directory = false;
     bool is_file = false;   // a regular file (links followed inside the drive)
@@ -40,7 +44,7 @@ struct DirEntry {
 };
 
 // The entries of one host folder as DOS sees them, in host name order, with
-// aliases assigned deterministically. "." and ".." are not listed, nor links
+// their aliases (dos_names_for). "." and ".." are not listed, nor links
 // that lead out of `drive_folder` or nowhere. `relative` is the folder's path
 // beneath the drive's folder ("" for the drive's folder itself).
 std::vector<DirEntry> list_drive_folder(const std::string& drive_folder, const std::string& relative);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/entries.h"
+#include "machine/dos/names.h"
 #include "machine/dos/own_files.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
@@ -66,6 +67,7 @@ protected:
 };
 
 TEST_F(PrintOwnFiles, OwnFilesAndTheSourceAreRefusedHoweverSpelt) {
+    const std::string link_alias = "SUB\\" + machine::dos::dos_names_for({"the picture.gif"}).front();
     struct Case {
         const char* picture;
         const char* output;
@@ -83,9 +85,9 @@ TEST_F(PrintOwnFiles, OwnFilesAndTheSourceAreRefusedHoweverSpelt) {
         {"A.GIF", "PIXMATE.GIF"},
         {"A.GIF", "A.GIF"},
         {"A.GIF", "c:\\a.gif"},
-        {"A.GIF", "SUB\\THEPIC~1.GIF"},
+        {"A.GIF", link_alias.c_str()},
         {"A", "A.GIF"},
-        {"SUB\\THEPIC~1.GIF", "D:\\A.GIF"},
+        {link_alias.c_str(), "D:\\A.GIF"},
         {"PAGES.DCX", "pages.dcx"},
         {"DRAW.EPS", "DRAW.EPS"},
         {"DRAW", "C:\\draw.eps"},

@@ -122,6 +122,9 @@ public:
             table.replace("FILES", row.name);
             table.replace("EXT", row.ext);
             table.replace("MARKED", row.marked ? "*" : " ");
+            // Every row's file is there: a row whose file has gone is refused.
+            const std::string ext = std::string(row.ext).substr(0, std::string(row.ext).find(' '));
+            app.add_files("PICS", {std::string(row.name) + (ext.empty() ? "" : "." + ext)});
         }
         table.go_top();
         g.PDRV = " /OD0";

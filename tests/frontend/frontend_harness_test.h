@@ -67,6 +67,7 @@ public:
             steps_.pop_front();
             if (!step) {
                 screens.push_back(Screen{machine.text});
+                if (on_mark) on_mark(screens.size() - 1);
                 continue;
             }
             machine.keyboard.put(*step);
@@ -80,6 +81,9 @@ public:
 
     std::vector<Screen> screens;
     std::vector<machine::Tone> tones;
+    // Called at every "|" with the number of the screen it kept (from 0): a
+    // test changes the folder there, as another program would meanwhile.
+    std::function<void(std::size_t)> on_mark;
 
 private:
     std::deque<std::optional<machine::Key>> steps_;
@@ -109,12 +113,15 @@ public:
     // Runs any part of the program with keys from the script.
     const std::vector<Screen>& run_with_keys(const std::string& script, const std::function<void()>& body) {
         host_.emplace(script);
+        host_->on_mark = on_mark;
         machine_->attach_host(&*host_);
         body();
         machine_->attach_host(nullptr);
         return host_->screens;
     }
     const std::vector<machine::Tone>& tones() const { return host_->tones; }
+    // What the next runs do at every "|" of their scripts (ScriptHost::on_mark).
+    std::function<void(std::size_t)> on_mark;
 
     // The one row of SYSTEM (or any table), read back after the run.
     std::string field(const char* table, const char* name, int record = 1) {

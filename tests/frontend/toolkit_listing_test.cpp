@@ -66,7 +66,7 @@ protected:
 TEST_F(ListingFolder, ListsOrdinaryFilesUnderTheirDosNames) {
     EXPECT_EQ(write_listing("C:\\PICS\\*.*", "RGH.TXT"), 3);
     EXPECT_EQ(pc.dir().read("RGH.TXT"),
-              "\r\nHOLIDA~1 JPE        1  12-16-26        "
+              "\r\nHOL~MN6L JPE        1  12-16-26        "
               "\r\nNOEXT              99  12-16-26        "
               "\r\nPHOTO    GIF     1234  12-16-26        "
               "\r\n\x1a");
@@ -111,17 +111,17 @@ TEST_F(ListingFolder, ListingLoadsIntoTheFileTable) {
     ASSERT_TRUE(create_table("DATABASE", fields));
     EXPECT_EQ(table().append_from_text("RGH.TXT", cuts), 4);  // the first line is empty
     table().go_to(2);
-    EXPECT_EQ(table().text("FILES") + "." + table().text("EXT"), "HOLIDA~1.JPE");
+    EXPECT_EQ(table().text("FILES") + "." + table().text("EXT"), "HOL~MN6L.JPE");
     table().go_to(3);
     EXPECT_EQ(table().text("FILES") + "." + table().text("EXT"), "NOEXT   .   ");
     EXPECT_EQ(table().text("MARKED") + table().text("DEL"), "  ");
 }
 
 TEST_F(ListingFolder, DeletingAFileByItsAliasRemovesIt) {
-    EXPECT_TRUE(file_exists("C:\\PICS\\HOLIDA~1.JPE"));
-    delete_file("C:\\PICS\\HOLIDA~1.JPE");
+    EXPECT_TRUE(file_exists("C:\\PICS\\HOL~MN6L.JPE"));
+    delete_file("C:\\PICS\\HOL~MN6L.JPE");
     EXPECT_FALSE(std::filesystem::exists(pc.dir().path() / "PICS" / "holiday picture.jpeg"));
-    delete_file("C:\\PICS\\HOLIDA~1.JPE");  // gone already: nothing reported
+    delete_file("C:\\PICS\\HOL~MN6L.JPE");  // gone already: nothing reported
     delete_file("C:\\PICS\\SUB");           // a folder is not removed
     EXPECT_TRUE(std::filesystem::exists(pc.dir().path() / "PICS" / "sub"));
 }

@@ -64,7 +64,7 @@ TEST_F(DosFilesTest, OpensByAnyCaseOrAlias) {
         EXPECT_EQ(read_all(handle), "GIF89a");
         EXPECT_TRUE(files->close(handle, nullptr));
     }
-    uint16_t handle = files->open("C:\\HOLIDA~1.GIF", read_only | 0x40, nullptr);  // sharing bits allowed
+    uint16_t handle = files->open("C:\\HOL~DJYU.GIF", read_only | 0x40, nullptr);  // sharing bits allowed
     ASSERT_NE(handle, 0);
     EXPECT_EQ(read_all(handle), "holiday");
 }
@@ -257,7 +257,7 @@ TEST_F(DosFilesTest, DeviceWritesKeepEveryByte) {
 TEST_F(DosFilesTest, RemoveDeletesByDosName) {
     ASSERT_TRUE(files->remove("c:\\pics\\photo.gif", nullptr));
     EXPECT_FALSE(fs::exists(dir.path() / "pics/PHOTO.GIF"));
-    ASSERT_TRUE(files->remove("HOLIDA~1.GIF", nullptr));
+    ASSERT_TRUE(files->remove("HOL~DJYU.GIF", nullptr));
     EXPECT_FALSE(fs::exists(dir.path() / "holiday photo 2024.gif"));
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,12 +132,12 @@ TEST_F(DosResolve, FindsFilesWhateverTheCaseOrAlias) {
         {"..\\PICS\\.\\SUB\\..\\PHOTO.GIF", "\\PICS", "pics/PHOTO.GIF", true},
         {"PHOTO.GIF.", "\\PICS", "pics/PHOTO.GIF", true},
         {"C:\\PICS\\\\PHOTO.GIF", "\\", "pics/PHOTO.GIF", true},
-        {"\\HOLIDA~1.GIF", "\\PICS", "holiday photo 2024.gif", true},
-        {"holida~1.gif", "\\", "holiday photo 2024.gif", true},
+        {"\\HOL~DJYU.GIF", "\\PICS", "holiday photo 2024.gif", true},
+        {"hol~djyu.gif", "\\", "holiday photo 2024.gif", true},
         {"holiday photo 2024.gif", "\\", "holiday photo 2024.gif", true},
         {"HOLIDAY PHOTO 2024.GIF", "\\", "holiday photo 2024.gif", true},
-        {"LONGNA~1.GIF", "\\", "longname1.gif", true},
-        {"HIDDEN~1", "\\", ".hidden", true},
+        {"LON~NHEO.GIF", "\\", "longname1.gif", true},
+        {"HID~0FR0", "\\", ".hidden", true},
         {"C:\\PICS\\New.Gif", "\\", "pics/New.Gif", false},
         {"C:\\PICS\\Draft.", "\\", "pics/Draft", false},
         {"C:\\PICS\\", "\\", "pics", true},
@@ -257,22 +258,24 @@ TEST(DosShortNames, ValidShortNames) {
 
 TEST(DosShortNames, ListsAFolderWithAliases) {
     ScratchDir dir;
+    // The aliases are the same in every run and build: a listing of the
+    // last run names the same files.
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"holiday photo 2024.gif", "HOLIDA~1.GIF"},
-        {"longna~1.gif", "LONGNA~1.GIF"},  // a real 8.3 name is never taken by an alias
-        {"longname1.gif", "LONGNA~2.GIF"},
-        {"longname2.gif", "LONGNA~3.GIF"},
+        {"holiday photo 2024.gif", "HOL~DJYU.GIF"},
+        {"lon~nheo.gif", "LON~NHEO.GIF"},  // a real 8.3 name is never taken by an alias ...
+        {"longname1.gif", "LON~MT0E.GIF"},  // ... which draws its next candidate
+        {"longname2.gif", "LON~CGA7.GIF"},
         {"PHOTO.GIF", "PHOTO.GIF"},
-        {"photo.gif", "PHOTO~1.GIF"},  // same name but for case: the first keeps it
+        {"photo.gif", "PHO~YR8A.GIF"},  // same name but for case: the first keeps it
         {"Readme", "README"},
-        {"archive.tar.gz", "ARCHIV~1.GZ"},
-        {".hidden", "HIDDEN~1"},
-        {"a+b.gif", "A_B~1.GIF"},
-        {"caf\xc3\xa9.gif", "CAF_~1.GIF"},
-        {"picture.jpeg", "PICTUR~1.JPE"},
-        {"prn.txt", "PRN~1.TXT"},  // else it would name the printer
-        {"x.y.z", "XY~1.Z"},
-        {"  spaced", "SPACED~1"},
+        {"archive.tar.gz", "ARC~VCN5.GZ"},
+        {".hidden", "HID~0FR0"},
+        {"a+b.gif", "A_B~3RC6.GIF"},
+        {"caf\xc3\xa9.gif", "CAF~EWRT.GIF"},
+        {"picture.jpeg", "PIC~R1Y4.JPE"},
+        {"prn.txt", "PRN~28HE.TXT"},  // else it would name the printer
+        {"x.y.z", "XY~I3A1.Z"},
+        {"  spaced", "SPA~725F"},
     };
     for (const auto& [host, dos] : expected) dir.write(host, host);
     fs::create_directory(dir.path() / "Sub Folder");
@@ -287,7 +290,7 @@ TEST(DosShortNames, ListsAFolderWithAliases) {
         EXPECT_TRUE(machine::dos::is_valid_short_name(entry.dos_name)) << entry.dos_name;
         EXPECT_TRUE(seen.insert(entry.dos_name).second) << "duplicate " << entry.dos_name;
         if (entry.host_name == "Sub Folder") {
-            EXPECT_EQ(entry.dos_name, "SUBFOL~1");
+            EXPECT_EQ(entry.dos_name, "SUB~GK6L");
             EXPECT_TRUE(entry.is_directory);
             EXPECT_EQ(entry.size, 0u);
             continue;
@@ -302,15 +305,38 @@ TEST(DosShortNames, ListsAFolderWithAliases) {
     }
 }
 
-TEST(DosShortNames, ShortensTheBaseForTwoDigitNumbers) {
-    std::vector<std::string> hosts;
-    for (int i = 1; i <= 12; ++i) hosts.push_back("longname" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".gif");
+// The DOS name of each host name in a folder holding exactly `hosts`.
+std::map<std::string, std::string> aliases_in(const std::vector<std::string>& hosts) {
     std::vector<std::string> dos = machine::dos::dos_names_for(hosts);
-    ASSERT_EQ(dos.size(), hosts.size());
-    EXPECT_EQ(dos[0], "LONGNA~1.GIF");
-    EXPECT_EQ(dos[8], "LONGNA~9.GIF");
-    EXPECT_EQ(dos[9], "LONGN~10.GIF");
-    EXPECT_EQ(dos[11], "LONGN~12.GIF");
+    std::map<std::string, std::string> by_host;
+    for (std::size_t i = 0; i < hosts.size(); ++i) by_host[hosts[i]] = dos[i];
+    return by_host;
+}
+
+TEST(DosShortNames, AnAliasStaysWhateverOtherFilesComeOrGo) {
+    // "scan 207.tif" and "scan 2431.tif" want the same alias; the first in
+    // byte order keeps it, and the other's alternative never moves.
+    const std::vector<std::string> kept = {"holiday photo 1.gif", "holiday photo 2.gif", "scan 207.tif",
+                                           "scan 2431.tif", "PHOTO.GIF"};
+    const std::map<std::string, std::string> alone = aliases_in(kept);
+    EXPECT_EQ(alone.at("scan 207.tif"), "SCA~K60R.TIF");
+    EXPECT_NE(alone.at("scan 2431.tif"), "SCA~K60R.TIF");
+    const std::vector<std::vector<std::string>> others = {
+        {"holiday photo 0.gif"},                               // sorts first: old ordinals all moved
+        {"holiday photo 3.gif", "holiday photo 4.gif", "holiday photo 10.gif"},
+        {"scan 1.tif", "scan 3000.tif", "photo.gif"},           // a case twin of a kept 8.3 name
+        {"HOLIDA~1.GIF", "HOL~0VW6.GIF", "aaa.gif"},
+    };
+    for (const std::vector<std::string>& extra : others) {
+        SCOPED_TRACE(extra.front());
+        std::vector<std::string> folder = kept;
+        folder.insert(folder.end(), extra.begin(), extra.end());
+        std::sort(folder.begin(), folder.end());
+        const std::map<std::string, std::string> together = aliases_in(folder);
+        for (const std::string& host : kept) EXPECT_EQ(together.at(host), alone.at(host)) << host;
+    }
+    // A collision is decided the same way whatever order the names come in.
+    EXPECT_EQ(aliases_in({"scan 2431.tif", "scan 207.tif"}), aliases_in({"scan 207.tif", "scan 2431.tif"}));
 }
 
 TEST(DosShortNames, AliasesDependOnlyOnTheFolderContent) {
@@ -332,11 +358,15 @@ TEST(DosShortNames, AliasesDependOnlyOnTheFolderContent) {
 
 TEST(DosShortNames, ManySimilarNamesStayUnique) {
     std::vector<std::string> hosts;
-    for (int i = 0; i < 3000; ++i) hosts.push_back("DSC_" + std::to_string(100000 + i) + ".JPG");
+    for (int i = 0; i < 3000; ++i) hosts.push_back("DSC_" + std::to_string(100000 + i) + ".JPEG");
     std::vector<std::string> dos = machine::dos::dos_names_for(hosts);
     std::set<std::string> unique(dos.begin(), dos.end());
     EXPECT_EQ(unique.size(), hosts.size());
-    EXPECT_EQ(dos[2999], "DSC~3000.JPG");
+    for (const std::string& name : dos) {
+        ASSERT_TRUE(machine::dos::is_valid_short_name(name)) << name;
+        EXPECT_EQ(name.substr(0, 4), "DSC~");
+        EXPECT_EQ(name.substr(8), ".JPE");
+    }
 }
 
 }  // namespace
