@@ -39,6 +39,8 @@ public:
     // Answers of QV_ANY and QV_PRANY in turn; done once they run out.
     std::deque<std::string> view_answers;
     std::deque<std::string> print_answers;
+    // Answers of QV_PRFLUSH, the spooler's verdict, in turn; done once they run out.
+    std::deque<std::string> flush_answers;
     // QV_ANY calls (from 0) during which the user presses Esc: the engine
     // takes it and cuts the drawing short; or after which Esc waits.
     std::set<size_t> esc_while_drawing;
@@ -58,6 +60,7 @@ public:
             return answer("QV_ANY", c, view_answers, "00000000");
         };
         calls.QV_PRANY = [this](std::string_view c) { return answer("QV_PRANY", c, print_answers, "00"); };
+        calls.QV_PRFLUSH = [this](std::string_view c) { return answer("QV_PRFLUSH", c, flush_answers, "00"); };
         calls.QV_TEXT = [this](std::string_view c) { return record("QV_TEXT", c, "00"); };
         calls.QV_CARD = [this](std::string_view c) { return record("QV_CARD", c, "006 01024"); };
         calls.QV_ANYID = [this](std::string_view c) { return record("QV_ANYID", c, identification(c)); };
@@ -367,12 +370,14 @@ TEST(PictureCommands, StoppedJobEndsTheCommandAndKeepsTheRestMarked) {
         void (*command)(frontend::Globals&);
         std::deque<std::string> views, prints;
         size_t tones;
+        const char* marks;
     } cases[] = {
-        // An error passes over the file without a tone; "20" stops.
-        {frontend::PRINT1, {"13", "20"}, {}, 0},
-        {frontend::PRINT2, {"13", "20"}, {}, 1},
-        {frontend::PRINT2, {}, {"00", "20"}, 1},
-        {frontend::PRINT5, {}, {"00", "20"}, 1},
+        // An error passes over the file without a tone; "20" stops. A
+        // picture shown is done; one whose print was stopped is not.
+        {frontend::PRINT1, {"13", "20"}, {}, 0, "  *"},
+        {frontend::PRINT2, {"13", "20"}, {}, 1, " **"},
+        {frontend::PRINT2, {}, {"00", "20"}, 1, " **"},
+        {frontend::PRINT5, {}, {"00", "20"}, 1, " **"},
     };
     for (const auto& c : cases) {
         Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
@@ -380,7 +385,7 @@ TEST(PictureCommands, StoppedJobEndsTheCommandAndKeepsTheRestMarked) {
         desk.engine.print_answers = c.prints;
         desk.run(c.command);
         SCOPED_TRACE(desk.engine.dump());
-        EXPECT_EQ(desk.marks(), "  *");
+        EXPECT_EQ(desk.marks(), c.marks);
         EXPECT_EQ(desk.tones().size(), c.tones);
         ASSERT_FALSE(desk.engine.sent.empty());
         EXPECT_EQ(desk.engine.sent.back().entry, "QV_TEXT");
@@ -506,21 +511,24 @@ TEST(PictureCommands, EveryCommandNamesTheFileWithItsExtension) {
 
 TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
     const struct {
-        std::deque<std::string> prints;
+        std::deque<std::string> prints, flushes;
         size_t printed;
         const char* marks;
         const char* line;  // the box's second line
     } cases[] = {
         // A file the print job could not read: said, kept marked, the rest printed.
-        {{"13", "00", "00"}, 3, "*  ", "THE PRINT JOB FAILED (CODE 13)."},
+        {{"13", "00", "00"}, {}, 3, "*  ", "THE PRINT JOB FAILED (CODE 13)."},
         // Lost printer output: the command ends there.
-        {{"00", "60"}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
+        {{"00", "60"}, {}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
+        // A spooler that failed the job it was given at the stream's end.
+        {{}, {"00", "60"}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
         // Under /V a correction ends the print job before anything is printed.
-        {{"06", "00", "00"}, 3, "*  ", "THE PRINT JOB FAILED (CODE 06)."},
+        {{"06", "00", "00"}, {}, 3, "*  ", "THE PRINT JOB FAILED (CODE 06)."},
     };
     for (const auto& c : cases) {
         Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
         desk.engine.print_answers = c.prints;
+        desk.engine.flush_answers = c.flushes;
         desk.run(frontend::PRINT2, "| SPACE");
         SCOPED_TRACE(desk.engine.dump());
         EXPECT_EQ(desk.engine.commands("QV_PRANY").size(), c.printed);
@@ -537,6 +545,33 @@ TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
         EXPECT_TRUE(error_tone);
         // The box stands on the text screen.
         EXPECT_EQ(desk.engine.sent.back().entry, "QV_TEXT");
+    }
+}
+
+// Every print, of a file or of the screen, stopped or not, ends the print
+// stream at once: one spooler job per picture.
+TEST(PictureCommands, EachPrintEndsThePrintStream) {
+    const struct {
+        void (*command)(frontend::Globals&);
+        const char* scale;
+        std::deque<std::string> prints;
+        const char* entries;  // the print entries sent, in order
+    } cases[] = {
+        {frontend::PRINT2, " /SB", {}, "PRANY PRFLUSH PRANY PRFLUSH PRANY PRFLUSH "},
+        {frontend::PRINT2, " /SS", {}, "PRANY PRFLUSH PRANY PRFLUSH PRANY PRFLUSH "},
+        {frontend::PRINT5, " /SB", {}, "PRANY PRFLUSH PRANY PRFLUSH PRANY PRFLUSH "},
+        {frontend::PRINT2, " /SB", {"13", "20"}, "PRANY PRFLUSH PRANY PRFLUSH "},
+    };
+    for (const auto& c : cases) {
+        Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
+        desk.g.SCALE = c.scale;
+        desk.engine.print_answers = c.prints;
+        desk.run(c.command, "| SPACE");
+        SCOPED_TRACE(desk.engine.dump());
+        std::string entries;
+        for (const Sent& s : desk.engine.sent)
+            if (s.entry.substr(0, 5) == "QV_PR") entries += s.entry.substr(3) + " ";
+        EXPECT_EQ(entries, c.entries);
     }
 }
 
