@@ -91,11 +91,29 @@ void end_group(pid_t leader, std::chrono::milliseconds grace, bool leader_reaped
     // A group whose leader was reaped and whose members all ended may have
     // lent its number to another process since.
     if (leader_reaped && !group_is_running(leader)) return;
-    ::kill(-leader, SIGTERM);
+    // The leader is signalled by itself too: it may have left its group.
+    auto signal_all = [&](int signal_number) {
+        ::kill(-leader, signal_number);
+        if (!leader_reaped) ::kill(leader, signal_number);
+    };
+    auto leader_ended = [&] {
+        if (leader_reaped) return true;
+        int wait_status = 0;
+        if (::waitpid(leader, &wait_status, WNOHANG) != leader) return false;
+        leader_reaped = true;
+        if (leader_status) *leader_status = wait_status;
+        return true;
+    };
+    signal_all(SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + grace;
-    while (group_is_running(leader) && std::chrono::steady_clock::now() < deadline) ::poll(nullptr, 0, group_poll_ms);
+    for (;;) {
+        const bool ended = leader_ended() && !group_is_running(leader);
+        if (ended) return;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        ::poll(nullptr, 0, group_poll_ms);
+    }
     // Whatever took no notice of SIGTERM, or still runs, stops here.
-    if (group_is_running(leader)) ::kill(-leader, SIGKILL);
+    signal_all(SIGKILL);
     if (!leader_reaped) reap(leader, leader_status);
 }
 

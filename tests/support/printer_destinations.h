@@ -1,6 +1,7 @@
 #pragma once
 // Where the standard printer may go, sound or not, and what a print job to it
 // must answer: lost output is never success.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct PrinterDestination {
 inline const char* destination_job = "/NA.GIF";
 // Seconds a never-reading spooler gets before the job gives up.
 inline const char* short_give_up_time = "1";
+
+// A spooler script in the folder: a shell script of the lines given.
+inline std::string write_spooler(const ScratchDir& dir, const std::string& name, const std::string& lines) {
+    const std::filesystem::path script = dir.write(name, "#!/bin/sh\n" + lines);
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script.string();
+}
 
 inline std::vector<PrinterDestination> printer_destinations(const ScratchDir& dir) {
     const std::string recorded = dir.str() + "/recorded";
