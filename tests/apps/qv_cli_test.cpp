@@ -133,6 +133,21 @@ TEST(QvProgram, LostPrinterOutputIsNeverSuccess) {
     }
 }
 
+// A wrapper spooler whose submitter stalls: the job fails, and no process
+// the wrapper started is left to submit the half job once the pipe closes.
+TEST(QvProgram, AStalledWrapperSpoolerIsEndedWhole) {
+    ScratchDir dir;
+    make_picture(dir);
+    const std::string spooler = testing_support::write_wrapper_spooler(dir, testing_support::stalled_submitter);
+    auto run = run_program(qv({"PRANY", testing_support::destination_job}), printing_to(dir, "|" + spooler),
+                           dir.path());
+    EXPECT_EQ(run.out, "60\n") << run.err;
+    ASSERT_NE(testing_support::wrapper_group(dir), 0);
+    EXPECT_EQ(testing_support::wait_for_group_to_end(testing_support::wrapper_group(dir), std::chrono::seconds(10)),
+              std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "submitted"));
+}
+
 // A file size limit stands in for a full file system: no root needed.
 TEST(QvProgram, AFileSizeLimitLosesTheJob) {
     ScratchDir dir;

@@ -18,6 +18,9 @@
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/table.h"
 #include "tests/frontend/frontend_harness_test.h"
+#include "tests/support/pcl_reader.h"
+#include "tests/support/printer_destinations.h"
+#include "tests/support/reader_support.h"
 
 namespace frontend_test {
 namespace {
@@ -572,6 +575,69 @@ TEST(PictureCommands, EachPrintEndsThePrintStream) {
         for (const Sent& s : desk.engine.sent)
             if (s.entry.substr(0, 5) == "QV_PR") entries += s.entry.substr(3) + " ";
         EXPECT_EQ(entries, c.entries);
+    }
+}
+
+// The whole program with the real engine and a spooler: F8 and Ctrl+F8 on
+// two marked pictures. Each picture is one spooler job, complete before the
+// next print starts; a picture whose job the spooler failed keeps its mark.
+TEST(PictureCommands, EachPrintedPictureIsOneSpoolerJob) {
+    const struct {
+        const char* what;
+        const char* spooler;  // @ is the folder of the jobs
+        bool fails;
+    } cases[] = {
+        // Keeps each job it took whole in a file of its own, with its title.
+        {"a sound spooler",
+         "job=$(mktemp @/taken.XXXXXX)\ncat > $job\necho \"$PIXMATE_JOB_TITLE\" >> @/titles\nmv $job $job.job\n", false},
+        {"a spooler that reads all and ends with status 1", "cat > /dev/null\nexit 1\n", true},
+        {"a spooler that never reads and ends well", "sleep 1\n", true},
+        {"a spooler that reads 1,000 bytes and ends well",
+         "exec dd of=/dev/null bs=1000 count=1 iflag=fullblock status=none\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::ScratchDir jobs;
+        std::string lines = c.spooler;
+        for (std::size_t at; (at = lines.find('@')) != std::string::npos;) lines.replace(at, 1, jobs.str());
+        const std::string spooler = testing_support::write_spooler(jobs, "spool.sh", lines);
+        FrontEnd app({{"PIXMATE_PRN", "|" + spooler}});
+        const auto source = app.dir().write("p.pgm", "P5\n32 32\n255\n" + std::string(1024, '\x60'));
+        for (const char* name : {"A.GIF", "B.GIF"}) {
+            fs::create_directories(app.dir().path() / "PIX-MATE");
+            ASSERT_TRUE(testing_support::imagemagick({source.string(), (app.dir().path() / "PIX-MATE" / name).string()}));
+        }
+        auto whole_jobs = [&] {
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(jobs.path()))
+                if (entry.path().extension() == ".job") found.push_back(testing_support::read_file(entry.path()));
+            return found;
+        };
+        frontend::EngineCalls engine;
+        std::vector<size_t> whole_jobs_at_print;
+        engine.QV_PRANY = [&](std::string_view command) {
+            whole_jobs_at_print.push_back(whole_jobs().size());
+            return frontend::EngineCalls{}.QV_PRANY(command);
+        };
+        // Mark both, F8; mark both again (F3), Ctrl+F8.
+        app.run("ENTER ENTER DOWN ENTER F8 SPACE F3 CTRL+F8 SPACE", engine);
+        const std::string marks = app.field("DATABASE", "MARKED", 1) + app.field("DATABASE", "MARKED", 2);
+        if (c.fails) {
+            // The first job failed: it keeps its mark, and the command ends there.
+            EXPECT_EQ(marks, "**");
+            EXPECT_EQ(whole_jobs_at_print, (std::vector<size_t>{0, 0}));
+            continue;
+        }
+        EXPECT_EQ(marks, "  ");
+        EXPECT_EQ(whole_jobs_at_print, (std::vector<size_t>{0, 1, 2, 3}));
+        const std::vector<std::string> printed = whole_jobs();
+        ASSERT_EQ(printed.size(), 4u);
+        for (const std::string& job : printed) {
+            const testing_support::PclStream pcl = testing_support::read_pcl(job);
+            EXPECT_TRUE(pcl.complete);
+            EXPECT_EQ(pcl.form_feeds, 1);
+        }
+        EXPECT_EQ(jobs.read("titles"), "A.GIF\nB.GIF\nA.GIF\nB.GIF\n");
     }
 }
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <map>
@@ -268,13 +267,6 @@ TEST(DosDeviceSinks, ReadyFindsWhatCannotBeOpened) {
 
 namespace {
 
-// The process group a spooler script wrote into the file "group" as it
-// started.
-int group_of(const ScratchDir& dir) {
-    const std::string text = testing_support::read_file(dir.path() / "group");
-    return text.empty() ? 0 : std::stoi(text);
-}
-
 // Polls up to a deadline until `done` holds.
 bool eventually(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -287,8 +279,7 @@ bool eventually(const std::function<bool()>& done) {
 
 }  // namespace
 
-// A wrapper script that runs its submitter as a child, without exec. The
-// submitter submits what it read once its input ends: "submitted" appears.
+// Wrapper scripts that run their submitter as a child, without exec.
 TEST(DosDeviceSinks, AFailedSpoolerIsEndedWithEverythingItStarted) {
     const std::string large = large_job();
     const std::string small = "a job smaller than a pipe";
@@ -299,7 +290,7 @@ TEST(DosDeviceSinks, AFailedSpoolerIsEndedWithEverythingItStarted) {
         bool ends_while_open;  // the wrapper ends before its input closes
         bool ends_well;
     } cases[] = {
-        {"a submitter that stalls and takes no notice of SIGTERM", "(trap '' TERM; sleep 3; SUBMIT)\n", large, false,
+        {"a submitter that stalls and takes no notice of SIGTERM", testing_support::stalled_submitter, large, false,
          false},
         {"a wrapper that fails and leaves its submitter running", "exec 3<&0\n(sleep 1; SUBMIT <&3) &\nexit 1\n", small,
          true, false},
@@ -310,18 +301,13 @@ TEST(DosDeviceSinks, AFailedSpoolerIsEndedWithEverythingItStarted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        std::string lines = "ps -o pgid= -p $$ > D/group.new && mv D/group.new D/group\n" + c.lines;
-        for (auto [name, text] : {std::pair{"SUBMIT", "cat > D/taken && mv D/taken D/submitted"}, {"D", ""}}) {
-            const std::string value = *text ? std::string(text) : dir.str();
-            for (std::size_t at; (at = lines.find(name)) != std::string::npos;) lines.replace(at, std::strlen(name), value);
-        }
-        const std::string spooler = testing_support::write_spooler(dir, "spool.sh", lines);
+        const std::string spooler = testing_support::write_wrapper_spooler(dir, c.lines);
         DeviceRoutes routes = routes_with(Device::prn, pipe_to(spooler));
         routes.give_up_time = std::chrono::milliseconds(300);
         DeviceSinks sinks(std::move(routes));
         ASSERT_TRUE(sinks.ready(Device::prn, nullptr));
         sinks.write(Device::prn, bytes_of(c.job), nullptr);
-        ASSERT_TRUE(eventually([&] { return group_of(dir) != 0; }));
+        ASSERT_TRUE(eventually([&] { return testing_support::wrapper_group(dir) != 0; }));
         if (c.ends_while_open) EXPECT_TRUE(eventually([&] { return !sinks.intact(Device::prn); }));
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(sinks.end_print_stream(), c.ends_well);
@@ -330,7 +316,7 @@ TEST(DosDeviceSinks, AFailedSpoolerIsEndedWithEverythingItStarted) {
             EXPECT_EQ(dir.read("submitted"), c.job);
             EXPECT_TRUE(eventually([&] { return fs::exists(dir.path() / "late"); }));
         }
-        EXPECT_EQ(testing_support::wait_for_group_to_end(group_of(dir), std::chrono::seconds(10)),
+        EXPECT_EQ(testing_support::wait_for_group_to_end(testing_support::wrapper_group(dir), std::chrono::seconds(10)),
                   std::vector<std::string>{});
         if (!c.ends_well) EXPECT_FALSE(fs::exists(dir.path() / "submitted"));  // no half job, ever
     }
