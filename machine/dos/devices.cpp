@@ -164,6 +164,7 @@ struct DeviceSinks::Sink {
             const bool reaped = ended;
             stopped = !reaped;
             end_group(child, stop_grace, reaped, &status);
+            release_group(child);
             ended = true;
         }
         fd.reset();
@@ -199,6 +200,7 @@ struct DeviceSinks::Sink {
             return false;
         }
         unread_watch.reset();
+        release_group(child);
         child = -1;
         return true;
     }
@@ -473,6 +475,7 @@ std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::strin
     sink->fd = std::move(write_end);
     sink->unread_watch = std::move(read_end);
     sink->child = child;
+    hold_group(child);
     sink->command = command;
     sink->title = title;
     return sink;

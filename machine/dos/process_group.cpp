@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -84,6 +87,54 @@ bool group_is_running(pid_t group) {
     }
     ::closedir(proc);
     return running;
+}
+
+namespace {
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Read by the signal handler, which can reach nothing else.
+std::array<std::atomic<pid_t>, 16> held_groups{};
+
+extern "C" void kill_held_groups_and_raise(int signal_number) {
+    for (const std::atomic<pid_t>& group : held_groups) {
+        const pid_t held = group.load();
+        if (held > 0) ::kill(-held, SIGKILL);
+    }
+    // Reset to the default on entry (SA_RESETHAND): pending until the
+    // handler returns, then it ends the program as it would have.
+    ::raise(signal_number);
+}
+
+void guard_ending_signals() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        for (int signal_number : ending_signals) {
+            struct sigaction current {};
+            if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+            struct sigaction action {};
+            action.sa_handler = kill_held_groups_and_raise;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND;
+            ::sigaction(signal_number, &action, nullptr);
+        }
+    });
+}
+
+}  // namespace
+
+void hold_group(pid_t group) {
+    guard_ending_signals();
+    for (std::atomic<pid_t>& slot : held_groups) {
+        pid_t free_slot = 0;
+        if (slot.compare_exchange_strong(free_slot, group)) return;
+    }
+}
+
+void release_group(pid_t group) {
+    for (std::atomic<pid_t>& slot : held_groups) {
+        pid_t held = group;
+        if (slot.compare_exchange_strong(held, 0)) return;
+    }
 }
 
 void end_group(pid_t leader, std::chrono::milliseconds grace, bool leader_reaped, int* leader_status) {

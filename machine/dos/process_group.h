@@ -17,4 +17,11 @@ bool group_is_running(pid_t group);
 // `leader_status` unless it had been reaped before (`leader_reaped`).
 void end_group(pid_t leader, std::chrono::milliseconds grace, bool leader_reaped, int* leader_status);
 
+// The groups of the spoolers that hold a job. When a signal ends the program
+// (Ctrl-C, kill, a closed terminal) they are killed with it: in a group of
+// their own they would not hear the signal, and would submit the half job
+// once its pipe closes. Installed for the signals still at their default.
+void hold_group(pid_t group);
+void release_group(pid_t group);
+
 }  // namespace machine::dos
