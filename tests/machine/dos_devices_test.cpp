@@ -308,7 +308,9 @@ TEST(DosDeviceSinks, AFailedSpoolerIsEndedWithEverythingItStarted) {
         ASSERT_TRUE(sinks.ready(Device::prn, nullptr));
         sinks.write(Device::prn, bytes_of(c.job), nullptr);
         ASSERT_TRUE(eventually([&] { return testing_support::wrapper_group(dir) != 0; }));
-        if (c.ends_while_open) EXPECT_TRUE(eventually([&] { return !sinks.intact(Device::prn); }));
+        if (c.ends_while_open) {
+            EXPECT_TRUE(eventually([&] { return !sinks.intact(Device::prn); }));
+        }
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(sinks.end_print_stream(), c.ends_well);
         ::testing::internal::GetCapturedStderr();
@@ -318,7 +320,9 @@ TEST(DosDeviceSinks, AFailedSpoolerIsEndedWithEverythingItStarted) {
         }
         EXPECT_EQ(testing_support::wait_for_group_to_end(testing_support::wrapper_group(dir), std::chrono::seconds(10)),
                   std::vector<std::string>{});
-        if (!c.ends_well) EXPECT_FALSE(fs::exists(dir.path() / "submitted"));  // no half job, ever
+        if (!c.ends_well) {
+            EXPECT_FALSE(fs::exists(dir.path() / "submitted"));  // no half job, ever
+        }
     }
 }
 
@@ -347,7 +351,9 @@ TEST(DosDeviceSinks, BytesLeftUnreadInThePipeAreLost) {
         EXPECT_EQ(sinks.end_print_stream(), c.ends_well);
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
-        if (c.ends_well) EXPECT_EQ(said, "");
+        if (c.ends_well) {
+            EXPECT_EQ(said, "");
+        }
     }
 }
 
