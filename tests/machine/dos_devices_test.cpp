@@ -306,8 +306,8 @@ TEST(DosDeviceSinks, AFailedSpoolerIsEndedWithEverythingItStarted) {
         routes.give_up_time = std::chrono::milliseconds(300);
         DeviceSinks sinks(std::move(routes));
         ASSERT_TRUE(sinks.ready(Device::prn, nullptr));
-        sinks.write(Device::prn, bytes_of(c.job), nullptr);
         ASSERT_TRUE(eventually([&] { return testing_support::wrapper_group(dir) != 0; }));
+        sinks.write(Device::prn, bytes_of(c.job), nullptr);
         if (c.ends_while_open) {
             EXPECT_TRUE(eventually([&] { return !sinks.intact(Device::prn); }));
         }
