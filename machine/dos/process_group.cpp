@@ -10,9 +10,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <charconv>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "machine/dos/unique_fd.h"
@@ -75,17 +76,16 @@ bool group_is_running(pid_t group) {
     if (group <= 0) return false;
     if (::kill(-group, 0) != 0 && errno == ESRCH) return false;
     // Members that ended but wait for their reaper still answer a signal.
-    DIR* proc = ::opendir("/proc");
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
     if (!proc) return true;  // cannot tell: taken as running
     bool running = false;
     while (!running) {
-        const dirent* entry = ::readdir(proc);
+        const dirent* entry = ::readdir(proc.get());
         if (!entry) break;
         if (!is_pid(entry->d_name)) continue;
         ProcessStat stat;
         running = read_stat(entry->d_name, &stat) && stat.group == group && stat.state != 'Z' && stat.state != 'X';
     }
-    ::closedir(proc);
     return running;
 }
 
