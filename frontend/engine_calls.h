@@ -17,6 +17,7 @@ struct EngineCalls {
     EngineEntry QV_PRANY = engine::QV_PRANY;
     EngineEntry QV_TEXT = engine::QV_TEXT;
     EngineEntry QV_CARD = engine::QV_CARD;
+    EngineEntry QV_PRFLUSH = engine::QV_PRFLUSH;
 };
 
 // The result code: the first two characters of a result string.

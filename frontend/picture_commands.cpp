@@ -11,6 +11,7 @@
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/screen.h"
 #include "frontend/toolkit/table.h"
+#include "machine/machine.h"
 
 namespace frontend {
 
@@ -46,9 +47,10 @@ struct CommandState {
     std::string print_code;  // what a failed print answered
 };
 
-// After a file: go on; stop the command (the user pressed Esc); or the print
+// After a file: go on; stop the command (the user pressed Esc), the file
+// done, or its print stopped, and the file keeps its mark; or the print
 // failed, and the file keeps its mark.
-enum class Outcome { next, stopped, print_failed };
+enum class Outcome { next, stopped, print_stopped, print_failed };
 using FileHandler = std::function<Outcome(Globals&, CommandState&)>;
 
 CommandState begin_command(const Globals& g) {
@@ -109,8 +111,8 @@ bool refuse_missing_file(Globals& g, CommandState& s) {
 
 // The walk over the marked rows in the order of MARKED. Every file loses its
 // mark as its turn comes; a stopped job leaves the rest marked. A file whose
-// print failed is marked again; lost printer output ends the command, since
-// the files after it would be lost the same way.
+// print failed or was stopped is marked again; lost printer output ends the
+// command, since the files after it would be lost the same way.
 void walk_marked_files(Globals& g, CommandState& s, bool reopen_plain, const FileHandler& handle) {
     tk::Table& table = tk::table();
     if (!table.order_by("MARKED", own_file(machine::dos::own_files::marked_index)) || !table.find("*")) return;
@@ -125,7 +127,8 @@ void walk_marked_files(Globals& g, CommandState& s, bool reopen_plain, const Fil
         s.REC1 = table.record_number();
         table.replace("MARKED", " ");
         const Outcome outcome = handle(g, s);
-        if (outcome == Outcome::stopped) {
+        if (outcome == Outcome::print_stopped) table.replace("MARKED", "*");
+        if (outcome == Outcome::stopped || outcome == Outcome::print_stopped) {
             send(g, g.engine.QV_TEXT, s.QV_PARAMS1);
             return;
         }
@@ -240,12 +243,16 @@ Outcome view_file(Globals& g, CommandState& s) {
     return Outcome::next;
 }
 
-// Shows QV_PARAMS1, then prints QV_PARAMS; a job stopped by the user at
-// either step ends the command.
+// Shows QV_PARAMS1, then prints QV_PARAMS and ends the print stream: each
+// picture is one spooler job, submitted at once, whose verdict is known
+// before the picture loses its mark. A job stopped by the user at either
+// step ends the command.
 Outcome show_then_print(Globals& g, CommandState& s) {
-    if (send(g, g.engine.QV_ANY, s.QV_PARAMS1) == code_stopped) return Outcome::stopped;
-    const std::string printed = send(g, g.engine.QV_PRANY, s.QV_PARAMS);
-    if (printed == code_stopped) return Outcome::stopped;
+    if (send(g, g.engine.QV_ANY, s.QV_PARAMS1) == code_stopped) return Outcome::print_stopped;
+    std::string printed = send(g, g.engine.QV_PRANY, s.QV_PARAMS);
+    const std::string submitted = send(g, g.engine.QV_PRFLUSH, "");
+    if (printed == code_stopped) return Outcome::print_stopped;
+    if (printed == code_done) printed = submitted;
     // Both print strings carry /V: a print job that found a value to
     // correct ended there, and printed nothing.
     if (printed != code_done) {
@@ -282,6 +289,8 @@ Outcome fit_and_print_file(Globals& g, CommandState& s) {
 }
 
 Outcome view_and_print_screen(Globals& g, CommandState& s) {
+    // The command string names no file: the spooler job is titled here.
+    machine::pc().dos.sinks().set_job_title(s.F11);
     g.WINDR = s.WINDR10;
     g.WINDB = s.WINDB10;
     s.identified = false;

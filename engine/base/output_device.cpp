@@ -163,6 +163,12 @@ bool output_flush_network() {
     return well;
 }
 
+void output_job_title(std::string_view picture_name) {
+    const std::size_t folder_end = picture_name.find_last_of("\\:");
+    if (folder_end != std::string_view::npos) picture_name.remove_prefix(folder_end + 1);
+    dos().sinks().set_job_title(std::string(picture_name));
+}
+
 void reset_output_device() {
     device().pending_count = 0;  // a job of the old engine left unfinished
     output_reset();

@@ -38,8 +38,12 @@ void output_byte(uint8_t byte);
 // and output_flush_network, so only writers outside a print job call it.
 void output_flush();
 // Ends the network print stream, which submits piped jobs; false (and the
-// job's output lost) when a spooler failed or ended with a status other than 0.
+// job's output lost) when a spooler failed, left bytes of its job unread or
+// ended with a status other than 0.
 bool output_flush_network();
+// Titles the print stream that starts next: the picture's name, the last
+// part of its DOS name ("PHOTO.GIF" of "C:\PICS\PHOTO.GIF").
+void output_job_title(std::string_view picture_name);
 
 // Back to a freshly started engine's output device: no job left unfinished,
 // the device closed, no name.

@@ -293,6 +293,7 @@ int16_t print_any(std::string_view command) {
         return job->result;
     }
     if (!set_window(job->file_offset, job->file_length)) return rc_window;
+    output_job_title(job->file_name.view());
     DcxPage page{job->file_offset, job->file_length, 0};
     if (dcx_find_page(job->file_name.view(), job->page_number, &page)) {
         job->is_dcx = 1;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "machine/dos/host_io.h"
+#include "machine/dos/process_group.h"
 #include "machine/dos/unique_fd.h"
 
 extern char** environ;
@@ -101,17 +103,23 @@ std::string DeviceRoutes::default_file(Device device) {
 }
 
 // The open host end of one device: a file or device node, or the pipe into a
-// spooler and the spooler itself.
+// spooler and the spooler itself, the leader of a process group of its own.
 struct DeviceSinks::Sink {
     UniqueFd fd;
+    // A read end of the spooler's pipe kept here: what is still in the pipe
+    // when the spooler has ended was never read, and so never submitted.
+    UniqueFd unread_watch;
     pid_t child = -1;
     std::string command;  // the spooler, for the log
+    std::string title;    // the job's title: the picture being printed
     bool failed = false;  // a write failed or was given up
     bool ended = false;   // the spooler has ended and been waited for
+    bool stopped = false; // ended by us, not on its own
     int status = 0;       // its wait status then
+    std::size_t unread = 0;  // bytes it left in the pipe
 
     static std::unique_ptr<Sink> open_file(const std::string& path);
-    static std::unique_ptr<Sink> open_pipe(const std::string& command, const std::string& log);
+    static std::unique_ptr<Sink> open_pipe(const std::string& command, const std::string& title, const std::string& log);
 
     Sink() = default;
     Sink(const Sink&) = delete;
@@ -129,7 +137,7 @@ struct DeviceSinks::Sink {
         }
         return ended;
     }
-    bool ended_well() const { return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    bool ended_well() const { return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && unread == 0; }
 
     // Waits up to `limit` for the spooler to end; `check` may cut the wait short.
     bool wait_for_end(std::chrono::milliseconds limit, const WaitCheck& check) {
@@ -141,34 +149,60 @@ struct DeviceSinks::Sink {
         return true;
     }
 
-    // Ends a failed or abandoned host end. The spooler is stopped before its
-    // input closes, so that it does not submit the half job it holds.
+    // The bytes still in the pipe, which no one has read.
+    std::size_t bytes_in_pipe() const {
+        int count = 0;
+        if (!unread_watch.valid() || ::ioctl(unread_watch.get(), FIONREAD, &count) != 0 || count < 0) return 0;
+        return static_cast<std::size_t>(count);
+    }
+
+    // Ends a failed or abandoned host end. The spooler's whole group is
+    // stopped before its input closes, so that no process of it submits the
+    // half job it holds.
     void stop() {
-        if (child > 0 && !has_ended()) ::kill(child, SIGTERM);
-        fd.reset();
-        if (child > 0 && !wait_for_end(stop_grace, nullptr)) {
-            ::kill(child, SIGKILL);
-            int wait_status = 0;
-            while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-            }
+        if (child > 0) {
+            const bool reaped = ended;
+            stopped = !reaped;
+            end_group(child, stop_grace, reaped, &status);
+            release_group(child);
             ended = true;
         }
+        fd.reset();
+        unread_watch.reset();
         child = -1;
     }
 
+    // Nothing more for this job; the next job readies a new host end.
+    void fail() {
+        failed = true;
+        stop();
+    }
+
     // Closes the input, which submits a spooler's job, and waits for the
-    // spooler's verdict; false when the host end had failed or the spooler
-    // ended badly or not at all.
+    // spooler's verdict; false when the host end had failed, the spooler
+    // ended before its input closed, left bytes of its job unread, or ended
+    // badly or not at all. A spooler that ended well is left alone.
     bool finish(std::chrono::milliseconds give_up_time, const WaitCheck& check) {
         if (failed || has_ended()) {
-            stop();
+            unread = bytes_in_pipe();
+            fail();
             return false;
         }
         fd.reset();
         if (child <= 0) return true;
-        bool well = wait_for_end(give_up_time, check) && ended_well();
-        stop();
-        return well;
+        if (!wait_for_end(give_up_time, check)) {
+            stop();
+            return false;
+        }
+        unread = bytes_in_pipe();
+        if (!ended_well()) {
+            stop();
+            return false;
+        }
+        unread_watch.reset();
+        release_group(child);
+        child = -1;
+        return true;
     }
 
     static constexpr int child_poll_ms = 10;
@@ -180,9 +214,11 @@ namespace {
 constexpr int blocked_poll_ms = 50;
 
 // Writes every byte; a device that takes none waits in slices of 50 ms, with
-// `check` asked between them, up to `give_up_time` without progress.
+// `check` asked between them, up to `give_up_time` without progress, unless
+// its reader is gone (a spooler that has ended).
 std::size_t write_waiting(int fd, std::span<const uint8_t> bytes, std::chrono::milliseconds give_up_time,
-                          const DeviceSinks::WaitCheck& check, DosError* error) {
+                          const DeviceSinks::WaitCheck& check, const std::function<bool()>& reader_gone,
+                          DosError* error) {
     std::size_t written = 0;
     auto last_progress = std::chrono::steady_clock::now();
     while (written < bytes.size()) {
@@ -194,7 +230,7 @@ std::size_t write_waiting(int fd, std::span<const uint8_t> bytes, std::chrono::m
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (std::chrono::steady_clock::now() - last_progress >= give_up_time) {
+            if (reader_gone() || std::chrono::steady_clock::now() - last_progress >= give_up_time) {
                 *error = DosError::write_fault;
                 break;
             }
@@ -230,11 +266,13 @@ void report_spooler(const std::string& log, const std::string& line) {
     write_all(fd, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &ignored);
 }
 
-std::string spooler_verdict(const std::string& command, bool ended, int status) {
+std::string spooler_verdict(const std::string& command, bool ended, int status, std::size_t unread) {
     std::string line = "printer spooler \"" + command + "\" ";
     if (!ended) return line + "did not end in time and was stopped";
     if (WIFSIGNALED(status)) return line + "was ended by signal " + std::to_string(WTERMSIG(status));
-    return line + "ended with status " + std::to_string(WEXITSTATUS(status));
+    line += "ended with status " + std::to_string(WEXITSTATUS(status));
+    if (unread > 0) line += ", " + std::to_string(unread) + " bytes of its job unread";
+    return line;
 }
 
 // A write to a printer, a spooler or a file that fails is a write error,
@@ -260,7 +298,7 @@ DeviceSinks::~DeviceSinks() {
 
 std::unique_ptr<DeviceSinks::Sink> DeviceSinks::open_sink(Device device) const {
     const DeviceRoute& route = routes_.route(device);
-    return route.kind == DeviceRoute::Kind::pipe ? Sink::open_pipe(route.target, routes_.spooler_log)
+    return route.kind == DeviceRoute::Kind::pipe ? Sink::open_pipe(route.target, job_title_, routes_.spooler_log)
                                                  : Sink::open_file(route.target);
 }
 
@@ -269,7 +307,8 @@ bool DeviceSinks::ready(Device device, DosError* error) {
     if (kind != DeviceRoute::Kind::file && kind != DeviceRoute::Kind::pipe) return true;
     std::unique_ptr<Sink>& sink = sinks_[index_of(device)];
     if (sink && (sink->failed || sink->has_ended())) {
-        if (sink->ended && !sink->ended_well()) report_spooler(routes_.spooler_log, spooler_verdict(sink->command, true, sink->status));
+        if (sink->ended && !sink->stopped && !sink->ended_well())
+            report_spooler(routes_.spooler_log, spooler_verdict(sink->command, true, sink->status, sink->unread));
         sink.reset();
     }
     if (!sink) sink = open_sink(device);
@@ -282,7 +321,10 @@ bool DeviceSinks::intact(Device device) {
     std::size_t index = index_of(device);
     if (index >= sinks_.size() || !sinks_[index]) return true;
     Sink& sink = *sinks_[index];
-    if (sink.has_ended()) sink.failed = true;  // it took no more of its input
+    if (!sink.failed && sink.has_ended()) {
+        sink.unread = sink.bytes_in_pipe();
+        sink.fail();  // it took no more of its input; nor does anything it started
+    }
     return !sink.failed;
 }
 
@@ -304,10 +346,11 @@ std::size_t DeviceSinks::write(Device device, std::span<const uint8_t> bytes, Do
         return 0;
     }
     DosError failure = DosError::none;
-    std::size_t written = write_waiting(sink->fd.get(), bytes, routes_.give_up_time, wait_check_, &failure);
+    Sink& target = *sink;
+    std::size_t written = write_waiting(target.fd.get(), bytes, routes_.give_up_time, wait_check_,
+                                        [&target] { return target.has_ended(); }, &failure);
     if (failure != DosError::none) {
-        // Nothing more for this job; the next job readies a new host end.
-        sink->failed = true;
+        target.fail();
         if (error) *error = failure;
     }
     return written;
@@ -321,10 +364,12 @@ bool DeviceSinks::end_print_stream() {
         if (!sink->finish(routes_.give_up_time, wait_check_)) {
             all_well = false;
             if (!failed_before && !sink->command.empty())
-                report_spooler(routes_.spooler_log, spooler_verdict(sink->command, sink->ended, sink->status));
+                report_spooler(routes_.spooler_log,
+                               spooler_verdict(sink->command, sink->ended && !sink->stopped, sink->status, sink->unread));
         }
         sink.reset();
     }
+    job_title_.clear();
     return all_well;
 }
 
@@ -340,7 +385,8 @@ std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_file(const std::strin
 
 namespace {
 
-// Spawn settings that give the spooler the default SIGPIPE and SIGXFSZ back.
+// Spawn settings that give the spooler the default SIGPIPE and SIGXFSZ back
+// and a process group of its own.
 class SpawnSettings {
 public:
     SpawnSettings() {
@@ -351,7 +397,8 @@ public:
         sigaddset(&defaults, SIGPIPE);
         sigaddset(&defaults, SIGXFSZ);
         ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+        ::posix_spawnattr_setpgroup(&attributes_, 0);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
     ~SpawnSettings() {
         ::posix_spawn_file_actions_destroy(&actions_);
@@ -368,9 +415,31 @@ private:
     posix_spawnattr_t attributes_;
 };
 
+// Our environment, with the job's title as PIXMATE_JOB_TITLE (none when it
+// has none): a spooler script can hand it to its submitter.
+class SpoolerEnvironment {
+public:
+    explicit SpoolerEnvironment(const std::string& title) {
+        for (char** entry = environ; *entry; ++entry)
+            if (std::string_view(*entry).substr(0, title_prefix.size()) != title_prefix) entries_.push_back(*entry);
+        if (!title.empty()) {
+            title_entry_ = std::string(title_prefix) + title;
+            entries_.push_back(title_entry_.data());
+        }
+        entries_.push_back(nullptr);
+    }
+    char** get() { return entries_.data(); }
+
+private:
+    static constexpr std::string_view title_prefix = "PIXMATE_JOB_TITLE=";
+    std::string title_entry_;
+    std::vector<char*> entries_;
+};
+
 }  // namespace
 
-std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::string& command, const std::string& log) {
+std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::string& command, const std::string& title,
+                                                                const std::string& log) {
     std::vector<std::string> words = split_on_blanks(command);
     if (words.empty()) return nullptr;
     std::vector<char*> argv;
@@ -397,14 +466,18 @@ std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::strin
         else
             ::posix_spawn_file_actions_addopen(settings.actions(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
+    SpoolerEnvironment environment(title);
     pid_t child = -1;
-    if (::posix_spawnp(&child, argv[0], settings.actions(), settings.attributes(), argv.data(), environ) != 0) {
+    if (::posix_spawnp(&child, argv[0], settings.actions(), settings.attributes(), argv.data(), environment.get()) != 0) {
         return nullptr;
     }
     auto sink = std::make_unique<Sink>();
     sink->fd = std::move(write_end);
+    sink->unread_watch = std::move(read_end);
     sink->child = child;
+    hold_group(child);
     sink->command = command;
+    sink->title = title;
     return sink;
 }
 

@@ -8,9 +8,12 @@
 //
 // Lost output is never taken for printed: a host end that cannot be opened, a
 // write error, a device that takes no byte for the give-up time, or a spooler
-// that ends before its input is closed (or ends with a status other than 0)
-// fails the print job it happens in, and nothing more goes to that host end
-// until the next job readies it again.
+// that ends before its input is closed (or ends with a status other than 0,
+// or leaves bytes of its job unread in the pipe) fails the print job it
+// happens in, and nothing more goes to that host end until the next job
+// readies it again. A spooler runs in a process group of its own; a failed
+// one is ended whole before its input closes, so nothing it started submits
+// half a job.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -84,9 +87,15 @@ public:
     // failed host end takes nothing more until it is readied again.
     std::size_t write(Device device, std::span<const uint8_t> bytes, DosError* error);
     // Closes every host end, which submits piped jobs; false when one had
-    // failed, or its spooler ended with a status other than 0 or did not end
-    // within the give-up time.
+    // failed, or its spooler left bytes of its job unread, ended with a status
+    // other than 0 or did not end within the give-up time. The title is
+    // forgotten.
     bool end_print_stream();
+    // The title of the print stream that starts next (the picture being
+    // printed); a spooler finds it in PIXMATE_JOB_TITLE. A stream keeps the
+    // title it started with.
+    void set_job_title(std::string title) { job_title_ = std::move(title); }
+    const std::string& job_title() const { return job_title_; }
     const DeviceRoutes& routes() const { return routes_; }
 
 private:
@@ -95,6 +104,7 @@ private:
     DeviceRoutes routes_;
     WaitCheck wait_check_;
     std::array<std::unique_ptr<Sink>, 11> sinks_;
+    std::string job_title_;
 };
 
 }  // namespace machine::dos

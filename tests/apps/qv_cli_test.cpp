@@ -133,6 +133,38 @@ TEST(QvProgram, LostPrinterOutputIsNeverSuccess) {
     }
 }
 
+// A wrapper spooler whose submitter stalls: the job fails, and no process
+// the wrapper started is left to submit the half job once the pipe closes.
+TEST(QvProgram, AStalledWrapperSpoolerIsEndedWhole) {
+    ScratchDir dir;
+    make_picture(dir);
+    const std::string spooler = testing_support::write_wrapper_spooler(dir, testing_support::stalled_submitter);
+    auto run = run_program(qv({"PRANY", testing_support::destination_job}), printing_to(dir, "|" + spooler),
+                           dir.path());
+    EXPECT_EQ(run.out, "60\n") << run.err;
+    ASSERT_NE(testing_support::wrapper_group(dir), 0);
+    EXPECT_EQ(testing_support::wait_for_group_to_end(testing_support::wrapper_group(dir), std::chrono::seconds(10)),
+              std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "submitted"));
+}
+
+// A signal that ends the program mid-job ends its spooler with it, as it
+// would if the spooler shared its process group: no half job is submitted.
+TEST(QvProgram, ASpoolerEndsWithTheProgramMidJob) {
+    ScratchDir dir;
+    make_picture(dir);
+    const std::string spooler = testing_support::write_wrapper_spooler(dir, "sleep 3\nSUBMIT\n");
+    auto settings = printing_to(dir, "|" + spooler);
+    settings["PIXMATE_PRINT_TIMEOUT"] = "30";
+    const std::string script = std::string(PIXMATE_QV_BINARY) + " PRANY " + testing_support::destination_job +
+                               " & q=$!\nwhile [ ! -s group ]; do sleep 0.05; done\nkill $q\nwait $q\necho $?\n";
+    auto run = run_program({"/bin/sh", "-c", script}, settings, dir.path());
+    EXPECT_EQ(run.out, "143\n") << run.err;  // ended by SIGTERM
+    EXPECT_EQ(testing_support::wait_for_group_to_end(testing_support::wrapper_group(dir), std::chrono::seconds(10)),
+              std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "submitted"));
+}
+
 // A file size limit stands in for a full file system: no root needed.
 TEST(QvProgram, AFileSizeLimitLosesTheJob) {
     ScratchDir dir;

@@ -18,6 +18,9 @@
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/table.h"
 #include "tests/frontend/frontend_harness_test.h"
+#include "tests/support/pcl_reader.h"
+#include "tests/support/printer_destinations.h"
+#include "tests/support/reader_support.h"
 
 namespace frontend_test {
 namespace {
@@ -39,6 +42,8 @@ public:
     // Answers of QV_ANY and QV_PRANY in turn; done once they run out.
     std::deque<std::string> view_answers;
     std::deque<std::string> print_answers;
+    // Answers of QV_PRFLUSH, the spooler's verdict, in turn; done once they run out.
+    std::deque<std::string> flush_answers;
     // QV_ANY calls (from 0) during which the user presses Esc: the engine
     // takes it and cuts the drawing short; or after which Esc waits.
     std::set<size_t> esc_while_drawing;
@@ -58,6 +63,7 @@ public:
             return answer("QV_ANY", c, view_answers, "00000000");
         };
         calls.QV_PRANY = [this](std::string_view c) { return answer("QV_PRANY", c, print_answers, "00"); };
+        calls.QV_PRFLUSH = [this](std::string_view c) { return answer("QV_PRFLUSH", c, flush_answers, "00"); };
         calls.QV_TEXT = [this](std::string_view c) { return record("QV_TEXT", c, "00"); };
         calls.QV_CARD = [this](std::string_view c) { return record("QV_CARD", c, "006 01024"); };
         calls.QV_ANYID = [this](std::string_view c) { return record("QV_ANYID", c, identification(c)); };
@@ -370,12 +376,14 @@ TEST(PictureCommands, StoppedJobEndsTheCommandAndKeepsTheRestMarked) {
         void (*command)(frontend::Globals&);
         std::deque<std::string> views, prints;
         size_t tones;
+        const char* marks;
     } cases[] = {
-        // An error passes over the file without a tone; "20" stops.
-        {frontend::PRINT1, {"13", "20"}, {}, 0},
-        {frontend::PRINT2, {"13", "20"}, {}, 1},
-        {frontend::PRINT2, {}, {"00", "20"}, 1},
-        {frontend::PRINT5, {}, {"00", "20"}, 1},
+        // An error passes over the file without a tone; "20" stops. A
+        // picture shown is done; one whose print was stopped is not.
+        {frontend::PRINT1, {"13", "20"}, {}, 0, "  *"},
+        {frontend::PRINT2, {"13", "20"}, {}, 1, " **"},
+        {frontend::PRINT2, {}, {"00", "20"}, 1, " **"},
+        {frontend::PRINT5, {}, {"00", "20"}, 1, " **"},
     };
     for (const auto& c : cases) {
         Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
@@ -383,7 +391,7 @@ TEST(PictureCommands, StoppedJobEndsTheCommandAndKeepsTheRestMarked) {
         desk.engine.print_answers = c.prints;
         desk.run(c.command);
         SCOPED_TRACE(desk.engine.dump());
-        EXPECT_EQ(desk.marks(), "  *");
+        EXPECT_EQ(desk.marks(), c.marks);
         EXPECT_EQ(desk.tones().size(), c.tones);
         ASSERT_FALSE(desk.engine.sent.empty());
         EXPECT_EQ(desk.engine.sent.back().entry, "QV_TEXT");
@@ -509,21 +517,24 @@ TEST(PictureCommands, EveryCommandNamesTheFileWithItsExtension) {
 
 TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
     const struct {
-        std::deque<std::string> prints;
+        std::deque<std::string> prints, flushes;
         size_t printed;
         const char* marks;
         const char* line;  // the box's second line
     } cases[] = {
         // A file the print job could not read: said, kept marked, the rest printed.
-        {{"13", "00", "00"}, 3, "*  ", "THE PRINT JOB FAILED (CODE 13)."},
+        {{"13", "00", "00"}, {}, 3, "*  ", "THE PRINT JOB FAILED (CODE 13)."},
         // Lost printer output: the command ends there.
-        {{"00", "60"}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
+        {{"00", "60"}, {}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
+        // A spooler that failed the job it was given at the stream's end.
+        {{}, {"00", "60"}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
         // Under /V a correction ends the print job before anything is printed.
-        {{"06", "00", "00"}, 3, "*  ", "THE PRINT JOB FAILED (CODE 06)."},
+        {{"06", "00", "00"}, {}, 3, "*  ", "THE PRINT JOB FAILED (CODE 06)."},
     };
     for (const auto& c : cases) {
         Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
         desk.engine.print_answers = c.prints;
+        desk.engine.flush_answers = c.flushes;
         desk.run(frontend::PRINT2, "| SPACE");
         SCOPED_TRACE(desk.engine.dump());
         EXPECT_EQ(desk.engine.commands("QV_PRANY").size(), c.printed);
@@ -540,6 +551,96 @@ TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
         EXPECT_TRUE(error_tone);
         // The box stands on the text screen.
         EXPECT_EQ(desk.engine.sent.back().entry, "QV_TEXT");
+    }
+}
+
+// Every print, of a file or of the screen, stopped or not, ends the print
+// stream at once: one spooler job per picture.
+TEST(PictureCommands, EachPrintEndsThePrintStream) {
+    const struct {
+        void (*command)(frontend::Globals&);
+        const char* scale;
+        std::deque<std::string> prints;
+        const char* entries;  // the print entries sent, in order
+    } cases[] = {
+        {frontend::PRINT2, " /SB", {}, "PRANY PRFLUSH PRANY PRFLUSH PRANY PRFLUSH "},
+        {frontend::PRINT2, " /SS", {}, "PRANY PRFLUSH PRANY PRFLUSH PRANY PRFLUSH "},
+        {frontend::PRINT5, " /SB", {}, "PRANY PRFLUSH PRANY PRFLUSH PRANY PRFLUSH "},
+        {frontend::PRINT2, " /SB", {"13", "20"}, "PRANY PRFLUSH PRANY PRFLUSH "},
+    };
+    for (const auto& c : cases) {
+        Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
+        desk.g.SCALE = c.scale;
+        desk.engine.print_answers = c.prints;
+        desk.run(c.command, "| SPACE");
+        SCOPED_TRACE(desk.engine.dump());
+        std::string entries;
+        for (const Sent& s : desk.engine.sent)
+            if (s.entry.substr(0, 5) == "QV_PR") entries += s.entry.substr(3) + " ";
+        EXPECT_EQ(entries, c.entries);
+    }
+}
+
+// The whole program with the real engine and a spooler: F8 and Ctrl+F8 on
+// two marked pictures. Each picture is one spooler job, complete before the
+// next print starts; a picture whose job the spooler failed keeps its mark.
+TEST(PictureCommands, EachPrintedPictureIsOneSpoolerJob) {
+    const struct {
+        const char* what;
+        const char* spooler;  // @ is the folder of the jobs
+        bool fails;
+    } cases[] = {
+        // Keeps each job it took whole in a file of its own, with its title.
+        {"a sound spooler",
+         "job=$(mktemp @/taken.XXXXXX)\ncat > $job\necho \"$PIXMATE_JOB_TITLE\" >> @/titles\nmv $job $job.job\n", false},
+        {"a spooler that reads all and ends with status 1", "cat > /dev/null\nexit 1\n", true},
+        {"a spooler that never reads and ends well", "sleep 1\n", true},
+        {"a spooler that reads 1,000 bytes and ends well",
+         "exec dd of=/dev/null bs=1000 count=1 iflag=fullblock status=none\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::ScratchDir jobs;
+        std::string lines = c.spooler;
+        for (std::size_t at; (at = lines.find('@')) != std::string::npos;) lines.replace(at, 1, jobs.str());
+        const std::string spooler = testing_support::write_spooler(jobs, "spool.sh", lines);
+        FrontEnd app({{"PIXMATE_PRN", "|" + spooler}});
+        const auto source = app.dir().write("p.pgm", "P5\n32 32\n255\n" + std::string(1024, '\x60'));
+        for (const char* name : {"A.GIF", "B.GIF"}) {
+            fs::create_directories(app.dir().path() / "PIX-MATE");
+            ASSERT_TRUE(testing_support::imagemagick({source.string(), (app.dir().path() / "PIX-MATE" / name).string()}));
+        }
+        auto whole_jobs = [&] {
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(jobs.path()))
+                if (entry.path().extension() == ".job") found.push_back(testing_support::read_file(entry.path()));
+            return found;
+        };
+        frontend::EngineCalls engine;
+        std::vector<size_t> whole_jobs_at_print;
+        engine.QV_PRANY = [&](std::string_view command) {
+            whole_jobs_at_print.push_back(whole_jobs().size());
+            return frontend::EngineCalls{}.QV_PRANY(command);
+        };
+        // Mark both, F8; mark both again (F3), Ctrl+F8.
+        app.run("ENTER ENTER DOWN ENTER F8 SPACE F3 CTRL+F8 SPACE", engine);
+        const std::string marks = app.field("DATABASE", "MARKED", 1) + app.field("DATABASE", "MARKED", 2);
+        if (c.fails) {
+            // The first job failed: it keeps its mark, and the command ends there.
+            EXPECT_EQ(marks, "**");
+            EXPECT_EQ(whole_jobs_at_print, (std::vector<size_t>{0, 0}));
+            continue;
+        }
+        EXPECT_EQ(marks, "  ");
+        EXPECT_EQ(whole_jobs_at_print, (std::vector<size_t>{0, 1, 2, 3}));
+        const std::vector<std::string> printed = whole_jobs();
+        ASSERT_EQ(printed.size(), 4u);
+        for (const std::string& job : printed) {
+            const testing_support::PclStream pcl = testing_support::read_pcl(job);
+            EXPECT_TRUE(pcl.complete);
+            EXPECT_EQ(pcl.form_feeds, 1);
+        }
+        EXPECT_EQ(jobs.read("titles"), "A.GIF\nB.GIF\nA.GIF\nB.GIF\n");
     }
 }
 

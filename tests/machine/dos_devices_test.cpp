@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "machine/dos/devices.h"
 #include "machine/dos/files.h"
+#include "tests/support/printer_destinations.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -262,3 +264,112 @@ TEST(DosDeviceSinks, ReadyFindsWhatCannotBeOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// Polls up to a deadline until `done` holds.
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ::usleep(10000);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Wrapper scripts that run their submitter as a child, without exec.
+TEST(DosDeviceSinks, AFailedSpoolerIsEndedWithEverythingItStarted) {
+    const std::string large = large_job();
+    const std::string small = "a job smaller than a pipe";
+    struct Case {
+        const char* what;
+        std::string lines;  // after the script's first line; D is the folder
+        const std::string& job;
+        bool ends_while_open;  // the wrapper ends before its input closes
+        bool ends_well;
+    } cases[] = {
+        {"a submitter that stalls and takes no notice of SIGTERM", testing_support::stalled_submitter, large, false,
+         false},
+        {"a wrapper that fails and leaves its submitter running", "exec 3<&0\n(sleep 1; SUBMIT <&3) &\nexit 1\n", small,
+         true, false},
+        // Ended well: nothing of its group is stopped.
+        {"a wrapper that submits and leaves a helper behind", "(sleep 1; echo late > D/late) &\nSUBMIT\n", small, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string spooler = testing_support::write_wrapper_spooler(dir, c.lines);
+        DeviceRoutes routes = routes_with(Device::prn, pipe_to(spooler));
+        routes.give_up_time = std::chrono::milliseconds(300);
+        DeviceSinks sinks(std::move(routes));
+        ASSERT_TRUE(sinks.ready(Device::prn, nullptr));
+        ASSERT_TRUE(eventually([&] { return testing_support::wrapper_group(dir) != 0; }));
+        sinks.write(Device::prn, bytes_of(c.job), nullptr);
+        if (c.ends_while_open) {
+            EXPECT_TRUE(eventually([&] { return !sinks.intact(Device::prn); }));
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(sinks.end_print_stream(), c.ends_well);
+        ::testing::internal::GetCapturedStderr();
+        if (c.ends_well) {
+            EXPECT_EQ(dir.read("submitted"), c.job);
+            EXPECT_TRUE(eventually([&] { return fs::exists(dir.path() / "late"); }));
+        }
+        EXPECT_EQ(testing_support::wait_for_group_to_end(testing_support::wrapper_group(dir), std::chrono::seconds(10)),
+                  std::vector<std::string>{});
+        if (!c.ends_well) {
+            EXPECT_FALSE(fs::exists(dir.path() / "submitted"));  // no half job, ever
+        }
+    }
+}
+
+// Bytes still in the pipe when the spooler has ended were never read: the
+// job is lost, whatever the spooler's status.
+TEST(DosDeviceSinks, BytesLeftUnreadInThePipeAreLost) {
+    const std::string job(9700, 'j');
+    struct Case {
+        const char* what;
+        std::string command;
+        bool ends_well;
+        const char* said;  // in the spooler's report
+    } cases[] = {
+        {"reads all and ends with status 1", "grep -q no-such-text-anywhere", false, "ended with status 1"},
+        {"never reads and ends well", "sleep 1", false, "ended with status 0, 9700 bytes of its job unread"},
+        {"reads 1,000 bytes and ends well", "dd of=/dev/null bs=1000 count=1 iflag=fullblock status=none", false,
+         "ended with status 0, 8700 bytes of its job unread"},
+        {"reads all and ends well", "dd of=/dev/null status=none", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceSinks sinks(routes_with(Device::prn, pipe_to(c.command)));
+        DosError error = DosError::none;
+        EXPECT_EQ(sinks.write(Device::prn, bytes_of(job), &error), job.size());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(sinks.end_print_stream(), c.ends_well);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.ends_well) {
+            EXPECT_EQ(said, "");
+        }
+    }
+}
+
+// The title a stream starts with reaches its spooler, and ends with it.
+TEST(DosDeviceSinks, ASpoolerFindsItsJobsTitle) {
+    ScratchDir dir;
+    const std::string spooler =
+        testing_support::write_spooler(dir, "spool.sh", "cat > /dev/null\necho \"[${PIXMATE_JOB_TITLE-none}]\" >> " +
+                                                            dir.str() + "/titles\n");
+    DeviceSinks sinks(routes_with(Device::prn, pipe_to(spooler)));
+    for (const char* title : {"PHOTO.GIF", "SECOND.PCX", ""}) {
+        sinks.set_job_title(title);
+        sinks.write(Device::prn, bytes_of("job"), nullptr);
+        sinks.set_job_title("LATER.GIF");  // the stream keeps its own
+        EXPECT_TRUE(sinks.end_print_stream());
+        EXPECT_EQ(sinks.job_title(), "");
+    }
+    EXPECT_EQ(dir.read("titles"), "[PHOTO.GIF]\n[SECOND.PCX]\n[none]\n");
+}

@@ -121,4 +121,30 @@ RunResult run_program(const std::vector<std::string>& argv, const std::map<std::
     return result;
 }
 
+std::vector<std::string> processes_running_in_group(int group) {
+    std::vector<std::string> running;
+    std::istringstream listing(run_program({"/usr/bin/ps", "-e", "-o", "pgid=,stat=,pid=,args="}).out);
+    std::string line;
+    while (std::getline(listing, line)) {
+        std::istringstream fields(line);
+        int pgid = 0;
+        std::string state;
+        if (!(fields >> pgid >> state) || pgid != group || state.front() == 'Z') continue;
+        std::string rest;
+        std::getline(fields, rest);
+        running.push_back(rest.substr(rest.find_first_not_of(' ')));
+    }
+    return running;
+}
+
+std::vector<std::string> wait_for_group_to_end(int group, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<std::string> running = processes_running_in_group(group);
+    while (!running.empty() && std::chrono::steady_clock::now() < deadline) {
+        ::usleep(20000);
+        running = processes_running_in_group(group);
+    }
+    return running;
+}
+
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 #pragma once
 // Shared test fixtures: a scratch folder and a fresh machine whose drive C: is
 // that folder, installed as pc() for the test's life.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -61,5 +62,11 @@ struct RunResult {
 };
 RunResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
                       const std::optional<std::filesystem::path>& cwd = std::nullopt);
+
+// The processes of a process group that still run, as ps lists them ("PID
+// COMMAND"); ended ones that wait for their reaper run no more.
+std::vector<std::string> processes_running_in_group(int group);
+// Polls up to `limit` until no process of the group runs; those still running.
+std::vector<std::string> wait_for_group_to_end(int group, std::chrono::milliseconds limit);
 
 }  // namespace testing_support
