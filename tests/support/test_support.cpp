@@ -121,4 +121,6 @@ RunResult run_program(const std::vector<std::string>& argv, const std::map<std::
     return result;
 }
 
+std::string pixmate_binary() { return (fs::path(PIXMATE_QV_BINARY).parent_path() / "pixmate").string(); }
+
 }  // namespace testing_support

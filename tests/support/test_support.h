@@ -62,4 +62,7 @@ struct RunResult {
 RunResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
                       const std::optional<std::filesystem::path>& cwd = std::nullopt);
 
+// The pixmate program, built beside qv.
+std::string pixmate_binary();
+
 }  // namespace testing_support
