@@ -42,6 +42,13 @@ std::string record_flags(const std::string& file) {
     return "/usr/bin/tmux display-message -p '" + terminal_flags + "' > " + file;
 }
 
+// The pane's flags become `expected` within the deadline (tmux may not have
+// read all the program wrote yet).
+::testing::AssertionResult flags_become(const testing_support::TmuxSession& tmux, const std::string& expected) {
+    if (eventually([&] { return tmux.pane(terminal_flags) == expected; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the flags are " << tmux.pane(terminal_flags) << ", not " << expected;
+}
+
 // The program on the pane: shows a text page (or, asked for a picture, mode
 // 13h in red and blue halves) and reads keys until it has
 // the number it was asked for, then writes them down. Run only by the tests
@@ -149,9 +156,7 @@ protected:
 
     void expect_terminal_restored() {
         EXPECT_EQ(dir_.read("before"), dir_.read("after"));
-        const std::string before = trimmed(dir_.read("flags.before"));
-        EXPECT_TRUE(eventually([&] { return tmux_->pane(terminal_flags) == before; }))
-            << tmux_->pane(terminal_flags) << " after, " << before << " before";
+        EXPECT_TRUE(flags_become(*tmux_, trimmed(dir_.read("flags.before"))));
     }
 
     // Whether the program has asked for button-event mouse reports and for
@@ -228,11 +233,8 @@ TEST_P(TermInTmux, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
         SCOPED_TRACE(picture ? "a picture" : "the text page");
         start_afresh();
         // An interactive shell, for its job control.
-        ASSERT_EQ(tmux_
-                      ->run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main",
-                             "cd " + dir_.str() + " && exec env HISTFILE=/dev/null /bin/bash --norc --noprofile -i"})
-                      .status,
-                  0);
+        const std::string shell = "cd " + dir_.str() + " && exec env HISTFILE=/dev/null /bin/bash --norc --noprofile -i";
+        ASSERT_EQ(tmux_->run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", shell}).status, 0);
         // Types a command whose output goes to `file`; whether it came.
         auto shell_writes = [&](const std::string& command, const std::string& file) {
             tmux_->keys({command + " > " + file + ".tmp; mv " + file + ".tmp " + file, "Enter"});
@@ -256,8 +258,7 @@ TEST_P(TermInTmux, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
         }));
 
         tmux_->keys({"C-z"});
-        EXPECT_TRUE(eventually([&] { return tmux_->pane(terminal_flags) == shell_flags; }))
-            << tmux_->pane(terminal_flags) << " stopped, " << shell_flags << " before";
+        EXPECT_TRUE(flags_become(*tmux_, shell_flags));
         ASSERT_TRUE(shell_writes("stty -a", "stty.stopped"));
         EXPECT_EQ(dir_.read("stty.stopped"), dir_.read("stty.before"));
 
@@ -271,8 +272,32 @@ TEST_P(TermInTmux, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
         EXPECT_TRUE(eventually([&] { return dir_.read("report") == "1B:01 "; })) << dir_.read("child.log");
         ASSERT_TRUE(shell_writes("stty -a", "stty.after"));
         EXPECT_EQ(dir_.read("stty.after"), dir_.read("stty.before"));
-        EXPECT_EQ(tmux_->pane(terminal_flags), shell_flags);
+        EXPECT_TRUE(flags_become(*tmux_, shell_flags));
     }
+}
+
+// A program started in the background is stopped when it would take the
+// terminal over (SIGTTOU); ended there (SIGTERM and SIGCONT, as the shell's
+// kill sends them), it ends without touching the terminal, instead of being
+// stopped again by putting it back.
+TEST_P(TermInTmux, AProgramInTheBackgroundEndsWithoutTouchingTheTerminal) {
+    const std::string shell = "cd " + dir_.str() + " && exec env HISTFILE=/dev/null /bin/bash --norc --noprofile -i";
+    ASSERT_EQ(tmux_->run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", shell}).status, 0);
+    tmux_->keys({child_command(1, false) + " & echo $! > pid.tmp; mv pid.tmp pid", "Enter"});
+    ASSERT_TRUE(eventually([&] { return fs::exists(dir_.path() / "pid"); }));
+    const pid_t child = std::atoi(dir_.read("pid").c_str());
+    ASSERT_GT(child, 0);
+    // The state after the name in parentheses: T stopped, Z ended; none once
+    // the shell has taken the status.
+    auto state = [&] {
+        const std::string fields = read_file("/proc/" + std::to_string(child) + "/stat");
+        const std::size_t name_end = fields.rfind(") ");
+        return name_end == std::string::npos ? '-' : fields[name_end + 2];
+    };
+    ASSERT_TRUE(eventually([&] { return state() == 'T'; })) << state();
+    ::kill(child, SIGTERM);
+    ::kill(child, SIGCONT);
+    EXPECT_TRUE(eventually([&] { return state() == 'Z' || state() == '-'; })) << state();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TermInTmux, ::testing::Values("screen", "tmux-256color"),
@@ -334,15 +359,14 @@ TEST(PixmateInTmux, EverySignalThatEndsItGivesTheTerminalBack) {
         ASSERT_GT(program, 0);
 
         ::kill(program, c.signal);
-        // A signal ahead of it in delivery ends the program first.
+        // Real-time signals are delivered after the others: had the first
+        // one ended the program, the status would say so.
         if (c.course == Course::goes_on) ::kill(program, SIGRTMAX);
         const int ended_by = c.course == Course::goes_on ? SIGRTMAX : c.signal;
         ASSERT_TRUE(eventually([&] { return fs::exists(dir.path() / "status"); })) << tmux.screen();
         EXPECT_EQ(trimmed(dir.read("status")), std::to_string(128 + ended_by)) << dir.read("log");
         EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
-        const std::string before = trimmed(dir.read("flags.before"));
-        EXPECT_TRUE(eventually([&] { return tmux.pane(terminal_flags) == before; }))
-            << tmux.pane(terminal_flags) << " after, " << before << " before";
+        EXPECT_TRUE(flags_become(tmux, trimmed(dir.read("flags.before"))));
         if (!cores_in_folder) continue;
         bool cored = false;
         for (const auto& entry : fs::directory_iterator(dir.path()))
