@@ -114,6 +114,11 @@ struct TermHost::Parts {
     std::optional<TerminalSignalGuard> guard;
     std::unique_ptr<SCREEN, ScreenEnd> screen;
     std::optional<MouseReporting> mouse_reporting;
+    // What takes the screen over again after a stop: the alternate screen,
+    // the cursor home (ncurses does not know where the shell left it; its
+    // first move is home, which from anywhere it may think ends there) and
+    // the mouse reports.
+    std::string take_over_bytes;
 
     ColourSupport colours = ColourSupport::none;
     TermGraphics graphics = TermGraphics::symbols;
@@ -132,6 +137,7 @@ struct TermHost::Parts {
     Clock::time_point next_picture{};
 
     void start_colours();
+    void take_back_after_stop();
     void read_input(machine::Machine& machine, int wait_ms);
     void feed_mouse(machine::Machine& machine, const SgrMouseReport& report);
     void show(machine::Machine& machine, bool due_now);
@@ -150,6 +156,28 @@ void TermHost::Parts::start_colours() {
         PairColours colour = pair_colours(pair, colours);
         init_pair(static_cast<short>(pair), colour.foreground, colour.background);
     }
+}
+
+// After a stop (Ctrl-Z) the terminal is the shell's: the program's modes,
+// keypad, screen and mouse reports come back, and everything is drawn anew,
+// the picture too, which ncurses does not know of.
+void TermHost::Parts::take_back_after_stop() {
+    if (!guard->continued()) return;
+    guard->take_back([this] {
+        reset_prog_mode();
+        write_all(fd, take_over_bytes);
+        // The give-back showed the cursor: ncurses is told so, and hides it
+        // again if the screen wants it hidden.
+        curs_set(1);
+        winsize size{};
+        if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+            is_term_resized(size.ws_row, size.ws_col))
+            resize_term(size.ws_row, size.ws_col);
+        clearok(curscr, TRUE);
+        must_redraw = true;
+        next_text = {};
+        next_picture = {};
+    });
 }
 
 void TermHost::Parts::read_input(machine::Machine& machine, int wait_ms) {
@@ -296,6 +324,7 @@ std::unique_ptr<TermHost> TermHost::open(std::vector<machine::Key> script, std::
     set_term(parts->screen.get());
     parts->guard->set_restore_bytes(std::string(mouse_reporting_off) + capability("rmkx") + capability("sgr0") +
                                     capability("cnorm") + capability("rmcup"));
+    parts->take_over_bytes = capability("smcup") + capability("home") + std::string(mouse_reporting_on);
     cbreak();
     noecho();
     nonl();
@@ -318,11 +347,13 @@ TermHost::~TermHost() = default;
 void TermHost::type_ahead(machine::Machine& machine) { parts_->script.type_ahead(machine); }
 
 void TermHost::refresh(machine::Machine& machine) {
+    parts_->take_back_after_stop();
     parts_->read_input(machine, 0);
     parts_->show(machine, false);
 }
 
 void TermHost::wait_for_input(machine::Machine& machine, std::chrono::milliseconds timeout) {
+    parts_->take_back_after_stop();
     if (machine.keyboard.empty()) parts_->script.type_one(machine);
     // The last picture drawn before a wait is always shown.
     parts_->show(machine, true);

@@ -4,7 +4,9 @@
 // drawn by chafa (sixel or kitty images where the terminal answers that it
 // shows them, Unicode block symbols otherwise), terminal keys as keyboard
 // BIOS pairs. The terminal is put back on every way out: the end of the
-// host, SIGINT (Ctrl-C) and SIGTERM. Tones are not sounded.
+// host and every signal that ends the program (terminal_signals.h); Ctrl-Z
+// gives it back too, and fg takes it again and draws the screen anew. A tone
+// rings the terminal's bell when sound is on.
 #include <memory>
 #include <string>
 #include <vector>

@@ -23,13 +23,31 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::eventually;
+using testing_support::pixmate_binary;
 using testing_support::read_file;
 using testing_support::run_program;
 using testing_support::ScratchDir;
 using testing_support::TestMachine;
-using testing_support::eventually;
 
 constexpr const char* report_variable = "PIXMATE_TERM_REPORT";
+
+// The pane's terminal as tmux follows it: alternate screen, mouse reports
+// (any kind, SGR form), cursor shown, keypad mode.
+const std::string terminal_flags = "#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} #{cursor_flag} #{keypad_flag}";
+
+// A shell command that writes the pane's flags to `file` (tmux finds its
+// server and the pane in the pane's environment).
+std::string record_flags(const std::string& file) {
+    return "/usr/bin/tmux display-message -p '" + terminal_flags + "' > " + file;
+}
+
+// The pane's flags become `expected` within the deadline (tmux may not have
+// read all the program wrote yet).
+::testing::AssertionResult flags_become(const testing_support::TmuxSession& tmux, const std::string& expected) {
+    if (eventually([&] { return tmux.pane(terminal_flags) == expected; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the flags are " << tmux.pane(terminal_flags) << ", not " << expected;
+}
 
 // The program on the pane: shows a text page (or, asked for a picture, mode
 // 13h in red and blue halves) and reads keys until it has
@@ -90,28 +108,44 @@ protected:
         tmux_ = std::make_unique<testing_support::TmuxSession>();
     }
 
+    // A fresh server and an empty folder, for a test that starts the program
+    // more than once.
+    void start_afresh() {
+        tmux_ = std::make_unique<testing_support::TmuxSession>();
+        for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
+    }
+
+    // The shell command that runs the program, told to read `keys` keys (and
+    // to show a picture), its output in child.log.
+    std::string child_command(int keys, bool picture) const {
+        const std::string d = dir_.str();
+        return std::string("env ") + report_variable + "=" + d + "/report PIXMATE_TERM_KEYS=" + std::to_string(keys) +
+               (picture ? " PIXMATE_TERM_PICTURE=1" : "") + " LANG=C.UTF-8 TERM=" + GetParam() + " " +
+               fs::read_symlink("/proc/self/exe").string() +
+               " --gtest_also_run_disabled_tests --gtest_filter=HostTermChild.* > " + d + "/child.log 2>&1";
+    }
+
     // Starts the program on an 80 x 25 pane; the shell around it records
-    // the terminal settings before and after and how the program ended.
+    // the terminal before and after and how the program ended.
     void start(int keys, bool picture = false) {
-        fs::path self = fs::read_symlink("/proc/self/exe");
         std::string d = dir_.str();
         // The shell outlives a Ctrl-C meant for the program (a trap, unlike an
         // ignored signal, is not handed down to the program).
-        std::string command = "cd " + d + "; ulimit -c unlimited 2>/dev/null; trap true INT; stty -g > " + d + "/before; " + "env " + report_variable + "=" + d +
-                              "/report PIXMATE_TERM_KEYS=" + std::to_string(keys) + (picture ? " PIXMATE_TERM_PICTURE=1" : "") +
-                              " LANG=C.UTF-8 TERM=" + GetParam() + " " +
-                              self.string() +
-                              " --gtest_also_run_disabled_tests --gtest_filter=HostTermChild.* > " + d +
-                              "/child.log 2>&1; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " +
-                              d + "/status.tmp " + d + "/status; sleep 60";
+        std::string command = "cd " + d + "; trap true INT; stty -g > before; " + record_flags("flags.before") + "; " +
+                              child_command(keys, picture) +
+                              "; echo $? > status.tmp; stty -g > after; mv status.tmp status; sleep 60";
         auto started = tmux_->run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command});
         ASSERT_EQ(started.status, 0) << started.err;
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(shown(picture)) << "the screen never appeared\n" << dir_.read("child.log");
+    }
+
+    // The program's screen is up (text or picture), within the deadline.
+    bool shown(bool picture) const {
+        return eventually([&] {
             auto lines = tmux_->screen_lines(picture);
             if (picture) return lines.size() > 5 && lines[5].find(red_and_blue().second) != std::string::npos;
             return !lines.empty() && lines[0].rfind("PIXMATE", 0) == 0;
-        })) << "the screen never appeared\n"
-            << dir_.read("child.log");
+        });
     }
 
     // How the program ended, once it has.
@@ -122,16 +156,12 @@ protected:
 
     void expect_terminal_restored() {
         EXPECT_EQ(dir_.read("before"), dir_.read("after"));
-        EXPECT_EQ(trimmed(tmux_->run({"display-message", "-p", "-t", "main", "#{alternate_on}"}).out), "0");
-        EXPECT_EQ(mouse_reporting(), "0 0");
+        EXPECT_TRUE(flags_become(*tmux_, trimmed(dir_.read("flags.before"))));
     }
 
     // Whether the program has asked for button-event mouse reports and for
     // them in the SGR form.
-    std::string mouse_reporting() {
-        return trimmed(
-            tmux_->run({"display-message", "-p", "-t", "main", "#{mouse_button_flag} #{mouse_sgr_flag}"}).out);
-    }
+    std::string mouse_reporting() const { return tmux_->pane("#{mouse_button_flag} #{mouse_sgr_flag}"); }
 
     // The background codes tmux reports for the picture's red and blue.
     std::pair<std::string, std::string> red_and_blue() const {
@@ -150,8 +180,7 @@ TEST_P(TermInTmux, DrawsTheTextPageAndReadsKeys) {
     EXPECT_EQ(trimmed(lines[0]), "PIXMATE ═╬═ é½");
     EXPECT_EQ(lines[12].substr(30, 6), "centre");
     EXPECT_EQ(lines[24].substr(75), "END Z");
-    auto cursor = tmux_->run({"display-message", "-p", "-t", "main", "#{cursor_y} #{cursor_x}"});
-    EXPECT_EQ(trimmed(cursor.out), "12 36");
+    EXPECT_EQ(tmux_->pane("#{cursor_y} #{cursor_x}"), "12 36");
     EXPECT_EQ(mouse_reporting(), "1 1");
 
     // Yellow on blue: bright yellow in sixteen colours, yellow with bold in eight.
@@ -197,36 +226,78 @@ TEST_P(TermInTmux, SigtermRestoresTheTerminal) {
     expect_terminal_restored();
 }
 
-// A signal that ends the program (a closed ssh session, Ctrl-\\, a crash, an
-// abort) gives the terminal back, and the signal's own action goes on: the
-// program ends by that signal, with a core dump where the signal makes one.
-TEST_P(TermInTmux, EveryEndingSignalRestoresTheTerminal) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer's runtime turns core dumps off in the program.
-    const bool cores_in_folder = false;
-#else
-    const bool cores_in_folder = trimmed(read_file("/proc/sys/kernel/core_pattern")) == "core";
-#endif
-    struct Case {
-        int signal;
-        bool dumps_core;
-    } cases[] = {{SIGHUP, false}, {SIGQUIT, true}, {SIGSEGV, true}, {SIGABRT, true}, {SIGBUS, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::strsignal(c.signal));
-        tmux_ = std::make_unique<testing_support::TmuxSession>();
-        for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
-        start(1);
-        pid_t child = std::atoi(dir_.read("report.pid").c_str());
-        ASSERT_GT(child, 0);
-        ::kill(child, c.signal);
-        EXPECT_EQ(status(), std::to_string(128 + c.signal)) << dir_.read("child.log");
-        expect_terminal_restored();
-        if (!cores_in_folder) continue;
-        bool cored = false;
-        for (const auto& entry : fs::directory_iterator(dir_.path()))
-            cored = cored || entry.path().filename().string().rfind("core", 0) == 0;
-        EXPECT_EQ(cored, c.dumps_core);
+// Ctrl-Z stops the program and gives the terminal back to the shell; fg
+// gives the program its modes and its screen again, a picture drawn anew.
+TEST_P(TermInTmux, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
+    for (bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "a picture" : "the text page");
+        start_afresh();
+        // An interactive shell, for its job control.
+        const std::string shell = "cd " + dir_.str() + " && exec env HISTFILE=/dev/null /bin/bash --norc --noprofile -i";
+        ASSERT_EQ(tmux_->run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", shell}).status, 0);
+        // Types a command whose output goes to `file`; whether it came.
+        auto shell_writes = [&](const std::string& command, const std::string& file) {
+            tmux_->keys({command + " > " + file + ".tmp; mv " + file + ".tmp " + file, "Enter"});
+            return eventually([&] { return fs::exists(dir_.path() / file); });
+        };
+        ASSERT_TRUE(shell_writes("stty -a", "stty.before"));
+        const std::string shell_flags = tmux_->pane(terminal_flags);
+        tmux_->keys({child_command(1, picture), "Enter"});
+        ASSERT_TRUE(shown(picture)) << dir_.read("child.log");
+        const std::string flags_and_cursor = terminal_flags + " #{cursor_x},#{cursor_y}";
+        const std::string program_flags = tmux_->pane(flags_and_cursor);
+        const std::vector<std::string> stty_of_pane{"/bin/stty", "-a", "-F", tmux_->pane("#{pane_tty}")};
+        const std::string program_modes = run_program(stty_of_pane).out;
+        // The screen once it has stopped changing.
+        std::string program_screen;
+        ASSERT_TRUE(eventually([&] {
+            std::string now = tmux_->screen(true);
+            bool settled = now == program_screen;
+            program_screen = now;
+            return settled;
+        }));
+
+        tmux_->keys({"C-z"});
+        EXPECT_TRUE(flags_become(*tmux_, shell_flags));
+        ASSERT_TRUE(shell_writes("stty -a", "stty.stopped"));
+        EXPECT_EQ(dir_.read("stty.stopped"), dir_.read("stty.before"));
+
+        tmux_->keys({"fg", "Enter"});
+        EXPECT_TRUE(eventually([&] { return tmux_->screen(true) == program_screen; }))
+            << ::testing::PrintToString(tmux_->screen(true));
+        EXPECT_EQ(tmux_->pane(flags_and_cursor), program_flags);
+        EXPECT_EQ(run_program(stty_of_pane).out, program_modes);
+
+        tmux_->keys({"Escape"});
+        EXPECT_TRUE(eventually([&] { return dir_.read("report") == "1B:01 "; })) << dir_.read("child.log");
+        ASSERT_TRUE(shell_writes("stty -a", "stty.after"));
+        EXPECT_EQ(dir_.read("stty.after"), dir_.read("stty.before"));
+        EXPECT_TRUE(flags_become(*tmux_, shell_flags));
     }
+}
+
+// A program started in the background is stopped when it would take the
+// terminal over (SIGTTOU); ended there (SIGTERM and SIGCONT, as the shell's
+// kill sends them), it ends without touching the terminal, instead of being
+// stopped again by putting it back.
+TEST_P(TermInTmux, AProgramInTheBackgroundEndsWithoutTouchingTheTerminal) {
+    const std::string shell = "cd " + dir_.str() + " && exec env HISTFILE=/dev/null /bin/bash --norc --noprofile -i";
+    ASSERT_EQ(tmux_->run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", shell}).status, 0);
+    tmux_->keys({child_command(1, false) + " & echo $! > pid.tmp; mv pid.tmp pid", "Enter"});
+    ASSERT_TRUE(eventually([&] { return fs::exists(dir_.path() / "pid"); }));
+    const pid_t child = std::atoi(dir_.read("pid").c_str());
+    ASSERT_GT(child, 0);
+    // The state after the name in parentheses: T stopped, Z ended; none once
+    // the shell has taken the status.
+    auto state = [&] {
+        const std::string fields = read_file("/proc/" + std::to_string(child) + "/stat");
+        const std::size_t name_end = fields.rfind(") ");
+        return name_end == std::string::npos ? '-' : fields[name_end + 2];
+    };
+    ASSERT_TRUE(eventually([&] { return state() == 'T'; })) << state();
+    ::kill(child, SIGTERM);
+    ::kill(child, SIGCONT);
+    EXPECT_TRUE(eventually([&] { return state() == 'Z' || state() == '-'; })) << state();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TermInTmux, ::testing::Values("screen", "tmux-256color"),
@@ -239,6 +310,69 @@ TEST(TermHost, WithoutATerminalSaysSo) {
                            {{"TERM", "xterm"}}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("qv: the term backend needs a terminal"), std::string::npos) << run.err;
+}
+
+// Every signal whose default action ends the program ends pixmate by that
+// signal, with a core dump where the signal makes one, and leaves the
+// terminal as the shell had it; those the program ignores or uses, and one
+// it was started to ignore, do not end it (SIGRTMAX then does).
+TEST(PixmateInTmux, EverySignalThatEndsItGivesTheTerminalBack) {
+    if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's runtime turns core dumps off in the program.
+    const bool cores_in_folder = false;
+#else
+    const bool cores_in_folder = trimmed(read_file("/proc/sys/kernel/core_pattern")) == "core";
+#endif
+    enum class Course { ends, dumps_core, goes_on };
+    struct Case {
+        int signal;
+        Course course;
+        bool ignored_at_start = false;
+    } cases[] = {
+        {SIGHUP, Course::ends},        {SIGINT, Course::ends},          {SIGQUIT, Course::dumps_core},
+        {SIGILL, Course::dumps_core},  {SIGTRAP, Course::dumps_core},   {SIGABRT, Course::dumps_core},
+        {SIGBUS, Course::dumps_core},  {SIGFPE, Course::dumps_core},    {SIGUSR1, Course::ends},
+        {SIGSEGV, Course::dumps_core}, {SIGUSR2, Course::ends},         {SIGALRM, Course::ends},
+        {SIGTERM, Course::ends},       {SIGSTKFLT, Course::ends},       {SIGXCPU, Course::dumps_core},
+        {SIGVTALRM, Course::ends},     {SIGPROF, Course::ends},         {SIGIO, Course::ends},
+        {SIGPWR, Course::ends},        {SIGSYS, Course::dumps_core},    {SIGRTMIN, Course::ends},
+        {SIGRTMAX, Course::ends},      {SIGPIPE, Course::goes_on},      {SIGXFSZ, Course::goes_on},
+        {SIGCHLD, Course::goes_on},    {SIGURG, Course::goes_on},       {SIGWINCH, Course::goes_on},
+        {SIGCONT, Course::goes_on},    {SIGHUP, Course::goes_on, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.ignored_at_start ? ", ignored at the start" : ""));
+        ScratchDir dir;
+        testing_support::TmuxSession tmux;
+        // pixmate makes its tables in the empty folder and asks for one; the
+        // shell records the terminal before and after and how it ended.
+        const std::string ignore = c.ignored_at_start ? "trap '' " + std::to_string(c.signal) + "; " : "";
+        const std::string command =
+            "cd " + dir.str() + "; ulimit -c 2048 2>/dev/null; " + ignore + "stty -a > stty.before; " +
+            record_flags("flags.before") + "; sh -c 'echo $$ > pid; exec env TERM=tmux-256color LANG=C.UTF-8 " +
+            pixmate_binary() + " --backend term' > log 2>&1; echo $? > status.tmp; stty -a > stty.after; " +
+            "mv status.tmp status; sleep 60";
+        ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command}).status, 0);
+        ASSERT_TRUE(tmux.shows("ENTER IN FULL DRIVE AND DIRECTORY PATH")) << tmux.screen() << dir.read("log");
+        const pid_t program = std::atoi(dir.read("pid").c_str());
+        ASSERT_GT(program, 0);
+
+        ::kill(program, c.signal);
+        // Real-time signals are delivered after the others: had the first
+        // one ended the program, the status would say so.
+        if (c.course == Course::goes_on) ::kill(program, SIGRTMAX);
+        const int ended_by = c.course == Course::goes_on ? SIGRTMAX : c.signal;
+        ASSERT_TRUE(eventually([&] { return fs::exists(dir.path() / "status"); })) << tmux.screen();
+        EXPECT_EQ(trimmed(dir.read("status")), std::to_string(128 + ended_by)) << dir.read("log");
+        EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+        EXPECT_TRUE(flags_become(tmux, trimmed(dir.read("flags.before"))));
+        if (!cores_in_folder) continue;
+        bool cored = false;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            cored = cored || entry.path().filename().string().rfind("core", 0) == 0;
+        EXPECT_EQ(cored, c.course == Course::dumps_core);
+    }
 }
 
 }  // namespace

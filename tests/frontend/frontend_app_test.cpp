@@ -8,10 +8,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::pixmate_binary;
 using testing_support::run_program;
-
-// pixmate is built beside qv.
-std::string pixmate_binary() { return (fs::path(PIXMATE_QV_BINARY).parent_path() / "pixmate").string(); }
 
 TEST(PixmateProgram, ScriptedRunDumpsTheBrowser) {
     ASSERT_TRUE(fs::exists(pixmate_binary())) << pixmate_binary();

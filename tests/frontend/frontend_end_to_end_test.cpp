@@ -31,8 +31,7 @@ namespace fs = std::filesystem;
 using testing_support::run_program;
 using testing_support::ScratchDir;
 using testing_support::eventually;
-
-std::string pixmate_binary() { return (fs::path(PIXMATE_QV_BINARY).parent_path() / "pixmate").string(); }
+using testing_support::pixmate_binary;
 
 struct Rgb {
     uint8_t r, g, b;

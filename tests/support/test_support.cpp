@@ -147,4 +147,6 @@ std::vector<std::string> wait_for_group_to_end(int group, std::chrono::milliseco
     return running;
 }
 
+std::string pixmate_binary() { return (fs::path(PIXMATE_QV_BINARY).parent_path() / "pixmate").string(); }
+
 }  // namespace testing_support

@@ -69,4 +69,7 @@ std::vector<std::string> processes_running_in_group(int group);
 // Polls up to `limit` until no process of the group runs; those still running.
 std::vector<std::string> wait_for_group_to_end(int group, std::chrono::milliseconds limit);
 
+// The pixmate program, built beside qv.
+std::string pixmate_binary();
+
 }  // namespace testing_support

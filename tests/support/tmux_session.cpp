@@ -42,6 +42,12 @@ std::vector<std::string> TmuxSession::screen_lines(bool with_colours) const {
     return lines;
 }
 
+std::string TmuxSession::pane(const std::string& format) const {
+    std::string value = run({"display-message", "-p", "-t", "main", format}).out;
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    return value;
+}
+
 void TmuxSession::keys(std::vector<std::string> names) const {
     names.insert(names.begin(), {"send-keys", "-t", "main"});
     run(names);

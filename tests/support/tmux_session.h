@@ -26,6 +26,8 @@ public:
     // The pane "main", plain or with its colours as escape sequences.
     std::string screen(bool with_colours = false) const;
     std::vector<std::string> screen_lines(bool with_colours = false) const;
+    // A format of the pane "main" (display-message), without the line's end.
+    std::string pane(const std::string& format) const;
     // send-keys to the pane "main".
     void keys(std::vector<std::string> names) const;
     // The pane shows `text` within the deadline of `eventually`.
