@@ -1,5 +1,7 @@
 #include "host/terminal_signals.h"
 
+#include "machine/dos/process_group.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -73,6 +75,8 @@ void set_default_action(int signal_number) {
 void install(int signal_number);
 
 extern "C" void give_back_and_end(int signal_number) {
+    // A spooler holding a half job must not outlive the program to submit it.
+    machine::dos::kill_held_groups();
     if (owns_screen(restore_state)) give_back(restore_state);
     set_default_action(signal_number);
     // Pending until the handler returns, then the default action ends the

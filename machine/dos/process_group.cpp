@@ -96,10 +96,7 @@ constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 std::array<std::atomic<pid_t>, 16> held_groups{};
 
 extern "C" void kill_held_groups_and_raise(int signal_number) {
-    for (const std::atomic<pid_t>& group : held_groups) {
-        const pid_t held = group.load();
-        if (held > 0) ::kill(-held, SIGKILL);
-    }
+    kill_held_groups();
     // Reset to the default on entry (SA_RESETHAND): pending until the
     // handler returns, then it ends the program as it would have.
     ::raise(signal_number);
@@ -121,6 +118,13 @@ void guard_ending_signals() {
 }
 
 }  // namespace
+
+void kill_held_groups() {
+    for (const std::atomic<pid_t>& group : held_groups) {
+        const pid_t held = group.load();
+        if (held > 0) ::kill(-held, SIGKILL);
+    }
+}
 
 void hold_group(pid_t group) {
     guard_ending_signals();

@@ -23,5 +23,8 @@ void end_group(pid_t leader, std::chrono::milliseconds grace, bool leader_reaped
 // once its pipe closes. Installed for the signals still at their default.
 void hold_group(pid_t group);
 void release_group(pid_t group);
+// Kills the held groups at once; async-signal-safe, for any handler of a
+// signal that ends the program (the terminal's own among them).
+void kill_held_groups();
 
 }  // namespace machine::dos
