@@ -37,6 +37,8 @@ struct MachineConfig {
     memory::MemorySizes memory;
     // PIXMATE_MOUSE=none: no mouse driver answers interrupt 33h.
     bool mouse_driver = true;
+    // PIXMATE_TRASH and the home's trash (XDG_DATA_HOME, HOME).
+    dos::TrashSettings trash;
 
     // From PIXMATE_VIDEO, PIXMATE_DRIVES and the device settings; on a malformed
     // setting returns nothing and sets `error` to a one-line message.

@@ -12,6 +12,7 @@
 #include "machine/dos/drive_map.h"
 #include "machine/dos/file_identity.h"
 #include "machine/dos/names.h"
+#include "machine/dos/trash.h"
 
 namespace machine::dos {
 
@@ -27,7 +28,7 @@ class DosFiles {
 public:
     static constexpr int max_handles = 40;  // FILES=40
 
-    DosFiles(DriveMap drives, DeviceRoutes routes);
+    DosFiles(DriveMap drives, DeviceRoutes routes, TrashSettings trash = {});
     ~DosFiles();
 
     // Open (3Dh): mode bits 0-2 are the access (0 read, 1 write, 2 both); sharing bits are accepted.
@@ -49,6 +50,9 @@ public:
     bool set_device_info(uint16_t handle, uint16_t info, DosError* error);
     // Delete (41h).
     bool remove(std::string_view name, DosError* error);
+    // Delete into the desktop's trash (trash.h); `error` is set unless the
+    // file was trashed. Nothing is removed here when no trash can be had.
+    TrashOutcome move_to_trash(std::string_view name, DosError* error);
     // Output status (IOCTL 4407h) at the start of a print job: a device's host
     // end is readied (DeviceSinks::ready); a file is always ready.
     bool prepare_output(uint16_t handle, DosError* error);
@@ -73,6 +77,7 @@ private:
     uint16_t install(std::unique_ptr<OpenFile> file, DosError* error);
     DriveMap drives_;
     DeviceSinks sinks_;
+    TrashSettings trash_;
     std::vector<std::unique_ptr<OpenFile>> table_;
 };
 
