@@ -92,4 +92,14 @@ inline std::optional<std::string> trash_list(const std::filesystem::path& data_h
     return listed.status == 0 ? listed.out : "trash-list failed: " + listed.err;
 }
 
+// What `gio trash --list` says ("trash:///NAME PATH" lines); nothing where
+// gio or its trash backend is missing.
+inline std::optional<std::string> gio_trash_list(const std::filesystem::path& data_home) {
+    const char* program = "/usr/bin/gio";
+    if (!std::filesystem::exists(program)) return std::nullopt;
+    RunResult listed = run_program({program, "trash", "--list"}, {{"XDG_DATA_HOME", data_home.string()}});
+    if (listed.status != 0) return std::nullopt;
+    return listed.out;
+}
+
 }  // namespace testing_support
