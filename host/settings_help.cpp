@@ -15,6 +15,8 @@ const char* const settings_help =
     "                   or \"|command\" (default PRN.OUT in the current directory)\n"
     "  PIXMATE_LPT1..PIXMATE_LPT3, PIXMATE_COM1..PIXMATE_COM4\n"
     "                   where each port goes (default LPT1.OUT ... COM4.OUT)\n"
-    "  PIXMATE_SOUND    off: no tones in the window, no bell in the terminal\n";
+    "  PIXMATE_SOUND    off: no tones in the window, no bell in the terminal\n"
+    "  PIXMATE_TRASH    off: Ctrl+F5 deletes for good (default: into the desktop's\n"
+    "                   trash, $XDG_DATA_HOME/Trash or the file system's .Trash-UID)\n";
 
 }  // namespace host
