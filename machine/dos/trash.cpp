@@ -93,16 +93,24 @@ std::optional<TrashPlace> trash_folders(int trash, const std::string& trash_path
     return place;
 }
 
-// mkdir -p, the folders made private.
-UniqueFd made_folder(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+// mkdir -p below `base`, which must exist (no home is made up); the folders
+// made private.
+UniqueFd made_folder(const std::string& base, const std::string& path) {
+    struct stat info {};
+    if (::stat(base.c_str(), &info) != 0) return UniqueFd();
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return UniqueFd();
+    }
+    for (std::size_t slash = path.find('/', base.size() + 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
         ::mkdir(path.substr(0, slash).c_str(), private_folder);
     if (::mkdir(path.c_str(), private_folder) != 0 && errno != EEXIST) return UniqueFd();
     return UniqueFd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 std::optional<TrashPlace> home_trash(const TrashSettings& settings) {
-    UniqueFd trash = made_folder(settings.home_trash);
+    UniqueFd trash = made_folder(settings.home_base, settings.home_trash);
     if (!trash.valid()) return std::nullopt;
     return trash_folders(trash.get(), settings.home_trash, {});
 }
@@ -261,10 +269,13 @@ std::string folder_path(int folder, const std::string& root, std::string_view re
 TrashSettings TrashSettings::from_settings(const std::function<std::optional<std::string>(const char*)>& lookup) {
     TrashSettings settings;
     settings.uid = ::getuid();
-    if (auto data = absolute_setting(lookup, "XDG_DATA_HOME"))
+    if (auto data = absolute_setting(lookup, "XDG_DATA_HOME")) {
         settings.home_trash = joined(*data, "Trash");
-    else if (auto home = absolute_setting(lookup, "HOME"))
+        settings.home_base = parent_of(*data);
+    } else if (auto home = absolute_setting(lookup, "HOME")) {
         settings.home_trash = joined(*home, ".local/share/Trash");
+        settings.home_base = *home;
+    }
     const std::optional<std::string> wanted = lookup("PIXMATE_TRASH");
     settings.enabled = !settings.home_trash.empty() && !(wanted && *wanted == "off");
     return settings;

@@ -19,6 +19,7 @@ struct TrashSettings {
     // HOME absolute): deleted files are then gone for good.
     bool enabled = false;
     std::string home_trash;  // $XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash
+    std::string home_base;   // the folder that must exist for it to be made: HOME, or XDG_DATA_HOME's parent
     uid_t uid = 0;           // names the top-directory trashes
 
     static TrashSettings from_settings(const std::function<std::optional<std::string>(const char*)>& lookup);

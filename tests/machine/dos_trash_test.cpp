@@ -112,6 +112,17 @@ TEST_F(Trash, FilesOfOneNameAreAllKept) {
         EXPECT_EQ(testing_support::read_file(trash() / "files" / c.expected_name), c.relative);
     }
     EXPECT_EQ(testing_support::read_file(trash() / "files" / "notes.3"), "stray");
+
+    // A name too long to take ".trashinfo" is shortened in the trash, before a
+    // whole character, and kept whole in Path=.
+    const std::size_t room = 255 - std::strlen(".gif.trashinfo");
+    const std::string long_name = std::string(room - 1, 'a') + "\xC3\xA9.gif";
+    drive.write(long_name, "long");
+    auto result = trash_beneath(settings, drive.str(), long_name);
+    ASSERT_EQ(result.outcome, TrashOutcome::trashed);
+    const std::string kept = fs::path(result.trashed_as).filename().string();
+    EXPECT_EQ(kept, std::string(room - 1, 'a') + ".gif");
+    EXPECT_EQ(trash_entries(trash())[kept].path, drive_path(long_name));
     EXPECT_EQ(entries["notes.4"].path, drive_path("c/notes"));
     EXPECT_EQ(testing_support::read_file(trash() / "files" / "notes.4"), "c/notes");
 }
@@ -129,6 +140,10 @@ TEST_F(Trash, WithoutATrashTheFileIsLeftForTheCallerToDelete) {
         {"no home at all", TrashSettings::from_settings([](const char*) { return std::optional<std::string>(); }),
          [] {}},
         {"a relative XDG_DATA_HOME and no HOME", settings_with("relative/data"), [] {}},
+        {"a HOME that does not exist", TrashSettings::from_settings([&](const char* name) {
+             return std::string(name) == "HOME" ? std::optional((elsewhere.path() / "gone").string()) : std::nullopt;
+         }),
+         [] {}},
         {"a file where the data folder would be", settings_with((elsewhere.path() / "a file").string()), [] {}},
         {"a file where info/ would be", settings,
          [&] {
@@ -149,6 +164,7 @@ TEST_F(Trash, WithoutATrashTheFileIsLeftForTheCallerToDelete) {
         EXPECT_TRUE(trash_entries(trash()).empty());
     }
     fs::permissions(home.path(), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "gone"));  // no home is made up
 }
 
 TEST_F(Trash, NothingLeavesTheDriveAndAFailureLeavesTheFile) {
