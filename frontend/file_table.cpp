@@ -119,7 +119,7 @@ void delete_current_file(const Globals& globals) {
     table.mark_deleted();
     tk::blank_rect(23, 1, 23, 78);
     tk::write_text(14, 43, "DELETING FILE - " + file1);
-    tk::delete_file(file1);
+    tk::move_to_trash(file1);
     tk::delay_ticks(deleting_message_ticks);
 }
 

@@ -21,6 +21,8 @@ const char* const settings_help =
     "                   before the job gives up (default 30)\n"
     "  PIXMATE_SPOOLER_LOG\n"
     "                   where a spooler's error output goes when standard error is a\n"
-    "                   terminal (default SPOOLER.LOG in the current directory)\n";
+    "                   terminal (default SPOOLER.LOG in the current directory)\n"
+    "  PIXMATE_TRASH    off: Ctrl+F5 deletes for good (default: into the desktop's\n"
+    "                   trash, $XDG_DATA_HOME/Trash or the file system's .Trash-UID)\n";
 
 }  // namespace host

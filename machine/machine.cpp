@@ -61,6 +61,7 @@ std::optional<MachineConfig> MachineConfig::from_settings(
     if (!memory_sizes) return std::nullopt;
     config.memory = *memory_sizes;
     if (auto mouse = lookup("PIXMATE_MOUSE")) config.mouse_driver = *mouse != "none";
+    config.trash = dos::TrashSettings::from_settings(lookup);
     return config;
 }
 
@@ -79,7 +80,7 @@ std::optional<MachineConfig> MachineConfig::for_program(const std::optional<std:
 
 Machine::Machine(MachineConfig config)
     : timer(config.virtual_time),
-      dos(std::move(config.drives), std::move(config.devices)),
+      dos(std::move(config.drives), std::move(config.devices), std::move(config.trash)),
       mouse(config.mouse_driver),
       config_video_(config.video),
       ram_(std::make_unique<memory::ConventionalMemory>()),

@@ -39,6 +39,8 @@ struct MachineConfig {
     bool mouse_driver = true;
     // An installed program's data folder (DosFiles::set_data_folder).
     std::optional<std::string> data_folder;
+    // PIXMATE_TRASH and the home's trash (XDG_DATA_HOME, HOME).
+    dos::TrashSettings trash;
 
     // From PIXMATE_VIDEO, PIXMATE_DRIVES and the device settings; on a malformed
     // setting returns nothing and sets `error` to a one-line message.

@@ -29,6 +29,20 @@ void delete_file(std::string_view dos_name) {
     machine::pc().dos.remove(dos_name, &error);
 }
 
+bool move_to_trash(std::string_view dos_name) {
+    machine::dos::DosFiles& dos = machine::pc().dos;
+    DosError error{};
+    switch (dos.move_to_trash(dos_name, &error)) {
+        case machine::dos::TrashOutcome::trashed:
+            return true;
+        case machine::dos::TrashOutcome::no_trash:
+            return dos.remove(dos_name, &error);
+        case machine::dos::TrashOutcome::failed:
+            break;
+    }
+    return false;
+}
+
 bool file_exists(std::string_view dos_name) {
     auto file = resolve_file(dos_name);
     return file && (file->exists || memory_files::holds(file->host_path));

@@ -8,6 +8,10 @@ namespace frontend::toolkit {
 
 // Deletes a file; a missing file or a failure is not reported.
 void delete_file(std::string_view dos_name);
+// Deletes a file the user chose: into the desktop's trash, or for good where
+// no trash can be had (PIXMATE_TRASH=off, a trash that cannot be made).
+// False when the file is still where it was.
+bool move_to_trash(std::string_view dos_name);
 
 // True when the name is an existing file (not a folder or device), on the
 // disk or held in memory.

@@ -119,15 +119,18 @@ std::optional<struct stat> stat_beneath(const std::string& root, std::string_vie
     return info;
 }
 
-bool unlink_beneath(const std::string& root, std::string_view relative, BeneathWalk walk) {
+UniqueFd open_parent_beneath(const std::string& root, std::string_view relative, std::string* name,
+                             BeneathWalk walk) {
     std::size_t slash = relative.rfind('/');
     std::string_view folder = slash == std::string_view::npos ? std::string_view{} : relative.substr(0, slash);
-    std::string name(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
-    if (name.empty() || name == "." || name == "..") {
-        errno = EINVAL;
-        return false;
-    }
-    UniqueFd parent = open_beneath(root, folder, O_PATH | O_DIRECTORY, 0, walk);
+    *name = std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+    if (name->empty() || *name == "." || *name == "..") return failed(EINVAL);
+    return open_beneath(root, folder, O_PATH | O_DIRECTORY, 0, walk);
+}
+
+bool unlink_beneath(const std::string& root, std::string_view relative, BeneathWalk walk) {
+    std::string name;
+    UniqueFd parent = open_parent_beneath(root, relative, &name, walk);
     return parent.valid() && ::unlinkat(parent.get(), name.c_str(), 0) == 0;
 }
 

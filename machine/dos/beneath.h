@@ -31,6 +31,12 @@ UniqueFd open_beneath(const std::string& root, std::string_view relative, int fl
 std::optional<struct stat> stat_beneath(const std::string& root, std::string_view relative,
                                         BeneathWalk walk = BeneathWalk::kernel);
 
+// Opens the folder that holds the last component of `relative` beneath
+// `root` (O_PATH, links followed inside) and names that component in `name`;
+// EINVAL for a last component of "", "." or "..".
+UniqueFd open_parent_beneath(const std::string& root, std::string_view relative, std::string* name,
+                             BeneathWalk walk = BeneathWalk::kernel);
+
 // Removes the name `relative` beneath `root` (a link itself, never its
 // target); false with errno set on failure.
 bool unlink_beneath(const std::string& root, std::string_view relative, BeneathWalk walk = BeneathWalk::kernel);

@@ -60,6 +60,17 @@ std::optional<UniqueFd> open_regular_file(const Resolved& name, int flags, DosEr
     return fd;
 }
 
+// A name that Delete (41h) may remove: an existing file, no device or folder.
+std::optional<Resolved> resolve_file_to_delete(const DriveMap& drives, std::string_view name, DosError* error) {
+    std::optional<Resolved> resolved = resolve(drives, name, error);
+    if (!resolved) return std::nullopt;
+    if (resolved->device != Device::none || resolved->is_directory) {
+        return fail(error, DosError::access_denied, std::optional<Resolved>());
+    }
+    if (!resolved->exists) return fail(error, DosError::file_not_found, std::optional<Resolved>());
+    return resolved;
+}
+
 int host_flags(OpenAccess access) {
     switch (access) {
         case OpenAccess::read:
@@ -78,8 +89,8 @@ bool is_bare_name(std::string_view name) { return name.find_first_of(":\\/") == 
 
 }  // namespace
 
-DosFiles::DosFiles(DriveMap drives, DeviceRoutes routes)
-    : drives_(std::move(drives)), sinks_(std::move(routes)), table_(max_handles) {
+DosFiles::DosFiles(DriveMap drives, DeviceRoutes routes, TrashSettings trash)
+    : drives_(std::move(drives)), sinks_(std::move(routes)), trash_(std::move(trash)), table_(max_handles) {
     table_[0] = OpenFile::for_device(Device::con, OpenAccess::read_write);
     table_[1] = OpenFile::for_device(Device::con, OpenAccess::read_write);
     table_[2] = OpenFile::for_device(Device::con, OpenAccess::read_write);
@@ -258,16 +269,20 @@ bool DosFiles::set_device_info(uint16_t handle, uint16_t info, DosError* error) 
 }
 
 bool DosFiles::remove(std::string_view name, DosError* error) {
-    std::optional<Resolved> resolved = resolve(drives_, name, error);
+    std::optional<Resolved> resolved = resolve_file_to_delete(drives_, name, error);
     if (!resolved) return false;
-    if (resolved->device != Device::none || resolved->is_directory) {
-        return fail(error, DosError::access_denied, false);
-    }
-    if (!resolved->exists) return fail(error, DosError::file_not_found, false);
     if (!unlink_beneath(resolved->drive_folder, resolved->relative_path)) {
         return fail(error, dos_error_for_errno(errno), false);
     }
     return true;
+}
+
+TrashOutcome DosFiles::move_to_trash(std::string_view name, DosError* error) {
+    std::optional<Resolved> resolved = resolve_file_to_delete(drives_, name, error);
+    if (!resolved) return TrashOutcome::failed;
+    TrashResult result = trash_beneath(trash_, resolved->drive_folder, resolved->relative_path);
+    if (result.outcome != TrashOutcome::trashed && error) *error = dos_error_for_errno(result.host_errno);
+    return result.outcome;
 }
 
 bool DosFiles::prepare_output(uint16_t handle, DosError* error) {

@@ -14,6 +14,7 @@
 #include "machine/dos/drive_map.h"
 #include "machine/dos/file_identity.h"
 #include "machine/dos/names.h"
+#include "machine/dos/trash.h"
 
 namespace machine::dos {
 
@@ -29,7 +30,7 @@ class DosFiles {
 public:
     static constexpr int max_handles = 40;  // FILES=40
 
-    DosFiles(DriveMap drives, DeviceRoutes routes);
+    DosFiles(DriveMap drives, DeviceRoutes routes, TrashSettings trash = {});
     ~DosFiles();
 
     // An installed program's data folder (share/pixmate): a file opened for
@@ -57,6 +58,9 @@ public:
     bool set_device_info(uint16_t handle, uint16_t info, DosError* error);
     // Delete (41h).
     bool remove(std::string_view name, DosError* error);
+    // Delete into the desktop's trash (trash.h); `error` is set unless the
+    // file was trashed. Nothing is removed here when no trash can be had.
+    TrashOutcome move_to_trash(std::string_view name, DosError* error);
     // Output status (IOCTL 4407h) at the start of a print job: a device's host
     // end is readied (DeviceSinks::ready); a file is always ready.
     bool prepare_output(uint16_t handle, DosError* error);
@@ -84,6 +88,7 @@ private:
     DriveMap drives_;
     std::optional<DriveMap> data_drive_;
     DeviceSinks sinks_;
+    TrashSettings trash_;
     std::vector<std::unique_ptr<OpenFile>> table_;
 };
 

@@ -33,8 +33,8 @@ TEST(PixmateProgram, HelpListsOptionsSettingsAndKeys) {
     const auto result = run_program({pixmate_binary(), "--help"});
     EXPECT_EQ(result.status, 0);
     for (const char* text : {"--backend", "--keys", "--text-dump", "--screenshot", "--video", "PIXMATE_DRIVES",
-                             "PIXMATE_PRN", "PIXMATE_SOUND", "ENTER", "F2", "F3 / F4", "F8", "F10", "CTRL+F5",
-                             "CTRL+F6", "CTRL+F8", "ESC", "ALT+O", "ALT+F", "ALT+X"})
+                             "PIXMATE_PRN", "PIXMATE_SOUND", "PIXMATE_TRASH", "ENTER", "F2", "F3 / F4", "F8", "F10",
+                             "CTRL+F5", "CTRL+F6", "CTRL+F8", "ESC", "ALT+O", "ALT+F", "ALT+X"})
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
 }
 

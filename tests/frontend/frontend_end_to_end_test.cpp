@@ -315,11 +315,12 @@ TEST_F(PixmateInTmux, VgaCardShowsEachPictureForItsInterval) {
 
 TEST_F(PixmateInTmux, DeletingSaysWhatGoesAndSparesTheProgramsFiles) {
     prepare_folder(dir);
-    start_pixmate(tmux, dir, logs, "");
+    start_pixmate(tmux, dir, logs, "XDG_DATA_HOME=" + logs.str());
     to_browser();
     tmux.keys({"C-F5"});
     EXPECT_TRUE(tmux.shows("DELETING FILE - C:\\PIX-MATE\\ONE.GIF")) << tmux.screen();
     EXPECT_TRUE(eventually([&] { return !fs::exists(dir.path() / "PIX-MATE/ONE.GIF"); }));
+    EXPECT_TRUE(eventually([&] { return fs::exists(logs.path() / "Trash/info/ONE.GIF.trashinfo"); }));
 
     // The program's folder (C:\) lists DATABASE.DBF, RGH.TXT and SYSTEM.DBF.
     tmux.keys({"C-F6"});
