@@ -279,7 +279,9 @@ void TermHost::Parts::draw_picture(const machine::RgbImage& picture) {
         clear_all();
         wrefresh(stdscr);
     }
-    write_all(fd, term_picture(picture, graphics, picture_colours, space()));
+    // ncurses believes the cursor home, where the erase left it: it is put
+    // there, or the next page it draws starts where the picture ended.
+    write_all(fd, term_picture(picture, graphics, picture_colours, space()) + "\x1b[H");
     shown_picture = picture;
     showing = Showing::picture;
     must_redraw = false;
