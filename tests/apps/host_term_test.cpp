@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include "host/make_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/x_display.h"
 
 namespace {
 
@@ -30,6 +34,13 @@ using testing_support::TestMachine;
 using testing_support::eventually;
 
 constexpr const char* report_variable = "PIXMATE_TERM_REPORT";
+
+// Red, yellow, green, cyan, blue and magenta as 6-bit DAC levels.
+struct DacColour {
+    uint8_t red, green, blue;
+};
+constexpr std::array<DacColour, 6> rainbow_hues{
+    {{63, 0, 0}, {63, 63, 0}, {0, 63, 0}, {0, 63, 63}, {0, 0, 63}, {63, 0, 63}}};
 
 // The program on the pane: shows a text page (or, asked for a picture, mode
 // 13h in red and blue halves, and the text page again after the first key)
@@ -57,12 +68,23 @@ TEST(HostTermChild, DISABLED_ShowsTextAndReadsKeys) {
     draw_page();
     const bool picture = std::getenv("PIXMATE_TERM_PICTURE") != nullptr;
     if (picture) {
-        // Mode 13h, red on the left half and blue on the right.
+        // Mode 13h, red on the left half and blue on the right, or six
+        // stripes of the rainbow.
         machine::Regs regs;
         regs.ax = 0x0013;
         pc->interrupt(0x10, regs);
+        const bool rainbow = std::string_view(std::getenv("PIXMATE_TERM_PICTURE")) == "rainbow";
+        for (std::size_t i = 0; i < rainbow_hues.size(); ++i) {
+            regs = {};
+            regs.ax = 0x1010;
+            regs.bx = static_cast<uint16_t>(16 + i);
+            regs.dx = static_cast<uint16_t>(rainbow_hues[i].red << 8);
+            regs.cx = static_cast<uint16_t>(rainbow_hues[i].green << 8 | rainbow_hues[i].blue);
+            pc->interrupt(0x10, regs);
+        }
         for (uint32_t y = 0; y < 200; ++y)
-            for (uint32_t x = 0; x < 320; ++x) pc->write8(0xA0000 + y * 320 + x, x < 160 ? 4 : 1);
+            for (uint32_t x = 0; x < 320; ++x)
+                pc->write8(0xA0000 + y * 320 + x, rainbow ? uint8_t(16 + x * 6 / 320) : x < 160 ? 4 : 1);
     }
 
     std::string error;
@@ -344,6 +366,70 @@ TEST_P(TermInTmux, EveryEndingSignalRestoresTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TermInTmux, ::testing::Values("screen", "tmux-256color"),
                          [](const auto& info) { return info.param == "screen" ? "EightColours" : "SixteenColours"; });
+
+// The hues along one row of a screenshot, each run of saturated, bright
+// pixels of one hue (the nearest of 0, 60, ..., 300 degrees) as one entry,
+// runs narrower than `least_width` left out.
+std::vector<int> hue_runs(const machine::RgbImage& shot, int y, int least_width) {
+    std::vector<int> runs;
+    int current = -1, width = 0;
+    auto end_run = [&] {
+        if (current >= 0 && width >= least_width && (runs.empty() || runs.back() != current)) runs.push_back(current);
+        current = -1;
+        width = 0;
+    };
+    for (int x = 0; x < shot.width; ++x) {
+        const uint8_t* p = &shot.rgb[(std::size_t(y) * shot.width + x) * 3];
+        const int high = std::max({p[0], p[1], p[2]}), low = std::min({p[0], p[1], p[2]});
+        int hue = -1;
+        if (high >= 128 && high - low >= high / 2) {
+            const double range = high - low;
+            double degrees = high == p[0]   ? 60.0 * std::fmod((p[1] - p[2]) / range + 6.0, 6.0)
+                             : high == p[1] ? 60.0 * ((p[2] - p[0]) / range + 2.0)
+                                            : 60.0 * ((p[0] - p[1]) / range + 4.0);
+            hue = static_cast<int>(std::lround(degrees / 60.0)) % 6 * 60;
+        }
+        if (hue != current) end_run();
+        current = hue;
+        ++width;
+    }
+    end_run();
+    return runs;
+}
+
+// A sixel picture in a real terminal: xterm as a VT340 under Xvfb, the
+// program told TERM=xterm (eight text colours), shows a rainbow with its
+// hues in their order.
+TEST(TermInXterm, SixelPicturesKeepTheirColours) {
+    for (const char* tool : {"/usr/bin/xterm", "/usr/bin/Xvfb", "/usr/bin/xwd", "/usr/bin/xwdtopnm"})
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    testing_support::Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "no X server started";
+    ScratchDir dir;
+    const std::string d = dir.str();
+    const std::string program = "env -u TMUX -u STY -u COLORTERM -u KITTY_WINDOW_ID " + std::string(report_variable) +
+                                "=" + d + "/report PIXMATE_TERM_KEYS=1 PIXMATE_TERM_PICTURE=rainbow LANG=C.UTF-8 "
+                                "TERM=xterm " + fs::read_symlink("/proc/self/exe").string() +
+                                " --gtest_also_run_disabled_tests --gtest_filter=HostTermChild.* > " + d +
+                                "/child.log 2>&1";
+    testing_support::Child xterm({"/usr/bin/xterm", "-ti", "vt340", "-T", "pixmate-sixel", "-geometry", "80x25",
+                                  "-e", "/bin/sh", "-c", program},
+                                 {"DISPLAY=" + server.display()}, dir.path() / "xterm.out", dir.path() / "xterm.err");
+    ASSERT_TRUE(xterm.started());
+    const std::vector<int> rainbow{0, 60, 120, 180, 240, 300};
+    std::vector<int> seen;
+    const bool shown = eventually(
+        [&] {
+            auto shot = testing_support::capture_window(server.display(), "pixmate-sixel", dir);
+            if (!shot) return false;
+            // A quarter of the way down, well inside the picture.
+            seen = hue_runs(*shot, shot->height / 4, 8);
+            return seen == rainbow;
+        },
+        std::chrono::milliseconds(200));
+    EXPECT_TRUE(shown) << "hues seen: " << ::testing::PrintToString(seen) << "\n"
+                       << dir.read("child.log") << dir.read("xterm.err");
+}
 
 TEST(TermHost, WithoutATerminalSaysSo) {
     ScratchDir dir;
