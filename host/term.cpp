@@ -182,6 +182,8 @@ void TermHost::Parts::read_input(machine::Machine& machine, int wait_ms) {
 // picture pixels under it.
 void TermHost::Parts::feed_mouse(machine::Machine& machine, const SgrMouseReport& report) {
     const uint8_t buttons = mouse_buttons.apply(report);
+    // Nothing of the page is under the pointer while the terminal is too small.
+    if (showing == Showing::size_message) return;
     PicturePoint at;
     if (showing == Showing::picture) {
         const TermSpace area = space();
