@@ -19,6 +19,7 @@
 #include "host/scripted_keys.h"
 #include "host/sound_setting.h"
 #include "host/term_keys.h"
+#include "host/term_layout.h"
 #include "host/term_mouse.h"
 #include "host/term_picture.h"
 #include "host/terminal_signals.h"
@@ -92,16 +93,6 @@ std::string capability(const char* name) {
     return value;
 }
 
-TermColours picture_colours() {
-    const char* colour_term = std::getenv("COLORTERM");
-    if (colour_term && (std::strstr(colour_term, "truecolor") || std::strstr(colour_term, "24bit")))
-        return TermColours::truecolor;
-    if (!has_colors()) return TermColours::indexed_8;
-    if (COLORS >= 256) return TermColours::indexed_256;
-    if (COLORS >= 16) return TermColours::indexed_16;
-    return TermColours::indexed_8;
-}
-
 bool same_cell(const machine::Cell& a, const machine::Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
 
 }  // namespace
@@ -128,9 +119,10 @@ struct TermHost::Parts {
     ScriptedKeys script;
     bool sound = sound_wanted();
 
-    enum class Showing { nothing, text, picture };
+    enum class Showing { nothing, text, size_message, picture };
     Showing showing = Showing::nothing;
     machine::TextPage shown_text;
+    TextLayout shown_layout;
     machine::RgbImage shown_picture;
     bool must_redraw = true;
     Clock::time_point next_text{};
@@ -141,7 +133,10 @@ struct TermHost::Parts {
     void read_input(machine::Machine& machine, int wait_ms);
     void feed_mouse(machine::Machine& machine, const SgrMouseReport& report);
     void show(machine::Machine& machine, bool due_now);
+    TextLayout layout() const;
+    void clear_all();
     void draw_text(const machine::TextPage& page);
+    void draw_size_message();
     void draw_picture(const machine::RgbImage& picture);
     TermSpace space() const;
 };
@@ -195,6 +190,7 @@ void TermHost::Parts::read_input(machine::Machine& machine, int wait_ms) {
         // The rest of a burst is read without waiting.
         wtimeout(stdscr, 0);
         if (got == KEY_CODE_YES) {
+            // ncurses has taken the new size; what was shown is drawn anew.
             if (ch == KEY_RESIZE) {
                 must_redraw = true;
                 continue;
@@ -214,13 +210,17 @@ void TermHost::Parts::read_input(machine::Machine& machine, int wait_ms) {
 // picture pixels under it.
 void TermHost::Parts::feed_mouse(machine::Machine& machine, const SgrMouseReport& report) {
     const uint8_t buttons = mouse_buttons.apply(report);
+    // Nothing of the page is under the pointer while the terminal is too small.
+    if (showing == Showing::size_message) return;
     PicturePoint at;
     if (showing == Showing::picture) {
         const TermSpace area = space();
         at = cell_to_picture(report.column, report.row, area.columns, area.rows, shown_picture.width,
                              shown_picture.height);
     } else {
-        at = cell_to_picture(report.column, report.row, machine::TextPage::columns, machine::TextPage::rows,
+        // Rows count from 1 here; a cell below the page stands for its last row.
+        const int page_row = layout().page_row(report.row - 1).value_or(machine::TextPage::rows - 1);
+        at = cell_to_picture(report.column, page_row + 1, machine::TextPage::columns, machine::TextPage::rows,
                              text_picture_width, text_picture_height);
     }
     machine.mouse_event(at.x, at.y, buttons);
@@ -239,15 +239,46 @@ TermSpace TermHost::Parts::space() const {
     return space;
 }
 
+TextLayout TermHost::Parts::layout() const { return TextLayout::for_terminal(getmaxy(stdscr), getmaxx(stdscr)); }
+
+// The whole terminal blank, past what ncurses thinks it shows: a picture
+// written past it, or a terminal that changed size, may have left anything.
+void TermHost::Parts::clear_all() {
+    if (showing == Showing::picture) write_all(fd, picture_erase(graphics));
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    must_redraw = true;
+}
+
+void TermHost::Parts::draw_size_message() {
+    const int rows = getmaxy(stdscr);
+    const int columns = getmaxx(stdscr);
+    if (showing != Showing::size_message || must_redraw) clear_all();
+    const std::vector<std::string> lines = too_small_message(rows, columns);
+    const TextStyle style = text_style(0x0F, colours);
+    wattr_set(stdscr, style.bold ? A_BOLD : A_NORMAL, style.pair, nullptr);
+    const int top = (rows - static_cast<int>(lines.size())) / 2;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        mvwaddnstr(stdscr, top + static_cast<int>(i), (columns - static_cast<int>(lines[i].size())) / 2,
+                   lines[i].c_str(), static_cast<int>(lines[i].size()));
+    wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    curs_set(0);
+    wrefresh(stdscr);
+    showing = Showing::size_message;
+    must_redraw = false;
+}
+
 void TermHost::Parts::draw_text(const machine::TextPage& page) {
-    if (showing != Showing::text) {
-        // A picture was written past ncurses: everything is drawn anew.
-        clearok(curscr, TRUE);
-        must_redraw = true;
+    const TextLayout now = layout();
+    if (!now.fits()) {
+        draw_size_message();
+        return;
     }
-    int rows = std::min(machine::TextPage::rows, getmaxy(stdscr));
-    int columns = std::min(machine::TextPage::columns, getmaxx(stdscr));
-    for (int row = 0; row < rows; ++row) {
+    if (showing != Showing::text || must_redraw || !(now == shown_layout)) clear_all();
+    const int columns = machine::TextPage::columns;
+    for (int row = 0; row < machine::TextPage::rows; ++row) {
+        const std::optional<int> at_row = now.terminal_row(row);
+        if (!at_row) continue;
         for (int col = 0; col < columns; ++col) {
             const machine::Cell& cell = page.at(row, col);
             if (!must_redraw && same_cell(cell, shown_text.at(row, col))) continue;
@@ -258,15 +289,16 @@ void TermHost::Parts::draw_text(const machine::TextPage& page) {
             setcchar(&shaped, text, attributes, style.pair, nullptr);
             // The bottom-right cell cannot be written without scrolling in
             // some terminals; ncurses reports that, and the cell is drawn.
-            mvwadd_wch(stdscr, row, col, &shaped);
+            mvwadd_wch(stdscr, *at_row, col, &shaped);
         }
     }
-    bool cursor_shown = page.cursor_visible && page.cursor_row >= 0 && page.cursor_row < rows &&
-                        page.cursor_col >= 0 && page.cursor_col < columns;
-    if (cursor_shown) wmove(stdscr, page.cursor_row, page.cursor_col);
+    const std::optional<int> cursor_row = now.terminal_row(page.cursor_row);
+    bool cursor_shown = page.cursor_visible && cursor_row && page.cursor_col >= 0 && page.cursor_col < columns;
+    if (cursor_shown) wmove(stdscr, *cursor_row, page.cursor_col);
     curs_set(cursor_shown ? 1 : 0);
     wrefresh(stdscr);
     shown_text = page;
+    shown_layout = now;
     showing = Showing::text;
     must_redraw = false;
 }
@@ -274,10 +306,12 @@ void TermHost::Parts::draw_text(const machine::TextPage& page) {
 void TermHost::Parts::draw_picture(const machine::RgbImage& picture) {
     if (showing != Showing::picture || must_redraw) {
         curs_set(0);
-        werase(stdscr);
+        clear_all();
         wrefresh(stdscr);
     }
-    write_all(fd, term_picture(picture, graphics, picture_colours, space()));
+    // ncurses believes the cursor home, where the erase left it: it is put
+    // there, or the next page it draws starts where the picture ended.
+    write_all(fd, term_picture(picture, graphics, picture_colours, space()) + "\x1b[H");
     shown_picture = picture;
     showing = Showing::picture;
     must_redraw = false;
@@ -288,6 +322,8 @@ void TermHost::Parts::show(machine::Machine& machine, bool due_now) {
     if (machine.shows_text()) {
         if (!due_now && now < next_text) return;
         next_text = now + text_interval;
+        // The page is not shown while the terminal is too small.
+        if (showing == Showing::size_message && !must_redraw) return;
         bool changed = must_redraw || showing != Showing::text || machine.text.cursor_row != shown_text.cursor_row ||
                        machine.text.cursor_col != shown_text.cursor_col ||
                        machine.text.cursor_visible != shown_text.cursor_visible;
@@ -332,9 +368,11 @@ std::unique_ptr<TermHost> TermHost::open(std::vector<machine::Key> script, std::
     keypad(stdscr, TRUE);
     set_escdelay(escape_delay_ms);
     parts->start_colours();
-    parts->picture_colours = picture_colours();
     wrefresh(stdscr);
-    parts->graphics = query_terminal_graphics(parts->fd, query_limit);
+    parts->graphics = query_terminal_graphics(parts->fd, TerminalEnvironment::of_process(), query_limit);
+    const char* colour_term = std::getenv("COLORTERM");
+    parts->picture_colours =
+        picture_colours(parts->graphics, colour_term ? colour_term : "", has_colors() ? COLORS : 0);
     parts->mouse_reporting.emplace(parts->fd);
     parts->script = ScriptedKeys(std::move(script));
     return std::unique_ptr<TermHost>(new TermHost(std::move(parts)));

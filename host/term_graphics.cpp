@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -39,7 +41,42 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-const std::string_view graphics_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+const std::string_view device_attributes_query = "\x1b[c";
+const std::string_view kitty_graphics_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+
+TerminalEnvironment TerminalEnvironment::of_process() {
+    auto text = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    TerminalEnvironment environment;
+    environment.term = text("TERM");
+    environment.term_program = text("TERM_PROGRAM");
+    environment.kitty_window = !text("KITTY_WINDOW_ID").empty();
+    environment.multiplexer = !text("TMUX").empty() || !text("STY").empty();
+    return environment;
+}
+
+bool speaks_kitty_graphics(const TerminalEnvironment& environment) {
+    const std::string_view term = environment.term;
+    // tmux and screen tell themselves by TERM too, where TMUX or STY is lost (sudo, ssh).
+    if (environment.multiplexer || term.starts_with("tmux") || term.starts_with("screen")) return false;
+    if (environment.kitty_window) return true;
+    constexpr std::array<std::string_view, 3> terms{"xterm-kitty", "xterm-ghostty", "wezterm"};
+    constexpr std::array<std::string_view, 2> programs{"WezTerm", "ghostty"};
+    for (std::string_view known : terms)
+        if (term == known) return true;
+    for (std::string_view known : programs)
+        if (environment.term_program == known) return true;
+    return false;
+}
+
+std::string graphics_query(const TerminalEnvironment& environment) {
+    std::string query;
+    if (speaks_kitty_graphics(environment)) query += kitty_graphics_query;
+    query += device_attributes_query;
+    return query;
+}
 
 TermGraphics graphics_from_replies(std::string_view replies) {
     if (replies.find(kitty_ok) != std::string_view::npos) return TermGraphics::kitty;
@@ -57,8 +94,9 @@ TermGraphics graphics_from_replies(std::string_view replies) {
 
 bool replies_complete(std::string_view replies) { return device_attributes(replies).has_value(); }
 
-TermGraphics query_terminal_graphics(int fd, std::chrono::milliseconds limit) {
-    if (!write_all(fd, graphics_query)) return TermGraphics::symbols;
+TermGraphics query_terminal_graphics(int fd, const TerminalEnvironment& environment,
+                                     std::chrono::milliseconds limit) {
+    if (!write_all(fd, graphics_query(environment))) return TermGraphics::symbols;
     auto deadline = std::chrono::steady_clock::now() + limit;
     std::string replies;
     while (replies.size() < reply_limit && !replies_complete(replies)) {

@@ -77,6 +77,20 @@ std::string place_symbol_rows(std::string_view printed) {
 
 }  // namespace
 
+TermColours picture_colours(TermGraphics graphics, std::string_view colour_term, int text_colours) {
+    if (graphics != TermGraphics::symbols) return TermColours::truecolor;
+    if (colour_term.find("truecolor") != std::string_view::npos || colour_term.find("24bit") != std::string_view::npos)
+        return TermColours::truecolor;
+    if (text_colours >= 256) return TermColours::indexed_256;
+    if (text_colours >= 16) return TermColours::indexed_16;
+    return TermColours::indexed_8;
+}
+
+std::string_view picture_erase(TermGraphics graphics) {
+    // Deletes every image placement on the screen.
+    return graphics == TermGraphics::kitty ? "\x1b_Ga=d\x1b\\" : "";
+}
+
 std::string term_picture(const machine::RgbImage& picture, TermGraphics graphics, TermColours colours,
                          const TermSpace& space) {
     if (picture.width <= 0 || picture.height <= 0 || space.columns <= 0 || space.rows <= 0 ||

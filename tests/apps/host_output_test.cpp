@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "host/letterbox.h"
 #include "host/square_wave.h"
 #include "host/term_graphics.h"
+#include "host/term_layout.h"
 #include "host/term_picture.h"
 #include "host/text_colours.h"
 
@@ -130,15 +132,83 @@ TEST(TermGraphics, RepliesTellWhatTheTerminalShows) {
     EXPECT_FALSE(host::replies_complete("\x1b_Gi=31;OK\x1b\\"));
 }
 
+// The kitty query goes only where it is answered: a terminal known to
+// speak it, never through tmux or screen (which make it the pane title).
+TEST(TermGraphics, TheKittyQueryGoesOnlyToTerminalsKnownToAnswerIt) {
+    struct Case {
+        host::TerminalEnvironment environment;
+        bool kitty;
+    };
+    const std::vector<Case> cases = {
+        {{"xterm", "", false, false}, false},
+        {{"xterm-256color", "", false, false}, false},
+        {{"xterm-kitty", "", false, false}, true},
+        {{"xterm-256color", "", true, false}, true},
+        {{"xterm-256color", "WezTerm", false, false}, true},
+        {{"xterm-ghostty", "ghostty", false, false}, true},
+        // tmux or screen started in kitty: the variables are inherited.
+        {{"tmux-256color", "tmux", true, true}, false},
+        {{"xterm-kitty", "", true, true}, false},
+        {{"screen", "", true, false}, false},
+        {{"tmux-256color", "WezTerm", false, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment.term + " " + c.environment.term_program + (c.environment.kitty_window ? " kitty" : "") +
+                     (c.environment.multiplexer ? " multiplexer" : ""));
+        const std::string query = host::graphics_query(c.environment);
+        EXPECT_EQ(query.find("\x1b_G") != std::string::npos, c.kitty);
+        // The device attributes, which every terminal answers, come last.
+        EXPECT_TRUE(query.ends_with("\x1b[c"));
+    }
+}
+
 TEST(TermGraphics, TheQueryEndsWhenTheTerminalIsSilent) {
     // A pipe stands for a terminal that never answers.
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(host::query_terminal_graphics(fds[1], std::chrono::milliseconds(50)), host::TermGraphics::symbols);
+    EXPECT_EQ(host::query_terminal_graphics(fds[1], host::TerminalEnvironment{}, std::chrono::milliseconds(50)),
+              host::TermGraphics::symbols);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// Sixel and kitty images carry their own colours whatever the text colours
+// are (TERM=xterm says 8); symbols are text and take the text colours.
+TEST(TermPicture, ImagesTakeFullColourSymbolsTheTextColours) {
+    using host::TermColours;
+    using host::TermGraphics;
+    struct Case {
+        TermGraphics graphics;
+        const char* colour_term;
+        int text_colours;
+        TermColours expected;
+    };
+    const std::vector<Case> cases = {
+        {TermGraphics::sixel, "", 8, TermColours::truecolor},
+        {TermGraphics::sixel, "", 0, TermColours::truecolor},
+        {TermGraphics::kitty, "", 256, TermColours::truecolor},
+        {TermGraphics::symbols, "", 8, TermColours::indexed_8},
+        {TermGraphics::symbols, "", 0, TermColours::indexed_8},
+        {TermGraphics::symbols, "", 16, TermColours::indexed_16},
+        {TermGraphics::symbols, "", 256, TermColours::indexed_256},
+        {TermGraphics::symbols, "truecolor", 8, TermColours::truecolor},
+        {TermGraphics::symbols, "24bit", 256, TermColours::truecolor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.graphics) << " '" << c.colour_term << "' " << c.text_colours);
+        EXPECT_EQ(host::picture_colours(c.graphics, c.colour_term, c.text_colours), c.expected);
+    }
+
+    // A red picture in sixel, as the host draws it under TERM=xterm: its
+    // colour register is defined as red (percentages), not left to the
+    // terminal's default registers.
+    machine::RgbImage red{16, 12, std::vector<uint8_t>(16 * 12 * 3, 0)};
+    for (std::size_t i = 0; i < red.rgb.size(); i += 3) red.rgb[i] = 255;
+    const std::string sixel = host::term_picture(red, TermGraphics::sixel,
+                                                 host::picture_colours(TermGraphics::sixel, "", 8), {8, 4, 8, 16});
+    EXPECT_NE(sixel.find(";2;100;0;0"), std::string::npos) << ::testing::PrintToString(sixel);
 }
 
 TEST(TermPicture, SymbolRowsArePlacedByCursorMoves) {
@@ -165,6 +235,65 @@ TEST(TermPicture, SymbolRowsArePlacedByCursorMoves) {
     EXPECT_TRUE(host::term_picture(picture, host::TermGraphics::symbols, host::TermColours::indexed_8,
                                    host::TermSpace{0, 0, 0, 0})
                     .empty());
+}
+
+// The text page on a terminal: whole from 25 rows, without its spare row
+// (23) on 24 rows, not at all below 24 rows or 80 columns.
+TEST(TextLayout, RowsShownOnEachTerminalSize) {
+    struct Case {
+        int rows, columns;
+        bool fits;
+        int shown_rows;
+        std::optional<int> row_22, row_23, row_24;  // where page rows 22-24 go
+    };
+    const std::vector<Case> cases = {
+        {25, 80, true, 25, 22, 23, 24},
+        {40, 120, true, 25, 22, 23, 24},
+        {24, 80, true, 24, 22, std::nullopt, 23},
+        {24, 200, true, 24, 22, std::nullopt, 23},
+        {23, 80, false, 0, std::nullopt, std::nullopt, std::nullopt},
+        {25, 79, false, 0, std::nullopt, std::nullopt, std::nullopt},
+        {0, 0, false, 0, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.columns << " x " << c.rows);
+        const host::TextLayout layout = host::TextLayout::for_terminal(c.rows, c.columns);
+        EXPECT_EQ(layout.fits(), c.fits);
+        EXPECT_EQ(layout.shown_rows(), c.shown_rows);
+        EXPECT_EQ(layout.terminal_row(0), c.fits ? std::optional<int>(0) : std::nullopt);
+        EXPECT_EQ(layout.terminal_row(22), c.row_22);
+        EXPECT_EQ(layout.terminal_row(23), c.row_23);
+        EXPECT_EQ(layout.terminal_row(24), c.row_24);
+        EXPECT_EQ(layout.terminal_row(25), std::nullopt);
+        EXPECT_EQ(layout.terminal_row(-1), std::nullopt);
+        // Every terminal row the page takes leads back to the page row it shows.
+        for (int row = 0; row < layout.shown_rows(); ++row) {
+            const std::optional<int> page_row = layout.page_row(row);
+            ASSERT_TRUE(page_row) << row;
+            EXPECT_EQ(layout.terminal_row(*page_row), row);
+        }
+        EXPECT_EQ(layout.page_row(layout.shown_rows()), std::nullopt);
+    }
+}
+
+TEST(TextLayout, TheSizeMessageFitsTheTerminalItSpeaksOf) {
+    const std::vector<std::pair<int, int>> sizes = {{20, 60}, {24, 79}, {10, 20}, {3, 8}, {1, 1}, {100, 2}};
+    for (const auto& [rows, columns] : sizes) {
+        SCOPED_TRACE(::testing::Message() << columns << " x " << rows);
+        const std::vector<std::string> lines = host::too_small_message(rows, columns);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), std::size_t(rows));
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(line.size(), std::size_t(columns)) << line;
+            joined += line + " ";
+        }
+        if (columns >= 20 && rows >= 10) {
+            EXPECT_NE(joined.find("at least 80 x 24"), std::string::npos) << joined;
+            EXPECT_NE(joined.find(std::to_string(columns) + " x " + std::to_string(rows)), std::string::npos) << joined;
+        }
+    }
+    EXPECT_TRUE(host::too_small_message(0, 40).empty());
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include "host/make_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/x_display.h"
 
 namespace {
 
@@ -49,33 +53,56 @@ std::string record_flags(const std::string& file) {
     return ::testing::AssertionFailure() << "the flags are " << tmux.pane(terminal_flags) << ", not " << expected;
 }
 
+// Red, yellow, green, cyan, blue and magenta as 6-bit DAC levels.
+struct DacColour {
+    uint8_t red, green, blue;
+};
+constexpr std::array<DacColour, 6> rainbow_hues{
+    {{63, 0, 0}, {63, 63, 0}, {0, 63, 0}, {0, 63, 63}, {0, 0, 63}, {63, 0, 63}}};
+
 // The program on the pane: shows a text page (or, asked for a picture, mode
-// 13h in red and blue halves) and reads keys until it has
-// the number it was asked for, then writes them down. Run only by the tests
-// below (through tmux), never on its own.
+// 13h in red and blue halves, and the text page again after the first key)
+// and reads keys until it has the number it was asked for, then writes them
+// down. Run only by the tests below (through tmux), never on its own.
 TEST(HostTermChild, DISABLED_ShowsTextAndReadsKeys) {
     const char* report = std::getenv(report_variable);
     if (!report) GTEST_SKIP();
     int wanted = std::atoi(std::getenv("PIXMATE_TERM_KEYS") ? std::getenv("PIXMATE_TERM_KEYS") : "1");
     TestMachine pc;
-    machine::TextPage& page = pc->text;
-    auto put = [&](int row, int col, std::string_view bytes, uint8_t attr) {
-        for (char c : bytes) page.at(row, col++) = {static_cast<uint8_t>(c), attr};
+    auto draw_page = [&] {
+        machine::TextPage& page = pc->text;
+        auto put = [&](int row, int col, std::string_view bytes, uint8_t attr) {
+            for (char c : bytes) page.at(row, col++) = {static_cast<uint8_t>(c), attr};
+        };
+        put(0, 0, "PIXMATE", 0x1E);
+        put(0, 8, "\xCD\xCE\xCD \x82\xAB", 0x07);
+        put(12, 30, "centre", 0x4F);
+        put(22, 0, "KEYS", 0x07);
+        put(24, 75, "END", 0x70);
+        put(24, 79, "Z", 0x07);
+        page.cursor_row = 12;
+        page.cursor_col = 36;
     };
-    put(0, 0, "PIXMATE", 0x1E);
-    put(0, 8, "\xCD\xCE\xCD \x82\xAB", 0x07);
-    put(12, 30, "centre", 0x4F);
-    put(24, 75, "END", 0x70);
-    put(24, 79, "Z", 0x07);
-    page.cursor_row = 12;
-    page.cursor_col = 36;
-    if (std::getenv("PIXMATE_TERM_PICTURE")) {
-        // Mode 13h, red on the left half and blue on the right.
+    draw_page();
+    const bool picture = std::getenv("PIXMATE_TERM_PICTURE") != nullptr;
+    if (picture) {
+        // Mode 13h, red on the left half and blue on the right, or six
+        // stripes of the rainbow.
         machine::Regs regs;
         regs.ax = 0x0013;
         pc->interrupt(0x10, regs);
+        const bool rainbow = std::string_view(std::getenv("PIXMATE_TERM_PICTURE")) == "rainbow";
+        for (std::size_t i = 0; i < rainbow_hues.size(); ++i) {
+            regs = {};
+            regs.ax = 0x1010;
+            regs.bx = static_cast<uint16_t>(16 + i);
+            regs.dx = static_cast<uint16_t>(rainbow_hues[i].red << 8);
+            regs.cx = static_cast<uint16_t>(rainbow_hues[i].green << 8 | rainbow_hues[i].blue);
+            pc->interrupt(0x10, regs);
+        }
         for (uint32_t y = 0; y < 200; ++y)
-            for (uint32_t x = 0; x < 320; ++x) pc->write8(0xA0000 + y * 320 + x, x < 160 ? 4 : 1);
+            for (uint32_t x = 0; x < 320; ++x)
+                pc->write8(0xA0000 + y * 320 + x, rainbow ? uint8_t(16 + x * 6 / 320) : x < 160 ? 4 : 1);
     }
 
     std::string error;
@@ -86,6 +113,12 @@ TEST(HostTermChild, DISABLED_ShowsTextAndReadsKeys) {
     std::string keys;
     for (int i = 0; i < wanted; ++i) {
         machine::Key key = pc->read_key();
+        if (picture && i == 0 && wanted > 1) {
+            machine::Regs regs;
+            regs.ax = 0x0003;
+            pc->interrupt(0x10, regs);
+            draw_page();
+        }
         char text[16];
         std::snprintf(text, sizeof text, "%02X:%02X ", key.ascii, key.scan);
         keys += text;
@@ -98,6 +131,26 @@ TEST(HostTermChild, DISABLED_ShowsTextAndReadsKeys) {
 std::string trimmed(std::string text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     return text;
+}
+
+// What a line of capture-pane -e holds after its first `columns` characters,
+// escape sequences included.
+std::string past_column(const std::string& line, int columns) {
+    int seen = 0;
+    std::size_t after_last = 0;  // just after the last character seen
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\x1b') {
+            while (i < line.size() && !std::isalpha(static_cast<unsigned char>(line[i]))) ++i;
+            continue;
+        }
+        // A character is counted at its first byte.
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) {
+            if (seen == columns) return line.substr(after_last);
+            ++seen;
+        }
+        after_last = i + 1;
+    }
+    return seen >= columns ? line.substr(after_last) : std::string();
 }
 
 // The parameter is the terminal description the program is told to use.
@@ -117,33 +170,36 @@ protected:
 
     // The shell command that runs the program, told to read `keys` keys (and
     // to show a picture), its output in child.log.
-    std::string child_command(int keys, bool picture) const {
+    std::string child_command(int keys, bool picture, const std::string& env = "") const {
         const std::string d = dir_.str();
-        return std::string("env ") + report_variable + "=" + d + "/report PIXMATE_TERM_KEYS=" + std::to_string(keys) +
+        return std::string("env ") + env + " " + report_variable + "=" + d + "/report PIXMATE_TERM_KEYS=" + std::to_string(keys) +
                (picture ? " PIXMATE_TERM_PICTURE=1" : "") + " LANG=C.UTF-8 TERM=" + GetParam() + " " +
                fs::read_symlink("/proc/self/exe").string() +
                " --gtest_also_run_disabled_tests --gtest_filter=HostTermChild.* > " + d + "/child.log 2>&1";
     }
 
-    // Starts the program on an 80 x 25 pane; the shell around it records
-    // the terminal before and after and how the program ended.
-    void start(int keys, bool picture = false) {
+    // Starts the program on a pane of 80 x 25 (or `columns` x `rows`), with
+    // `env` added to its environment; the shell around it sets the pane
+    // title to "before" and records the terminal before and after and how
+    // the program ended.
+    void start(int keys, bool picture = false, int columns = 80, int rows = 25, const std::string& env = "") {
         std::string d = dir_.str();
         // The shell outlives a Ctrl-C meant for the program (a trap, unlike an
         // ignored signal, is not handed down to the program).
-        std::string command = "cd " + d + "; trap true INT; stty -g > before; " + record_flags("flags.before") + "; " +
-                              child_command(keys, picture) +
+        std::string command = "cd " + d + "; trap true INT; printf '\\033]2;before\\033\\\\'; stty -g > before; " + record_flags("flags.before") + "; " +
+                              child_command(keys, picture, env) +
                               "; echo $? > status.tmp; stty -g > after; mv status.tmp status; sleep 60";
-        auto started = tmux_->run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command});
+        auto started = tmux_->run({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-s", "main", command});
         ASSERT_EQ(started.status, 0) << started.err;
-        ASSERT_TRUE(shown(picture)) << "the screen never appeared\n" << dir_.read("child.log");
+        ASSERT_TRUE(shown(picture, columns, rows)) << "the screen never appeared\n" << dir_.read("child.log");
     }
 
     // The program's screen is up (text or picture), within the deadline.
-    bool shown(bool picture) const {
+    bool shown(bool picture, int columns = 80, int rows = 25) const {
         return eventually([&] {
             auto lines = tmux_->screen_lines(picture);
             if (picture) return lines.size() > 5 && lines[5].find(red_and_blue().second) != std::string::npos;
+            if (columns < 80 || rows < 24) return tmux_->screen().find("80 x 24") != std::string::npos;
             return !lines.empty() && lines[0].rfind("PIXMATE", 0) == 0;
         });
     }
@@ -162,6 +218,14 @@ protected:
     // Whether the program has asked for button-event mouse reports and for
     // them in the SGR form.
     std::string mouse_reporting() const { return tmux_->pane("#{mouse_button_flag} #{mouse_sgr_flag}"); }
+
+    std::string pane(const std::string& format) const { return tmux_->pane(format); }
+
+    void resize(int columns, int rows) {
+        auto resized = tmux_->run(
+            {"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+        ASSERT_EQ(resized.status, 0) << resized.err;
+    }
 
     // The background codes tmux reports for the picture's red and blue.
     std::pair<std::string, std::string> red_and_blue() const {
@@ -208,6 +272,74 @@ TEST_P(TermInTmux, DrawsGraphicsModesWithSymbols) {
     EXPECT_EQ(status(), "0");
     EXPECT_EQ(dir_.read("report"), "1B:01 ");
     expect_terminal_restored();
+}
+
+// 80 x 24 (xterm's default, tmux with its status bar) leaves out the blank
+// row 23, so the bottom row of keys stays; a smaller terminal says how large
+// it must be; every resize draws the page anew, and a larger terminal shows
+// nothing beside or below it.
+TEST_P(TermInTmux, EveryTerminalSizeShowsThePageOrSaysHowLargeItMustBe) {
+    start(1, false, 80, 24);
+    auto lines = tmux_->screen_lines();
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_EQ(trimmed(lines[0]), "PIXMATE ═╬═ é½");
+    EXPECT_EQ(trimmed(lines[22]), "KEYS");
+    EXPECT_EQ(lines[23].substr(75), "END Z");
+    EXPECT_EQ(pane("#{cursor_y} #{cursor_x}"), "12 36");
+
+    resize(60, 20);
+    ASSERT_TRUE(tmux_->shows("60 x 20")) << tmux_->screen();
+    const std::string message = tmux_->screen();
+    EXPECT_NE(message.find("at least 80 x 24"), std::string::npos) << message;
+    EXPECT_EQ(message.find("PIXMATE "), std::string::npos) << message;
+    // Centred: the message stands in the middle rows, not at the top.
+    lines = tmux_->screen_lines();
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(trimmed(lines[0]), "");
+    EXPECT_NE(lines[9].find_first_not_of(' '), 0u) << message;
+
+    resize(120, 40);
+    ASSERT_TRUE(eventually([&] { return tmux_->screen_lines()[24].find("END Z") != std::string::npos; }))
+        << tmux_->screen();
+    lines = tmux_->screen_lines();
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(trimmed(lines[23]), "");
+    for (std::size_t row = 25; row < lines.size(); ++row) EXPECT_EQ(trimmed(lines[row]), "") << row;
+    for (const std::string& line : lines) EXPECT_LE(trimmed(line).size(), 80u + 8u) << line;  // é, ═ are wider in UTF-8
+
+    tmux_->run({"send-keys", "-t", "main", "Escape"});
+    EXPECT_EQ(status(), "0") << dir_.read("child.log");
+    expect_terminal_restored();
+}
+
+// A picture drawn over the whole of a large terminal leaves nothing behind
+// when the text page comes back.
+TEST_P(TermInTmux, TheTextPageAfterAPictureClearsTheWholeTerminal) {
+    start(2, true, 120, 40);
+    tmux_->run({"send-keys", "-t", "main", "Escape"});
+    ASSERT_TRUE(eventually([&] { return !tmux_->screen_lines().empty() && tmux_->screen_lines()[0].rfind("PIXMATE", 0) == 0; }))
+        << tmux_->screen();
+    auto [red, blue] = red_and_blue();
+    const auto lines = tmux_->screen_lines(true);
+    ASSERT_EQ(lines.size(), 40u);
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        SCOPED_TRACE(row);
+        const std::string beside = row < 25 ? past_column(lines[row], 80) : lines[row];
+        EXPECT_EQ(beside.find(red), std::string::npos) << ::testing::PrintToString(beside);
+        EXPECT_EQ(beside.find(blue), std::string::npos) << ::testing::PrintToString(beside);
+    }
+    tmux_->run({"send-keys", "-t", "main", "Escape"});
+    EXPECT_EQ(status(), "0") << dir_.read("child.log");
+}
+
+// Under tmux, even one started in a terminal that shows kitty graphics (its
+// variables are inherited), no query ends up as the pane title.
+TEST_P(TermInTmux, ThePaneTitleStaysAsItWas) {
+    start(1, false, 80, 25, "KITTY_WINDOW_ID=1 TERM_PROGRAM=WezTerm");
+    EXPECT_EQ(pane("#{pane_title}"), "before");
+    tmux_->run({"send-keys", "-t", "main", "Escape"});
+    EXPECT_EQ(status(), "0") << dir_.read("child.log");
+    EXPECT_EQ(pane("#{pane_title}"), "before");
 }
 
 TEST_P(TermInTmux, CtrlCRestoresTheTerminal) {
@@ -302,6 +434,70 @@ TEST_P(TermInTmux, AProgramInTheBackgroundEndsWithoutTouchingTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TermInTmux, ::testing::Values("screen", "tmux-256color"),
                          [](const auto& info) { return info.param == "screen" ? "EightColours" : "SixteenColours"; });
+
+// The hues along one row of a screenshot, each run of saturated, bright
+// pixels of one hue (the nearest of 0, 60, ..., 300 degrees) as one entry,
+// runs narrower than `least_width` left out.
+std::vector<int> hue_runs(const machine::RgbImage& shot, int y, int least_width) {
+    std::vector<int> runs;
+    int current = -1, width = 0;
+    auto end_run = [&] {
+        if (current >= 0 && width >= least_width && (runs.empty() || runs.back() != current)) runs.push_back(current);
+        current = -1;
+        width = 0;
+    };
+    for (int x = 0; x < shot.width; ++x) {
+        const uint8_t* p = &shot.rgb[(std::size_t(y) * shot.width + x) * 3];
+        const int high = std::max({p[0], p[1], p[2]}), low = std::min({p[0], p[1], p[2]});
+        int hue = -1;
+        if (high >= 128 && high - low >= high / 2) {
+            const double range = high - low;
+            double degrees = high == p[0]   ? 60.0 * std::fmod((p[1] - p[2]) / range + 6.0, 6.0)
+                             : high == p[1] ? 60.0 * ((p[2] - p[0]) / range + 2.0)
+                                            : 60.0 * ((p[0] - p[1]) / range + 4.0);
+            hue = static_cast<int>(std::lround(degrees / 60.0)) % 6 * 60;
+        }
+        if (hue != current) end_run();
+        current = hue;
+        ++width;
+    }
+    end_run();
+    return runs;
+}
+
+// A sixel picture in a real terminal: xterm as a VT340 under Xvfb, the
+// program told TERM=xterm (eight text colours), shows a rainbow with its
+// hues in their order.
+TEST(TermInXterm, SixelPicturesKeepTheirColours) {
+    for (const char* tool : {"/usr/bin/xterm", "/usr/bin/Xvfb", "/usr/bin/xwd", "/usr/bin/xwdtopnm"})
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    testing_support::Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "no X server started";
+    ScratchDir dir;
+    const std::string d = dir.str();
+    const std::string program = "env -u TMUX -u STY -u COLORTERM -u KITTY_WINDOW_ID " + std::string(report_variable) +
+                                "=" + d + "/report PIXMATE_TERM_KEYS=1 PIXMATE_TERM_PICTURE=rainbow LANG=C.UTF-8 "
+                                "TERM=xterm " + fs::read_symlink("/proc/self/exe").string() +
+                                " --gtest_also_run_disabled_tests --gtest_filter=HostTermChild.* > " + d +
+                                "/child.log 2>&1";
+    testing_support::Child xterm({"/usr/bin/xterm", "-ti", "vt340", "-T", "pixmate-sixel", "-geometry", "80x25",
+                                  "-e", "/bin/sh", "-c", program},
+                                 {"DISPLAY=" + server.display()}, dir.path() / "xterm.out", dir.path() / "xterm.err");
+    ASSERT_TRUE(xterm.started());
+    const std::vector<int> rainbow{0, 60, 120, 180, 240, 300};
+    std::vector<int> seen;
+    const bool shown = eventually(
+        [&] {
+            auto shot = testing_support::capture_window(server.display(), "pixmate-sixel", dir);
+            if (!shot) return false;
+            // A quarter of the way down, well inside the picture.
+            seen = hue_runs(*shot, shot->height / 4, 8);
+            return seen == rainbow;
+        },
+        std::chrono::milliseconds(200));
+    EXPECT_TRUE(shown) << "hues seen: " << ::testing::PrintToString(seen) << "\n"
+                       << dir.read("child.log") << dir.read("xterm.err");
+}
 
 TEST(TermHost, WithoutATerminalSaysSo) {
     ScratchDir dir;

@@ -130,6 +130,34 @@ std::string marks(const std::string& screen) {
     return marked;
 }
 
+// On 80 x 24 (xterm's default, tmux with its status bar) the browser loses
+// only its blank row 23: both rows of keys stay on the screen.
+TEST(PixmateInTerminal, TheBrowserKeepsItsKeyRowsOnTwentyFourRows) {
+    if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+    ScratchDir dir;
+    prepare_folder(dir);
+    const std::string d = dir.str();
+    testing_support::TmuxSession tmux;
+    const std::string command = "cd " + d + " && env TERM=tmux-256color LANG=C.UTF-8 " + pixmate_binary() +
+                                " --backend term > " + d + "/log 2>&1; echo $? > " + d + "/status.tmp; mv " + d +
+                                "/status.tmp " + d + "/status; sleep 60";
+    ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "80", "-y", "24", "-s", "main", command}).status, 0);
+    ASSERT_TRUE(tmux.shows("ENTER IN FULL DRIVE AND DIRECTORY PATH")) << tmux.screen();
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.shows("DRIVE\\DIRECTORY - C:\\PIX-MATE\\")) << tmux.screen();
+    const auto lines = tmux.screen_lines();
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_NE(lines[0].find(" PIX-MATE II PLUS "), std::string::npos) << tmux.screen();
+    EXPECT_EQ(lines[21].find("  └"), 0u) << tmux.screen();
+    EXPECT_NE(lines[22].find("F2Preferences"), std::string::npos) << tmux.screen();
+    EXPECT_NE(lines[22].find("F10View Image/s"), std::string::npos) << tmux.screen();
+    EXPECT_NE(lines[23].find("Ctrl+F5Delete File"), std::string::npos) << tmux.screen();
+    EXPECT_NE(lines[23].find("Ctrl+F8View & Print Screen"), std::string::npos) << tmux.screen();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(eventually([&] { return fs::exists(dir.path() / "status"); })) << tmux.screen();
+    EXPECT_EQ(dir.read("status"), "0\n") << dir.read("log");
+}
+
 TEST(PixmateInTerminal, MarkViewAndPrintTwoPictures) {
     if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
     ScratchDir dir;
