@@ -26,6 +26,7 @@ struct OutputDevice {
     std::array<uint8_t, 8192> pending{};
     std::size_t pending_count = 0;
     OutputState state = OutputState::intact;
+    uint32_t stream_number = 0;
 };
 
 OutputDevice& device() { return engine_part<OutputDevice>(); }
@@ -51,6 +52,12 @@ std::size_t write_to_device(std::span<const uint8_t> bytes) {
     return written;
 }
 
+bool is_device(uint16_t handle) {
+    uint16_t info = 0;
+    DosError error{};
+    return dos().get_device_info(handle, &info, &error) && (info & device_info::is_device) != 0;
+}
+
 }  // namespace
 
 std::string_view current_output_name() { return device().name.view(); }
@@ -69,6 +76,7 @@ bool output_open(std::string_view name) {
         } else {
             uint16_t handle = create_output(name);
             out.handle = handle ? handle : -1;
+            if (handle && !is_device(handle)) ++out.stream_number;  // a file starts empty
         }
     }
     if (out.handle == -1) return false;
@@ -93,6 +101,8 @@ void output_begin_job() {
     if (out.handle < 0 || !dos().prepare_output(static_cast<uint16_t>(out.handle), &error))
         out.state = OutputState::lost;  // after a failed open nothing reaches a device
 }
+
+uint32_t output_stream_number() { return device().stream_number; }
 
 OutputState output_state() { return device().state; }
 
@@ -158,6 +168,7 @@ void output_byte(uint8_t byte) { output_write(std::span<const uint8_t>(&byte, 1)
 bool output_flush_network() {
     output_flush();
     const bool well = dos().end_print_stream();
+    ++device().stream_number;
     OutputState& state = device().state;
     if (!well && state == OutputState::intact) state = OutputState::lost;
     return well;
@@ -168,6 +179,7 @@ void reset_output_device() {
     output_reset();
     device().state = OutputState::intact;
     device().name.clear();
+    ++device().stream_number;
 }
 
 }  // namespace engine

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,20 +80,25 @@ TEST_F(PostScript, GreyTwoByOneJobByteForByte) {
     const PrintJob job = postscript_job(2);
     EXPECT_EQ(run(job, rect(0, 0, 1, 2), rect(0, 0, 1, 2), {"\x12\xAB"}),
               "%!PS-Adobe-3.0 EPSF-3.0\r\n"
-              "%%BoundingBox: 0 792 0 792\r\n"  // two dots at 300 dpi are less than a point
+              "%%BoundingBox: 0 791 1 792\r\n"  // two dots at 300 dpi are less than a point: one
+              "%%Pages: 1\r\n"
+              "%%EndComments\r\n"
+              "%%Page: 1 1\r\n"
               "gsave\r\n"
               "/#copies 1 def\r\n"
               "/rlen 2 string def\r\n"
               "/glen 2 string def\r\n"
               "/blen 2 string def\r\n"
               "0 792 translate\r\n"
-              "0 0 scale\r\n"
+              "1 1 scale\r\n"
               "2 1 8 [2 0 0 -1 0 0]\r\n"
               "{ currentfile rlen readhexstring pop }\r\n"
               "image\r\n"
               "12AB\r\n"
               "grestore\r\n"
-              "showpage\r\n");
+              "showpage\r\n"
+              "%%Trailer\r\n"
+              "%%EOF\r\n");
 }
 
 TEST_F(PostScript, ColourSendsThreeLinesPerRow) {
@@ -101,7 +108,7 @@ TEST_F(PostScript, ColourSendsThreeLinesPerRow) {
     const std::string out = run(job, rect(150, 300, 2, 600), rect(0, 0, 2, 2), {"\x01\x02\x03\xFD\xFE\xFF", "\x10\x20\x30\x40\x50\x60"});
     const std::string tail =
         "/#copies 3 def\r\n/rlen 2 string def\r\n/glen 2 string def\r\n/blen 2 string def\r\n"
-        "72 756 translate\r\n144 0 scale\r\n2 2 8 [2 0 0 -2 0 0]\r\n"
+        "72 756 translate\r\n144 1 scale\r\n2 2 8 [2 0 0 -2 0 0]\r\n"
         "{ currentfile rlen readhexstring pop }\r\n{ currentfile glen readhexstring pop }\r\n"
         "{ currentfile blen readhexstring pop }\r\ntrue 3 colorimage\r\n"
         "01FD\r\n02FE\r\n03FF\r\n1040\r\n2050\r\n3060\r\ngrestore\r\n";
@@ -359,15 +366,17 @@ TEST_F(PostScript, SmallPicturesPrintAsBeforeByteForByte) {
     ASSERT_TRUE(testing_support::imagemagick({ppm, "-type", "TrueColor", "BMP3:" + (pc.dir().path() / "SMALL.BMP").string()}));
     ASSERT_EQ(QV_PRANY("/NC:\\SMALL.GIF /OD1 /WL1 /WT1 /WR3 /WB2 /PRC:\\OUT.PS"), "00");
     EXPECT_EQ(pc.dir().read("OUT.PS"),
-              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 72 649 167 720\r\ngsave\r\n/#copies 1 def\r\n"
+              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 72 649 167 720\r\n%%Pages: 1\r\n%%EndComments\r\n%%Page: 1 1\r\n"
+              "gsave\r\n/#copies 1 def\r\n"
               "/rlen 4 string def\r\n/glen 4 string def\r\n/blen 4 string def\r\n72 720 translate\r\n95 71 scale\r\n"
               "4 3 8 [4 0 0 -3 0 0]\r\n{ currentfile rlen readhexstring pop }\r\n"
               "{ currentfile glen readhexstring pop }\r\n{ currentfile blen readhexstring pop }\r\n"
               "true 3 colorimage\r\n10FF0000\r\n2000FF00\r\n300000FF\r\n80FF00FF\r\n80FFFF00\r\n8000FFFF\r\n"
-              "00FF40C8\r\n00FF9064\r\n00FFC032\r\ngrestore\r\nshowpage\r\n");
+              "00FF40C8\r\n00FF9064\r\n00FFC032\r\ngrestore\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n");
     ASSERT_EQ(QV_PRANY("/NC:\\SMALL.BMP /OD2 /ROT90 /WL1 /WT1 /WR3 /WB2 /ES /PRC:\\OUT.PS"), "00");
     EXPECT_EQ(pc.dir().read("OUT.PS"),
-              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 73 649 126 720\r\ngsave\r\n/#copies 1 def\r\n"
+              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 73 649 126 720\r\n%%Pages: 1\r\n%%EndComments\r\n%%Page: 1 1\r\n"
+              "gsave\r\n/#copies 1 def\r\n"
               "/rlen 4 string def\r\n/glen 4 string def\r\n/blen 4 string def\r\n73 720 translate\r\n53 71 scale\r\n"
               "-90 rotate\r\n4 3 8 [4 0 0 3 0 0]\r\n{ currentfile rlen readhexstring pop }\r\nimage\r\n"
               "00FF7D7C\r\n80E2B268\r\n1C4C961C\r\ngrestore\r\n");
@@ -428,7 +437,7 @@ TEST_F(PostScript, TinyFilesClaimingHugePicturesSendOnlyTheirPlacesDots) {
         EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.size() == static_cast<std::size_t>(2 * c.samples.first);
         }));
-        EXPECT_EQ(ps.substr(ps.size() - 20), "grestore\r\nshowpage\r\n");
+        EXPECT_TRUE(ps.ends_with("grestore\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n"));
         EXPECT_TRUE(render("OUT.PS", colour ? "png16m" : "pnggray", 10));
     }
 }
@@ -664,27 +673,85 @@ TEST_F(PostScript, EpsFilesPassThroughUnchanged) {
     std::string body = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n";
     while (body.size() < 2048) body += "0 0 moveto 100 100 lineto stroke\n";
     body.resize(2048);  // a whole number of copy blocks
+    const std::string tail = "\r\n%%EndDocument\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n";
+    // The 100-point box fitted into the window from (1, 2) inches to the
+    // sheet's edges: 5.4 times, its top-left at the window's.
+    const std::string fitted = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 72 108 612 648\r\n%%Pages: 1\r\n%%EndComments\r\n"
+                               "%%Page: 1 1\r\n72 108 translate\r\n5.4 5.4 scale\r\n%%BeginDocument: drawing\r\n";
+    // Cut before its box: drawn at its own size up from the window's lower-left corner.
+    const std::string boxless = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n%%Pages: 1\r\n%%EndComments\r\n"
+                                "%%Page: 1 1\r\n72 0 translate\r\n%%BeginDocument: drawing\r\n";
     for (std::size_t size : {std::size_t{2048}, std::size_t{2500}, std::size_t{30}}) {
         std::string file = body.substr(0, std::min(size, body.size()));
         file.resize(size, '%');
         pc.dir().write("DRAWING.EPS", file);
         // Named without its extension, through the LaserJet driver: the signature decides.
         ASSERT_EQ(QV_PRANY("/NC:\\DRAWING /OD0 /WL1 /WT2 /PRC:\\OUT.PS"), "00") << size;
-        EXPECT_EQ(pc.dir().read("OUT.PS"), "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n72 648 translate\r\n" +
-                                               file + "\r\nshowpage\r\n")
-            << size;
+        EXPECT_EQ(pc.dir().read("OUT.PS"), (size > 100 ? fitted : boxless) + file + tail) << size;
     }
-    // /LAN: the landscape page laid across the sheet, whose box it keeps.
+    // /LAN: placed on the landscape page, which is laid across the sheet.
+    pc.dir().write("DRAWING.EPS", body);
     ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /LAN /WL1 /WT2 /PRC:\\OUT.PS"), "00");
-    EXPECT_EQ(pc.dir().read("OUT.PS").substr(0, 100).rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n"
-                                                           "612 0 translate\r\n90 rotate\r\n72 468 translate\r\n", 0),
-              0u);
-    // /ES: the file is the last thing sent.
+    EXPECT_EQ(pc.dir().read("OUT.PS").substr(0, 180),
+              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 144 72 612 540\r\n%%Pages: 1\r\n%%EndComments\r\n%%Page: 1 1\r\n"
+              "612 0 translate\r\n90 rotate\r\n72 0 translate\r\n4.68 4.68 scale\r\n%%BeginDocument: drawing\r\n"
+              "%!PS-Adobe-3.0 EPSF-3.0\n%%Bou");
+    // /ES: the file is the last drawing sent, and the page stays open.
     ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /OD2 /ES /PRC:\\OUT.PS"), "00");
-    const std::string out = pc.dir().read("OUT.PS");
-    const std::string file = pc.dir().read("DRAWING.EPS");
-    ASSERT_GE(out.size(), file.size());
-    EXPECT_EQ(out.substr(out.size() - file.size()), file);
+    EXPECT_TRUE(pc.dir().read("OUT.PS").ends_with(pc.dir().read("DRAWING.EPS") + "\r\n%%EndDocument\r\n"));
+}
+
+// A 200-point square, inked to its box, whose box does not start at the origin.
+std::string square_drawing(const std::string& box_line) {
+    return "%!PS-Adobe-3.0 EPSF-3.0\n" + box_line + "\n%%EndComments\n0 setgray 100 50 200 200 rectfill\n";
+}
+
+// The ink's box on a page rendered at `dpi`: left, top, right, bottom in pixels.
+std::optional<std::array<int, 4>> ink_box(const RgbPicture& page) {
+    std::array<int, 4> box{page.width, page.height, -1, -1};
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.rgb[static_cast<std::size_t>((y * page.width + x) * 3)] < 128)
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
+    if (box[2] < 0) return std::nullopt;
+    return box;
+}
+
+TEST_F(PostScript, EpsDrawingsLandInTheirWindow) {
+    struct Case {
+        const char* switches;
+        const char* box_line;
+        std::array<double, 4> inches;  // where the ink lands: left, top, right, bottom from the sheet's top-left
+    };
+    const Case cases[] = {
+        // 2.5 x 2 inches: the square fits the height, 2 inches, at the window's top-left.
+        {"/WL1 /WT2 /WR3.5 /WB4", "%%BoundingBox: 100 50 300 250", {1, 2, 3, 4}},
+        // pixmate's window, the whole sheet less the printer's strips; the box deferred to the trailer.
+        {"/WL0.25 /WT0.25 /WR8.25 /WB10.75", "%%BoundingBox: (atend)", {0.25, 0.25, 8.25, 8.25}},
+        // Its own size (/SO), and stretched to the window (/SS); fractions of a point rounded outward.
+        {"/WL1 /WT1 /SO", "%%BoundingBox: 99.5 50 300 250.2", {1 + 1 / 72.0, 1 + 1 / 72.0, 1 + 201 / 72.0, 1 + 201 / 72.0}},
+        {"/WL1 /WT1 /WR2 /WB4 /SS", "%%BoundingBox: 100 50 300 250", {1, 1, 2, 4}},
+        // /LAN: the window on the landscape page, which lies across the sheet, its top along the sheet's left.
+        {"/LAN /WL1 /WT2 /WR3 /WB4", "%%BoundingBox: 100 50 300 250", {2, 11 - 3, 4, 11 - 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        std::string drawing = square_drawing(c.box_line);
+        if (std::string(c.box_line).find("atend") != std::string::npos) drawing += "%%Trailer\n%%BoundingBox: 100 50 300 250\n%%EOF\n";
+        pc.dir().write("SQUARE.EPS", drawing);
+        ASSERT_EQ(QV_PRANY(std::string("/NC:\\SQUARE.EPS /OD2 /PRC:\\OUT.PS ") + c.switches), "00");
+        constexpr int dpi = 100;
+        const auto page = render("OUT.PS", "pnggray", dpi);
+        ASSERT_TRUE(page);
+        const auto ink = ink_box(*page);
+        ASSERT_TRUE(ink);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR((*ink)[i], c.inches[i] * dpi, 1.0) << i;
+        // The output's box is where the ink lands (in points from the sheet's bottom-left).
+        const auto box = comment_numbers(pc.dir().read("OUT.PS"), "%%BoundingBox:");
+        ASSERT_EQ(box.size(), 4u);
+        const std::array<double, 4> expected{c.inches[0] * 72, (11 - c.inches[3]) * 72, c.inches[2] * 72, (11 - c.inches[1]) * 72};
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(box[i], expected[i], 1.0) << i;
+    }
 }
 
 TEST_F(PostScript, OnlyThePostScriptSignatureIsPassedThrough) {
@@ -752,7 +819,10 @@ TEST_F(PostScript, TextColours) {
 TEST_F(PostScript, TextPageByteForByte) {
     ASSERT_EQ(QV_PSTEXT("/WL1 /WB2.5 /fpt20 /FNTimes-Roman /ROT90 /T12 /PRC:\\TEXT.PS /STextA(B)"), "00");
     EXPECT_EQ(pc.dir().read("TEXT.PS"),
-              "%!PS-Adobe 2.0 EPSF-3.0\r\n"
+              "%!PS-Adobe-3.0\r\n"
+              "%%Pages: 1\r\n"
+              "%%EndComments\r\n"
+              "%%Page: 1 1\r\n"
               "gsave\r\n"
               ".99 .33 .33 setrgbcolor\r\n"
               "/Times-Roman findfont\r\n"
@@ -761,11 +831,13 @@ TEST_F(PostScript, TextPageByteForByte) {
               "-90 rotate\r\n"
               "(TextA\\(B\\)) show\r\n"
               "grestore\r\n"
-              "showpage\r\n");
+              "showpage\r\n"
+              "%%Trailer\r\n"
+              "%%EOF\r\n");
     // The text takes every remaining character, and /ES, legal paper and the defaults.
     ASSERT_EQ(QV_PSTEXT("/PS3 /ES /PRC:\\TEXT.PS /S a/b, c\\d /T3"), "00");
     EXPECT_EQ(pc.dir().read("TEXT.PS"),
-              "%!PS-Adobe 2.0 EPSF-3.0\r\ngsave\r\n.00 .00 .00 setrgbcolor\r\n/Helvetica findfont\r\n"
+              "%!PS-Adobe-3.0\r\n%%Pages: 1\r\n%%EndComments\r\n%%Page: 1 1\r\ngsave\r\n.00 .00 .00 setrgbcolor\r\n/Helvetica findfont\r\n"
               "12 scalefont setfont\r\n0 1008 moveto\r\n( a/b\\, c\\\\d /T3) show\r\ngrestore\r\n");
 }
 
