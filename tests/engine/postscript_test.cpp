@@ -692,10 +692,10 @@ TEST_F(PostScript, EpsFilesPassThroughUnchanged) {
     // /LAN: placed on the landscape page, which is laid across the sheet.
     pc.dir().write("DRAWING.EPS", body);
     ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /LAN /WL1 /WT2 /PRC:\\OUT.PS"), "00");
-    EXPECT_EQ(pc.dir().read("OUT.PS").substr(0, 180),
+    EXPECT_TRUE(pc.dir().read("OUT.PS").starts_with(
               "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 144 72 612 540\r\n%%Pages: 1\r\n%%EndComments\r\n%%Page: 1 1\r\n"
               "612 0 translate\r\n90 rotate\r\n72 0 translate\r\n4.68 4.68 scale\r\n%%BeginDocument: drawing\r\n"
-              "%!PS-Adobe-3.0 EPSF-3.0\n%%Bou");
+              "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n0 0 moveto 100 1"));
     // /ES: the file is the last drawing sent, and the page stays open.
     ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /OD2 /ES /PRC:\\OUT.PS"), "00");
     EXPECT_TRUE(pc.dir().read("OUT.PS").ends_with(pc.dir().read("DRAWING.EPS") + "\r\n%%EndDocument\r\n"));
