@@ -25,6 +25,7 @@ namespace engine {
 namespace {
 
 using testing_support::rect;
+using testing_support::ScratchDir;
 using testing_support::RgbPicture;
 using testing_support::TestMachine;
 
@@ -772,6 +773,163 @@ TEST_F(PostScript, OnlyThePostScriptSignatureIsPassedThrough) {
 TEST_F(PostScript, EpsOutputThatCannotBeOpenedIs60) {
     pc.dir().write("FILE.EPS", "%!PS\n");
     EXPECT_EQ(QV_PRANY("/NC:\\FILE.EPS /PRC:\\NOFOLDER\\OUT.PS"), "60");
+}
+
+// ---- What a spooler reads ----
+
+// The structure comments of the outermost document (embedded ones left
+// aside): a header up to %%EndComments, `pages` pages numbered in order, and
+// after the last showpage the trailer and %%EOF.
+void expect_document_structure(const std::string& ps, int pages) {
+    std::istringstream lines(ps);
+    std::string line, last;
+    int depth = 0, page_comments = 0, showpages = 0;
+    bool header = true, trailer = false;
+    std::optional<int> pages_comment;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        last = line;
+        if (line.starts_with("%%BeginDocument")) ++depth;
+        if (line.starts_with("%%EndDocument")) --depth;
+        ASSERT_GE(depth, 0);
+        if (depth > 0 || line.starts_with("%%EndDocument")) continue;
+        if (header && line.starts_with("%%Pages: ")) pages_comment = std::stoi(line.substr(9));
+        if (line == "%%EndComments") header = false;
+        if (line.starts_with("%%Page: ")) {
+            EXPECT_FALSE(header || trailer) << line;
+            ++page_comments;
+            EXPECT_EQ(line, "%%Page: " + std::to_string(page_comments) + " " + std::to_string(page_comments));
+        }
+        if (line == "showpage") {
+            EXPECT_FALSE(trailer);
+            ++showpages;
+        }
+        if (line == "%%Trailer") trailer = true;
+    }
+    EXPECT_TRUE(ps.starts_with("%!PS-Adobe-3.0"));
+    EXPECT_EQ(depth, 0);
+    EXPECT_FALSE(header) << "no %%EndComments";
+    EXPECT_EQ(pages_comment, pages);
+    EXPECT_EQ(page_comments, pages);
+    EXPECT_EQ(showpages, pages);
+    EXPECT_TRUE(trailer);
+    EXPECT_EQ(last, "%%EOF");
+}
+
+class Spooled : public PostScript {
+protected:
+    // The pages that CUPS's pstops makes of a file for `copies` copies, as
+    // Ghostscript renders them.
+    std::size_t spooled_pages(const std::filesystem::path& file, int copies) {
+        const auto run = testing_support::run_program({pstops, "1", "user", "title", std::to_string(copies), "", file.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        pc.dir().write("SPOOLED.PS", run.out);
+        return render_pages("SPOOLED.PS", "pnggray", 10).size();
+    }
+    void expect_pages_and_copies(const std::filesystem::path& file) {
+        EXPECT_EQ(spooled_pages(file, 1), 1u);
+        EXPECT_EQ(spooled_pages(file, 2), 2u);
+    }
+    void SetUp() override {
+        if (!std::filesystem::exists(pstops)) GTEST_SKIP() << pstops << " is missing (package cups-core-drivers)";
+    }
+    static constexpr const char* pstops = "/usr/lib/cups/filter/pstops";
+};
+
+TEST_F(Spooled, EveryKindOfPostScriptIsOnePageAndTakesCopies) {
+    pc.dir().write("PIC.PPM", block_ppm(24, 16));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), (pc.dir().path() / "PIC.GIF").string()}));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), "-monochrome", (pc.dir().path() / "BW.GIF").string()}));
+    pc.dir().write("SQUARE.EPS", square_drawing("%%BoundingBox: 100 50 300 250"));
+    const std::pair<const char*, std::string> jobs[] = {
+        {"grey", "/NC:\\PIC.GIF /OD2 /WL1 /WT1 /WR3 /WB2"},
+        {"colour", "/NC:\\PIC.GIF /OD1 /ROT90 /WL1 /WT1 /WR3 /WB2"},
+        {"black and white", "/NC:\\BW.GIF /OD2 /LAN"},
+        {"EPS pass-through", "/NC:\\SQUARE.EPS /OD2 /WL1 /WT1 /WR3 /WB3"},
+        {"text", ""},
+    };
+    for (const auto& [kind, command] : jobs) {
+        SCOPED_TRACE(kind);
+        if (command.empty())
+            ASSERT_EQ(QV_PSTEXT("/WL1 /WB2 /PRC:\\OUT.PS /SA line of text"), "00");
+        else
+            ASSERT_EQ(QV_PRANY(command + " /PRC:\\OUT.PS"), "00");
+        expect_document_structure(pc.dir().read("OUT.PS"), 1);
+        expect_pages_and_copies(pc.dir().path() / "OUT.PS");
+    }
+}
+
+// Jobs without a page end and the page ended later (QV_PREJECT) reach the
+// spooler as one page: each later piece goes into the open page.
+TEST(SpooledStream, OnePageMadeOfSeveralJobs) {
+    ScratchDir out;
+    const auto prn = out.path() / "PRN.PS";
+    TestMachine pc{{"PIXMATE_PRN", prn.string()}};
+    pc.dir().write("PIC.PPM", block_ppm(24, 16));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), (pc.dir().path() / "PIC.GIF").string()}));
+    pc.dir().write("SQUARE.EPS", square_drawing("%%BoundingBox: 100 50 300 250"));
+    struct Ending {
+        const char* what;
+        bool by_reject;
+    };
+    for (const Ending ending : {Ending{"QV_PREJECT", true}, Ending{"a last job with its page end", false}}) {
+        SCOPED_TRACE(ending.what);
+        std::filesystem::remove(prn);
+        ASSERT_EQ(QV_PRANY("/NC:\\PIC.GIF /OD2 /ES /WL1 /WT1 /WR3 /WB2"), "00");
+        ASSERT_EQ(QV_PSTEXT("/ES /WL1 /WB4 /STitle"), "00");
+        ASSERT_EQ(QV_PRANY(std::string("/NC:\\SQUARE.EPS /OD2 /WL4 /WT5 /WR6 /WB7") + (ending.by_reject ? " /ES" : "")), "00");
+        if (ending.by_reject) ASSERT_EQ(QV_PREJECT("/OD2"), "00");
+        ASSERT_EQ(QV_PRFLUSH(""), "00");
+        const std::string ps = testing_support::read_file(prn);
+        expect_document_structure(ps, 1);
+        // Ghostscript prints it as one page with all three on it.
+        pc.dir().write("PRN.PS", ps);
+        ASSERT_EQ(QV_PRANY("/NC:\\PIC.GIF /OD2 /WL1 /WT1 /WR3 /WB2 /PRC:\\ALONE.PS"), "00");
+        EXPECT_EQ(ps.find("%%Page:"), pc.dir().read("ALONE.PS").find("%%Page:")) << "begins as a job alone";
+        ASSERT_EQ(ps.find("%%Page:", ps.find("%%Page:") + 1), std::string::npos);
+        if (std::filesystem::exists("/usr/lib/cups/filter/pstops")) {
+            for (int copies : {1, 2}) {
+                const auto run = testing_support::run_program(
+                    {"/usr/lib/cups/filter/pstops", "1", "user", "title", std::to_string(copies), "", prn.string()});
+                ASSERT_EQ(run.status, 0) << run.err;
+                pc.dir().write("SPOOLED.PS", run.out);
+                const auto rendered = testing_support::run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                                                    "-sDEVICE=pnggray", "-r10",
+                                                                    "-sOutputFile=" + (out.path() / "P%d.PNG").string(),
+                                                                    (pc.dir().path() / "SPOOLED.PS").string()});
+                ASSERT_EQ(rendered.status, 0) << rendered.err;
+                EXPECT_TRUE(std::filesystem::exists(out.path() / ("P" + std::to_string(copies) + ".PNG")));
+                EXPECT_FALSE(std::filesystem::exists(out.path() / ("P" + std::to_string(copies + 1) + ".PNG")));
+                for (int n = 1; n <= 3; ++n) std::filesystem::remove(out.path() / ("P" + std::to_string(n) + ".PNG"));
+            }
+        }
+    }
+}
+
+// A picture smaller than a point printed one to one still has a box of a
+// point each way, which Ghostscript crops to.
+TEST_F(PostScript, PicturesSmallerThanAPointHaveABox) {
+    for (const auto& [size, pixels] : {std::pair{"1 1", std::string(3, '\0')}, std::pair{"2 1", std::string(6, '\0')}}) {
+        SCOPED_TRACE(size);
+        pc.dir().write("TINY.PPM", std::string("P6\n") + size + "\n255\n" + pixels);
+        ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "TINY.PPM").string(), (pc.dir().path() / "TINY.GIF").string()}));
+        for (const char* driver : {"/OD1", "/OD2"}) {
+            ASSERT_EQ(QV_PRANY(std::string("/NC:\\TINY.GIF /SO /WL1 /WT1 /PRC:\\OUT.PS ") + driver), "00");
+            const auto box = comment_numbers(pc.dir().read("OUT.PS"), "%%BoundingBox:");
+            ASSERT_EQ(box.size(), 4u);
+            EXPECT_GE(box[2] - box[0], 1);
+            EXPECT_GE(box[3] - box[1], 1);
+            const auto run = testing_support::run_program(
+                {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pnggray", "-r72",
+                 "-sOutputFile=" + (pc.dir().path() / "CROP.PNG").string(), (pc.dir().path() / "OUT.PS").string()});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            const auto page = testing_support::decode_with_imagemagick(pc.dir().path() / "CROP.PNG");
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->width, box[2] - box[0]);
+            EXPECT_EQ(page->height, box[3] - box[1]);
+        }
+    }
 }
 
 // ---- QV_PSTEXT ----
