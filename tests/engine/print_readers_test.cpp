@@ -215,8 +215,8 @@ struct Language {
 const Language languages[] = {
     {"/OD0", std::string("\x0C\x1B&a0P\x1B*rB\x1B&f1S\x1B&a0C\x1B&a0R")},
     {"/OD3", std::string("\x1B*rB\x0C")},
-    {"/OD2", std::string("grestore\r\nshowpage\r\n")},
-    {"/OD1", std::string("grestore\r\nshowpage\r\n")},
+    {"/OD2", std::string("grestore\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n")},
+    {"/OD1", std::string("grestore\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n")},
 };
 
 bool ends_with(const std::string& text, const std::string& end) {
