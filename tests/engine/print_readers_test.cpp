@@ -244,7 +244,7 @@ TEST(PrintReaders, ShortDataClaimingHugePicturesEndThePageWithThirteen) {
                 const std::size_t image = printed.find("image\r\n");
                 ASSERT_NE(image, std::string::npos);
                 const std::size_t hex_lines = static_cast<std::size_t>(
-                    std::count(printed.begin() + static_cast<std::ptrdiff_t>(image), printed.end(), '\n')) - 3;
+                    std::count(printed.begin() + static_cast<std::ptrdiff_t>(image), printed.end(), '\n')) - 5;  // less the lines from image to %%EOF
                 std::istringstream size(printed.substr(printed.rfind('\n', printed.find(" 8 [")) + 1));
                 std::size_t w = 0, h = 0;
                 size >> w >> h;
