@@ -52,12 +52,6 @@ std::size_t write_to_device(std::span<const uint8_t> bytes) {
     return written;
 }
 
-bool is_device(uint16_t handle) {
-    uint16_t info = 0;
-    DosError error{};
-    return dos().get_device_info(handle, &info, &error) && (info & device_info::is_device) != 0;
-}
-
 }  // namespace
 
 std::string_view current_output_name() { return device().name.view(); }
@@ -76,7 +70,7 @@ bool output_open(std::string_view name) {
         } else {
             uint16_t handle = create_output(name);
             out.handle = handle ? handle : -1;
-            if (handle && !is_device(handle)) ++out.stream_number;  // a file starts empty
+            ++out.stream_number;  // a file (or device) of this job's own
         }
     }
     if (out.handle == -1) return false;
@@ -123,6 +117,7 @@ void output_reset() {
     if (out.handle > standard_printer_handle) {
         uint16_t handle = static_cast<uint16_t>(out.handle);
         file_close(handle);
+        ++out.stream_number;  // back to the printer's stream
     }
     out.handle = standard_printer_handle;
     out.name.assign("prn");

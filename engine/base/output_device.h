@@ -17,9 +17,10 @@ int current_output_handle();  // 4 standard printer, -1 failed open, else an ope
 bool output_open(std::string_view name);
 // Starts a print job on the current output without opening it (page ends).
 void output_begin_job();
-// Which stream of bytes the output writes: the same while a device goes on
-// taking the jobs of one network print stream, another once a file is
-// created anew or that stream ends (a spooler then has its job whole).
+// Which stream of bytes the output writes: the same while the printer ("prn")
+// goes on taking the jobs of one network print stream; another for each
+// output a job creates (a /PR file or device) and once that stream ends (a
+// spooler then has its job whole).
 uint32_t output_stream_number();
 
 // What became of the current job's output. After a write error, a short

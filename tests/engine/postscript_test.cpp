@@ -875,10 +875,14 @@ TEST(SpooledStream, OnePageMadeOfSeveralJobs) {
     for (const Ending ending : {Ending{"QV_PREJECT", true}, Ending{"a last job with its page end", false}}) {
         SCOPED_TRACE(ending.what);
         std::filesystem::remove(prn);
+        // A page left open in a file of its own is no page of the printer's.
+        ASSERT_EQ(QV_PRANY("/NC:\\PIC.GIF /OD2 /ES /PRC:\\OPEN.PS"), "00");
         ASSERT_EQ(QV_PRANY("/NC:\\PIC.GIF /OD2 /ES /WL1 /WT1 /WR3 /WB2"), "00");
         ASSERT_EQ(QV_PSTEXT("/ES /WL1 /WB4 /STitle"), "00");
         ASSERT_EQ(QV_PRANY(std::string("/NC:\\SQUARE.EPS /OD2 /WL4 /WT5 /WR6 /WB7") + (ending.by_reject ? " /ES" : "")), "00");
-        if (ending.by_reject) ASSERT_EQ(QV_PREJECT("/OD2"), "00");
+        if (ending.by_reject) {
+            ASSERT_EQ(QV_PREJECT("/OD2"), "00");
+        }
         ASSERT_EQ(QV_PRFLUSH(""), "00");
         const std::string ps = testing_support::read_file(prn);
         expect_document_structure(ps, 1);
