@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::size_t longest_input = 300;
-constexpr int32_t farthest_edge = 1000001;
+constexpr int32_t farthest_edge = 100001;
 
 void check(bool holds) {
     if (!holds) __builtin_trap();

@@ -12,7 +12,7 @@ constexpr std::string_view box_comment = "%%BoundingBox:";
 // DSC lines are at most 255 characters; longer ones are no box.
 constexpr std::size_t longest_line = 255;
 // Coordinates beyond this many points are no drawing's box.
-constexpr int64_t farthest_edge = 1000000;
+constexpr int64_t farthest_edge = 100000;  // keeps the placing arithmetic within 64 bits
 
 void skip_blanks(std::string_view& text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

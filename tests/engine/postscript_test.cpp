@@ -752,6 +752,33 @@ TEST_F(PostScript, EpsDrawingsLandInTheirWindow) {
         ASSERT_EQ(box.size(), 4u);
         const std::array<double, 4> expected{c.inches[0] * 72, (11 - c.inches[3]) * 72, c.inches[2] * 72, (11 - c.inches[1]) * 72};
         for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(box[i], expected[i], 1.0) << i;
+        // Cropped to its box, the page is the drawing's place.
+        const auto run = testing_support::run_program(
+            {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pnggray", "-r72",
+             "-sOutputFile=" + (pc.dir().path() / "CROP.PNG").string(), (pc.dir().path() / "OUT.PS").string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto cropped = testing_support::decode_with_imagemagick(pc.dir().path() / "CROP.PNG");
+        ASSERT_TRUE(cropped);
+        EXPECT_EQ(cropped->width, box[2] - box[0]);
+        EXPECT_EQ(cropped->height, box[3] - box[1]);
+    }
+}
+
+void expect_document_structure(const std::string& ps, int pages);
+
+// A drawing that gives no box of some area is drawn at its own size up from
+// the window's lower-left corner, and may reach anywhere on the sheet.
+TEST_F(PostScript, EpsDrawingsWithoutABoxStartAtTheWindowsLowerLeft) {
+    for (const char* line : {"%%BoundingBox: 0 0 0 0", "%%BoundingBox: 0 0 100", "%%BoundingBox: 0 0 100 100 100",
+                             "%%BoundingBox: 0 0 1e3 100", "%%BoundingBox: 0 0 100001 100", "%%BoundingBox: 300 0 100 100",
+                             "%%BoundingBox: (atend)", "%%BoundingBox:0 0 x 100"}) {
+        SCOPED_TRACE(line);
+        pc.dir().write("SQUARE.EPS", square_drawing(line));
+        ASSERT_EQ(QV_PRANY("/NC:\\SQUARE.EPS /OD2 /WL1 /WT1 /WR4 /WB4 /PRC:\\OUT.PS"), "00");
+        const std::string ps = pc.dir().read("OUT.PS");
+        EXPECT_EQ(comment_numbers(ps, "%%BoundingBox:"), (std::vector<int>{0, 0, 612, 792}));
+        EXPECT_NE(ps.find("%%Page: 1 1\r\n72 505 translate\r\n%%BeginDocument: drawing\r\n"), std::string::npos);
+        expect_document_structure(ps, 1);
     }
 }
 
