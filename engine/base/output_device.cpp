@@ -87,6 +87,7 @@ bool output_open(std::string_view name) {
 
 void output_begin_job() {
     OutputDevice& out = device();
+    if (out.state != OutputState::intact) ++out.stream_number;  // what was lost is replaced by a new stream
     out.state = OutputState::intact;
     out.pending_count = 0;
     // A device that takes nothing is waited for with Esc polled.
