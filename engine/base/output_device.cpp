@@ -26,6 +26,7 @@ struct OutputDevice {
     std::array<uint8_t, 8192> pending{};
     std::size_t pending_count = 0;
     OutputState state = OutputState::intact;
+    uint32_t stream_number = 0;
 };
 
 OutputDevice& device() { return engine_part<OutputDevice>(); }
@@ -69,6 +70,7 @@ bool output_open(std::string_view name) {
         } else {
             uint16_t handle = create_output(name);
             out.handle = handle ? handle : -1;
+            ++out.stream_number;  // a file (or device) of this job's own
         }
     }
     if (out.handle == -1) return false;
@@ -85,6 +87,7 @@ bool output_open(std::string_view name) {
 
 void output_begin_job() {
     OutputDevice& out = device();
+    if (out.state != OutputState::intact) ++out.stream_number;  // what was lost is replaced by a new stream
     out.state = OutputState::intact;
     out.pending_count = 0;
     // A device that takes nothing is waited for with Esc polled.
@@ -93,6 +96,8 @@ void output_begin_job() {
     if (out.handle < 0 || !dos().prepare_output(static_cast<uint16_t>(out.handle), &error))
         out.state = OutputState::lost;  // after a failed open nothing reaches a device
 }
+
+uint32_t output_stream_number() { return device().stream_number; }
 
 OutputState output_state() { return device().state; }
 
@@ -113,6 +118,7 @@ void output_reset() {
     if (out.handle > standard_printer_handle) {
         uint16_t handle = static_cast<uint16_t>(out.handle);
         file_close(handle);
+        ++out.stream_number;  // back to the printer's stream
     }
     out.handle = standard_printer_handle;
     out.name.assign("prn");
@@ -158,6 +164,7 @@ void output_byte(uint8_t byte) { output_write(std::span<const uint8_t>(&byte, 1)
 bool output_flush_network() {
     output_flush();
     const bool well = dos().end_print_stream();
+    ++device().stream_number;
     OutputState& state = device().state;
     if (!well && state == OutputState::intact) state = OutputState::lost;
     return well;
@@ -174,6 +181,7 @@ void reset_output_device() {
     output_reset();
     device().state = OutputState::intact;
     device().name.clear();
+    ++device().stream_number;
 }
 
 }  // namespace engine

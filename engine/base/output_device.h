@@ -17,6 +17,11 @@ int current_output_handle();  // 4 standard printer, -1 failed open, else an ope
 bool output_open(std::string_view name);
 // Starts a print job on the current output without opening it (page ends).
 void output_begin_job();
+// Which stream of bytes the output writes: the same while the printer ("prn")
+// goes on taking the jobs of one network print stream; another for each
+// output a job creates (a /PR file or device), after a job whose output was
+// lost, and once that stream ends (a spooler then has its job whole).
+uint32_t output_stream_number();
 
 // What became of the current job's output. After a write error, a short
 // write, a spooler that ended, or a write given up the job's output is lost

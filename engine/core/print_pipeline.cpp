@@ -15,6 +15,7 @@
 #include "engine/print/print_options.h"
 #include "engine/print/raster.h"
 #include "engine/print/reduced_print_size.h"
+#include "engine/print/turned_raster.h"
 #include "engine/readers/dcx.h"
 
 namespace engine {
@@ -132,6 +133,20 @@ public:
         OutputScope output(job_.result);
         output_raw(true);
         const PrintDriver& driver = job_driver(job_.driver);
+        const bool sent = is_colour_ink_jet(job_.driver) && landscape_across_sheet(job_)
+                              ? send_turned_rows(driver, rows, line_bytes, reverse_rows)
+                              : send_rows(driver, rows, line_bytes, reverse_rows, bottom_up);
+        if (!sent) return;  // no room for the rows: the page is not ended
+        driver.driver_trailer(job_);
+        if (job_.eject) driver.driver_page_end(job_);
+        if (driver.driver_closing) driver.driver_closing(job_);
+        // Last, so that the closing sequence ends this spooler job, not the next.
+        if (job_.flush_network) output_flush_network();
+    }
+
+private:
+    // The header and the rows as the page lies; false when memory ran out.
+    bool send_rows(const PrintDriver& driver, RowSource& rows, uint32_t line_bytes, bool reverse_rows, bool bottom_up) {
         driver.driver_header(job_, *r_.kept, samples_, *r_.picture);
 
         const int32_t cols = std::max<int32_t>(samples_.cols, 0);
@@ -146,10 +161,7 @@ public:
             hex_bytes = static_cast<uint32_t>(cols) * 2 + 4;
             hex = block_buffer(hex_bytes);
         }
-        if (!source || !printer || (is_postscript(job_.driver) && !hex)) {
-            fail(rc_memory);
-            return;
-        }
+        if (!source || !printer || (is_postscript(job_.driver) && !hex)) return fail(rc_memory);
         const std::span<uint8_t> source_row_bytes(source.get(), source_bytes);
         const std::span<uint8_t> printer_row(printer.get(), printer_bytes);
         const std::span<uint8_t> hex_line(hex.get(), hex_bytes);
@@ -163,10 +175,7 @@ public:
         const PrintRect& convert_placement = own_resolution_ ? samples_ : *r_.kept;
         for (int32_t n = first; n < total; ++n) {
             const int32_t r = reverse_rows ? total - 1 - (n - first) : n;
-            if (esc_pressed()) {
-                if (job_.verify) job_.result = rc_user_abort;
-                break;
-            }
+            if (stopped_by_esc()) break;
             if (output_state() != OutputState::intact) break;  // lost: nothing more to send
             std::fill(printer_row.begin(), printer_row.end(), uint8_t{0});
             if (!rows.read(source_row(r), source_row_bytes)) {
@@ -179,14 +188,57 @@ public:
             convert_row(source_row_bytes, printer_row, *r_.picture, convert_placement, job_);
             driver.driver_row(job_, printer_row, hex_line);
         }
-        driver.driver_trailer(job_);
-        if (job_.eject) driver.driver_page_end(job_);
-        if (driver.driver_closing) driver.driver_closing(job_);
-        // Last, so that the closing sequence ends this spooler job, not the next.
-        if (job_.flush_network) output_flush_network();
+        return true;
     }
 
-private:
+    // A landscape page on a colour ink jet: the rows are converted on the
+    // landscape page, gathered whole and sent turned onto the portrait sheet,
+    // whose unprintable strips are left out then. False when memory ran out.
+    bool send_turned_rows(const PrintDriver& driver, RowSource& rows, uint32_t line_bytes, bool reverse_rows) {
+        const PrintRect& landscape = *r_.kept;
+        const PrintRect sheet = turned_onto_sheet(landscape, int32_t{job_.dpi} * job_.paper_width / 10);
+        driver.driver_header(job_, sheet, sheet, *r_.picture);
+
+        PrintJob on_page = job_;  // the landscape page has no strips of its own
+        on_page.left_margin = on_page.top_margin = 0;
+        const uint32_t source_bytes = std::max<uint32_t>(line_bytes, 1);
+        BlockBuffer source = block_buffer(source_bytes);
+        BlockBuffer printer = block_buffer(static_cast<uint32_t>(std::max<int16_t>(sheet.cols, 1)));
+        TurnedRaster raster;
+        if (!source || !printer || !raster.allocate(landscape.rows, landscape.cols)) return fail(rc_memory);
+        const std::span<uint8_t> source_row_bytes(source.get(), source_bytes);
+
+        // Row n of the raster is the n-th row in printing order (a bottom-up
+        // picture's rows are taken last first).
+        const int32_t total = landscape.rows;
+        for (int32_t n = 0; n < total; ++n) {
+            const int32_t r = reverse_rows ? total - 1 - n : n;
+            if (stopped_by_esc()) return true;
+            if (!rows.read(source_row(r), source_row_bytes)) {
+                job_.result = rc_not_found;  // the rows read stay; the rest is blank paper
+                break;
+            }
+            convert_row(source_row_bytes, raster.row(n), *r_.picture, landscape, on_page);
+        }
+
+        const int32_t skip_cols = std::max(0, int32_t{job_.dpi} * job_.left_margin / 100 - sheet.left);
+        const int32_t skip_rows = std::max(0, int32_t{job_.dpi} * job_.top_margin / 100 - sheet.top);
+        const std::span<uint8_t> printer_row(printer.get(), static_cast<std::size_t>(std::max(0, sheet.cols - skip_cols)));
+        for (int32_t j = skip_rows; j < sheet.rows; ++j) {
+            if (stopped_by_esc() || output_state() != OutputState::intact) break;
+            raster.sheet_row(j, skip_cols, printer_row);
+            driver.driver_row(job_, printer_row, {});
+        }
+        return true;
+    }
+
+    // Esc stops the rows; with /V the job answers 20.
+    bool stopped_by_esc() {
+        if (!esc_pressed()) return false;
+        if (job_.verify) job_.result = rc_user_abort;
+        return true;
+    }
+
     // A PostScript image takes every sample its header announced before the
     // page's end is read as a program again, so the rows not printed go out
     // blank (never more than the placement has dots).

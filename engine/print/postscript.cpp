@@ -9,6 +9,7 @@
 #include "engine/base/output_device.h"
 #include "engine/print/page_end.h"
 #include "engine/print/print_options.h"
+#include "engine/print/ps_document.h"
 
 namespace engine {
 namespace {
@@ -40,18 +41,14 @@ struct Point {
 // The box of the picture on the sheet: the image's square through the
 // rotation, scale and translation of the header, and through the quarter turn
 // that lays a landscape page on the sheet.
-struct Box {
-    int32_t left, bottom, right, top;
-};
-
-Box picture_box(const Placing& at, int16_t rotation, bool bottom_up, const std::optional<int32_t>& turn_width) {
+PointBox picture_box(const Placing& at, int16_t rotation, bool bottom_up, const std::optional<int32_t>& turn_width) {
     // cos and sin of the clockwise rotation; the header turns by -rotation.
     const int32_t cos_r = rotation == 0 ? 1 : (rotation == 180 ? -1 : 0);
     const int32_t sin_r = rotation == 90 ? 1 : (rotation == 270 ? -1 : 0);
     // The image matrix runs rows stored top first down from the origin, and
     // bottom-up rows up from it.
     const int32_t far_row = bottom_up ? 1 : -1;
-    Box box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    PointBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (const Point unit : {Point{0, 0}, Point{1, 0}, Point{0, far_row}, Point{1, far_row}}) {
         Point p{at.tx + at.sx * (unit.x * cos_r + unit.y * sin_r), at.ty + at.sy * (unit.y * cos_r - unit.x * sin_r)};
         if (turn_width) p = {*turn_width - p.y, p.x};
@@ -66,8 +63,9 @@ Placing place_image(const PrintJob& job, const PrintRect& placement, bool bottom
     const int32_t left = points_from_dots(placement.left, job.dpi);
     const int32_t top = points_from_dots(placement.top, job.dpi);
     const int32_t right_edge = points_from_dots(placement.right + 1, job.dpi);
-    const int32_t pw = points_from_dots(placement.cols, job.dpi);
-    const int32_t ph = points_from_dots(placement.rows, job.dpi);
+    // A picture smaller than a point still covers one: a box of no area is no box.
+    const int32_t pw = std::max<int32_t>(points_from_dots(placement.cols, job.dpi), 1);
+    const int32_t ph = std::max<int32_t>(points_from_dots(placement.rows, job.dpi), 1);
     const int32_t lowered = bottom_up ? ph : 0;
     switch (job.rotation) {
         case 90: return {page_width - top - lowered, page_height - left, ph, pw};
@@ -91,9 +89,7 @@ void postscript_header(const PrintJob& job, const PrintRect& placement, const Pr
     const Placing at = place_image(job, placement, bottom_up, page_width, page_height);
     std::optional<int32_t> turn_width;
     if (landscape_across_sheet(job)) turn_width = page_height;
-    const Box box = picture_box(at, job.rotation, bottom_up, turn_width);
-
-    write_eps_prologue(box.left, box.bottom, box.right, box.top);
+    begin_postscript_piece(picture_box(at, job.rotation, bottom_up, turn_width));
     output_write("gsave\r\n");
     output_write("/#copies ");
     output_decimal(job.copies);
@@ -173,7 +169,10 @@ void postscript_row(const PrintJob& job, std::span<const uint8_t> row, std::span
     }
 }
 
-void postscript_trailer(const PrintJob&) { output_write("grestore\r\n"); }
+void postscript_trailer(const PrintJob&) {
+    output_write("grestore\r\n");
+    end_postscript_drawing();
+}
 
 void postscript_page_end_step(const PrintJob&) { postscript_page_end(); }
 
@@ -182,13 +181,6 @@ void postscript_page_end_step(const PrintJob&) { postscript_page_end(); }
 int32_t points_from_dots(int32_t dots, int16_t dpi) { return dpi > 0 ? dots * 72 / dpi : 0; }
 int32_t points_from_tenths(int32_t tenths) { return tenths * 72 / 10; }
 int32_t points_from_hundredths(int32_t hundredths) { return hundredths * 72 / 100; }
-
-void write_eps_prologue(int32_t left, int32_t bottom, int32_t right, int32_t top) {
-    output_write("%!PS-Adobe-3.0 EPSF-3.0\r\n");
-    output_write("%%BoundingBox: ");
-    write_pair(left, bottom, " ");
-    write_pair(right, top, "\r\n");
-}
 
 void write_translate(int32_t x, int32_t y) { write_pair(x, y, " translate\r\n"); }
 

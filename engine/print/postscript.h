@@ -15,8 +15,6 @@ int32_t points_from_dots(int32_t dots, int16_t dpi);
 int32_t points_from_tenths(int32_t tenths);
 int32_t points_from_hundredths(int32_t hundredths);
 
-// The EPS signature line and the bounding box, in points on the sheet.
-void write_eps_prologue(int32_t left, int32_t bottom, int32_t right, int32_t top);
 // "tx ty translate".
 void write_translate(int32_t x, int32_t y);
 // Lays a landscape page (its height the sheet's width) across the portrait

@@ -11,6 +11,7 @@
 #include "engine/print/page_geometry.h"
 #include "engine/print/postscript.h"
 #include "engine/print/print_options.h"
+#include "engine/print/ps_document.h"
 
 namespace engine {
 namespace {
@@ -122,7 +123,7 @@ void write_escaped_text(std::string_view text) {
 
 void write_text_page(const TextJob& job) {
     const TextRgb rgb = text_rgb(job);
-    output_write("%!PS-Adobe 2.0 EPSF-3.0\r\n");
+    begin_postscript_piece(std::nullopt);  // no box: the text's extent is the font's
     output_write("gsave\r\n");
     write_fraction(rgb.red);
     output_write(" ");
@@ -148,6 +149,7 @@ void write_text_page(const TextJob& job) {
     write_escaped_text(std::string_view(job.text.data(), static_cast<std::size_t>(job.text_length)));
     output_write(") show\r\n");
     output_write("grestore\r\n");
+    end_postscript_drawing();
     if (job.eject) postscript_page_end();
 }
 

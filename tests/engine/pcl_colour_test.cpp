@@ -189,6 +189,47 @@ TEST_F(ColourInkJet, EightColoursArriveDotForDotOnEveryPrinter) {
     }
 }
 
+// /LAN: the landscape page turned onto the portrait sheet, its top along the
+// sheet's left edge, every dot on the 8.5 x 11 inch sheet.
+TEST_F(ColourInkJet, LandscapePagesLieWithinTheSheet) {
+    int width = 0, height = 0;
+    pc.dir().write("EIGHT.PPM", eight_colour_ppm(&width, &height));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "EIGHT.PPM").string(), (pc.dir().path() / "EIGHT.GIF").string()}));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "EIGHT.PPM").string(), "-type", "TrueColor",
+                                              "BMP3:" + (pc.dir().path() / "EIGHT.BMP").string()}));
+    for (const char* picture : {"EIGHT.GIF", "EIGHT.BMP"})
+        for (int16_t driver : {3, 4, 5}) {
+            // Stretched over the whole landscape page.
+            const std::string command =
+                std::string("/NC:\\") + picture + " /OD" + std::to_string(driver) + " /LAN /SS /DS0 /PRC:\\OUT.PCL";
+            SCOPED_TRACE(command);
+            ASSERT_EQ(QV_PRANY(command), "00");
+            const auto stream = testing_support::read_pcl(pc.dir().read("OUT.PCL"));
+            ASSERT_TRUE(stream.complete);
+            EXPECT_EQ(stream.stray_bytes, 0);
+            ASSERT_FALSE(stream.rows.empty());
+            // Where the raster starts, from the printable area's corner, and the printers' strips.
+            const double dpi = driver == 3 ? 180 : 300;
+            const double left_strip = driver == 3 ? 0.20 : 0.23, top_strip = driver == 3 ? 0 : 0.53;
+            const double left = left_strip + (driver == 3 ? *stream.value_of("&a", 'H') / 720.0 : *stream.value_of("*p", 'X') / dpi);
+            const double top = top_strip + (driver == 3 ? *stream.value_of("&a", 'V') / 720.0 : *stream.value_of("*p", 'Y') / dpi);
+            const int dots = static_cast<int>(stream.rows.front().planes.front().size()) * 8;
+            const int rows = static_cast<int>(stream.rows.size());
+            EXPECT_GE(left, 0);
+            EXPECT_LE(left + dots / dpi, 8.5 + 1e-9);
+            EXPECT_LE(top + rows / dpi, 11 + 1e-9);
+            // Nearly the whole sheet is printed: the page lies across all of it.
+            EXPECT_GT(dots / dpi, 8.0);
+            EXPECT_GT(rows / dpi, 10.4);
+            // The picture's top-left block at the sheet's bottom-left, its top-right at the sheet's top-left.
+            const auto indices = indices_of(stream, driver, dots);
+            EXPECT_EQ(indices.back().front(), 0);
+            EXPECT_EQ(indices.front().front(), 3);
+            EXPECT_EQ(indices.front().back(), 7);
+            EXPECT_EQ(indices.back().back(), 4);
+        }
+}
+
 // Black, a dark grey and a grey ramp stacked: 256 columns, 8 rows each.
 std::string neutral_ppm() {
     std::string bytes = "P6\n256 24\n255\n";

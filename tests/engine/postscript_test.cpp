@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ namespace engine {
 namespace {
 
 using testing_support::rect;
+using testing_support::ScratchDir;
 using testing_support::RgbPicture;
 using testing_support::TestMachine;
 
@@ -78,20 +81,25 @@ TEST_F(PostScript, GreyTwoByOneJobByteForByte) {
     const PrintJob job = postscript_job(2);
     EXPECT_EQ(run(job, rect(0, 0, 1, 2), rect(0, 0, 1, 2), {"\x12\xAB"}),
               "%!PS-Adobe-3.0 EPSF-3.0\r\n"
-              "%%BoundingBox: 0 792 0 792\r\n"  // two dots at 300 dpi are less than a point
+              "%%BoundingBox: 0 791 1 792\r\n"  // two dots at 300 dpi are less than a point: one
+              "%%Pages: 1\r\n"
+              "%%EndComments\r\n"
+              "%%Page: 1 1\r\n"
               "gsave\r\n"
               "/#copies 1 def\r\n"
               "/rlen 2 string def\r\n"
               "/glen 2 string def\r\n"
               "/blen 2 string def\r\n"
               "0 792 translate\r\n"
-              "0 0 scale\r\n"
+              "1 1 scale\r\n"
               "2 1 8 [2 0 0 -1 0 0]\r\n"
               "{ currentfile rlen readhexstring pop }\r\n"
               "image\r\n"
               "12AB\r\n"
               "grestore\r\n"
-              "showpage\r\n");
+              "showpage\r\n"
+              "%%Trailer\r\n"
+              "%%EOF\r\n");
 }
 
 TEST_F(PostScript, ColourSendsThreeLinesPerRow) {
@@ -101,7 +109,7 @@ TEST_F(PostScript, ColourSendsThreeLinesPerRow) {
     const std::string out = run(job, rect(150, 300, 2, 600), rect(0, 0, 2, 2), {"\x01\x02\x03\xFD\xFE\xFF", "\x10\x20\x30\x40\x50\x60"});
     const std::string tail =
         "/#copies 3 def\r\n/rlen 2 string def\r\n/glen 2 string def\r\n/blen 2 string def\r\n"
-        "72 756 translate\r\n144 0 scale\r\n2 2 8 [2 0 0 -2 0 0]\r\n"
+        "72 756 translate\r\n144 1 scale\r\n2 2 8 [2 0 0 -2 0 0]\r\n"
         "{ currentfile rlen readhexstring pop }\r\n{ currentfile glen readhexstring pop }\r\n"
         "{ currentfile blen readhexstring pop }\r\ntrue 3 colorimage\r\n"
         "01FD\r\n02FE\r\n03FF\r\n1040\r\n2050\r\n3060\r\ngrestore\r\n";
@@ -359,15 +367,17 @@ TEST_F(PostScript, SmallPicturesPrintAsBeforeByteForByte) {
     ASSERT_TRUE(testing_support::imagemagick({ppm, "-type", "TrueColor", "BMP3:" + (pc.dir().path() / "SMALL.BMP").string()}));
     ASSERT_EQ(QV_PRANY("/NC:\\SMALL.GIF /OD1 /WL1 /WT1 /WR3 /WB2 /PRC:\\OUT.PS"), "00");
     EXPECT_EQ(pc.dir().read("OUT.PS"),
-              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 72 649 167 720\r\ngsave\r\n/#copies 1 def\r\n"
+              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 72 649 167 720\r\n%%Pages: 1\r\n%%EndComments\r\n%%Page: 1 1\r\n"
+              "gsave\r\n/#copies 1 def\r\n"
               "/rlen 4 string def\r\n/glen 4 string def\r\n/blen 4 string def\r\n72 720 translate\r\n95 71 scale\r\n"
               "4 3 8 [4 0 0 -3 0 0]\r\n{ currentfile rlen readhexstring pop }\r\n"
               "{ currentfile glen readhexstring pop }\r\n{ currentfile blen readhexstring pop }\r\n"
               "true 3 colorimage\r\n10FF0000\r\n2000FF00\r\n300000FF\r\n80FF00FF\r\n80FFFF00\r\n8000FFFF\r\n"
-              "00FF40C8\r\n00FF9064\r\n00FFC032\r\ngrestore\r\nshowpage\r\n");
+              "00FF40C8\r\n00FF9064\r\n00FFC032\r\ngrestore\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n");
     ASSERT_EQ(QV_PRANY("/NC:\\SMALL.BMP /OD2 /ROT90 /WL1 /WT1 /WR3 /WB2 /ES /PRC:\\OUT.PS"), "00");
     EXPECT_EQ(pc.dir().read("OUT.PS"),
-              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 73 649 126 720\r\ngsave\r\n/#copies 1 def\r\n"
+              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 73 649 126 720\r\n%%Pages: 1\r\n%%EndComments\r\n%%Page: 1 1\r\n"
+              "gsave\r\n/#copies 1 def\r\n"
               "/rlen 4 string def\r\n/glen 4 string def\r\n/blen 4 string def\r\n73 720 translate\r\n53 71 scale\r\n"
               "-90 rotate\r\n4 3 8 [4 0 0 3 0 0]\r\n{ currentfile rlen readhexstring pop }\r\nimage\r\n"
               "00FF7D7C\r\n80E2B268\r\n1C4C961C\r\ngrestore\r\n");
@@ -428,7 +438,7 @@ TEST_F(PostScript, TinyFilesClaimingHugePicturesSendOnlyTheirPlacesDots) {
         EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.size() == static_cast<std::size_t>(2 * c.samples.first);
         }));
-        EXPECT_EQ(ps.substr(ps.size() - 20), "grestore\r\nshowpage\r\n");
+        EXPECT_TRUE(ps.ends_with("grestore\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n"));
         EXPECT_TRUE(render("OUT.PS", colour ? "png16m" : "pnggray", 10));
     }
 }
@@ -664,27 +674,112 @@ TEST_F(PostScript, EpsFilesPassThroughUnchanged) {
     std::string body = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n";
     while (body.size() < 2048) body += "0 0 moveto 100 100 lineto stroke\n";
     body.resize(2048);  // a whole number of copy blocks
+    const std::string tail = "\r\n%%EndDocument\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n";
+    // The 100-point box fitted into the window from (1, 2) inches to the
+    // sheet's edges: 5.4 times, its top-left at the window's.
+    const std::string fitted = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 72 108 612 648\r\n%%Pages: 1\r\n%%EndComments\r\n"
+                               "%%Page: 1 1\r\n72 108 translate\r\n5.4 5.4 scale\r\n%%BeginDocument: drawing\r\n";
+    // Cut before its box: drawn at its own size up from the window's lower-left corner.
+    const std::string boxless = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n%%Pages: 1\r\n%%EndComments\r\n"
+                                "%%Page: 1 1\r\n72 0 translate\r\n%%BeginDocument: drawing\r\n";
     for (std::size_t size : {std::size_t{2048}, std::size_t{2500}, std::size_t{30}}) {
         std::string file = body.substr(0, std::min(size, body.size()));
         file.resize(size, '%');
         pc.dir().write("DRAWING.EPS", file);
         // Named without its extension, through the LaserJet driver: the signature decides.
         ASSERT_EQ(QV_PRANY("/NC:\\DRAWING /OD0 /WL1 /WT2 /PRC:\\OUT.PS"), "00") << size;
-        EXPECT_EQ(pc.dir().read("OUT.PS"), "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n72 648 translate\r\n" +
-                                               file + "\r\nshowpage\r\n")
-            << size;
+        EXPECT_EQ(pc.dir().read("OUT.PS"), (size > 100 ? fitted : boxless) + file + tail) << size;
     }
-    // /LAN: the landscape page laid across the sheet, whose box it keeps.
+    // /LAN: placed on the landscape page, which is laid across the sheet.
+    pc.dir().write("DRAWING.EPS", body);
     ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /LAN /WL1 /WT2 /PRC:\\OUT.PS"), "00");
-    EXPECT_EQ(pc.dir().read("OUT.PS").substr(0, 100).rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n"
-                                                           "612 0 translate\r\n90 rotate\r\n72 468 translate\r\n", 0),
-              0u);
-    // /ES: the file is the last thing sent.
+    EXPECT_TRUE(pc.dir().read("OUT.PS").starts_with(
+              "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 144 72 612 540\r\n%%Pages: 1\r\n%%EndComments\r\n%%Page: 1 1\r\n"
+              "612 0 translate\r\n90 rotate\r\n72 0 translate\r\n4.68 4.68 scale\r\n%%BeginDocument: drawing\r\n"
+              "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n0 0 moveto 100 1"));
+    // /ES: the file is the last drawing sent, and the page stays open.
     ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /OD2 /ES /PRC:\\OUT.PS"), "00");
-    const std::string out = pc.dir().read("OUT.PS");
-    const std::string file = pc.dir().read("DRAWING.EPS");
-    ASSERT_GE(out.size(), file.size());
-    EXPECT_EQ(out.substr(out.size() - file.size()), file);
+    EXPECT_TRUE(pc.dir().read("OUT.PS").ends_with(pc.dir().read("DRAWING.EPS") + "\r\n%%EndDocument\r\n"));
+}
+
+// A 200-point square, inked to its box, whose box does not start at the origin.
+std::string square_drawing(const std::string& box_line) {
+    return "%!PS-Adobe-3.0 EPSF-3.0\n" + box_line + "\n%%EndComments\n0 setgray 100 50 200 200 rectfill\n";
+}
+
+// The ink's box on a page rendered at `dpi`: left, top, right, bottom in pixels.
+std::optional<std::array<int, 4>> ink_box(const RgbPicture& page) {
+    std::array<int, 4> box{page.width, page.height, -1, -1};
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.rgb[static_cast<std::size_t>((y * page.width + x) * 3)] < 128)
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
+    if (box[2] < 0) return std::nullopt;
+    return box;
+}
+
+TEST_F(PostScript, EpsDrawingsLandInTheirWindow) {
+    struct Case {
+        const char* switches;
+        const char* box_line;
+        std::array<double, 4> inches;  // where the ink lands: left, top, right, bottom from the sheet's top-left
+    };
+    const Case cases[] = {
+        // 2.5 x 2 inches: the square fits the height, 2 inches, at the window's top-left.
+        {"/WL1 /WT2 /WR3.5 /WB4", "%%BoundingBox: 100 50 300 250", {1, 2, 3, 4}},
+        // pixmate's window, the whole sheet less the printer's strips; the box deferred to the trailer.
+        {"/WL0.25 /WT0.25 /WR8.25 /WB10.75", "%%BoundingBox: (atend)", {0.25, 0.25, 8.25, 8.25}},
+        // Its own size (/SO), and stretched to the window (/SS); fractions of a point rounded outward.
+        {"/WL1 /WT1 /SO", "%%BoundingBox: 99.5 50 300 250.2", {1 + 1 / 72.0, 1 + 1 / 72.0, 1 + 201 / 72.0, 1 + 201 / 72.0}},
+        {"/WL1 /WT1 /WR2 /WB4 /SS", "%%BoundingBox: 100 50 300 250", {1, 1, 2, 4}},
+        // /LAN: the window on the landscape page, which lies across the sheet, its top along the sheet's left.
+        {"/LAN /WL1 /WT2 /WR3 /WB4", "%%BoundingBox: 100 50 300 250", {2, 11 - 3, 4, 11 - 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        std::string drawing = square_drawing(c.box_line);
+        if (std::string(c.box_line).find("atend") != std::string::npos) drawing += "%%Trailer\n%%BoundingBox: 100 50 300 250\n%%EOF\n";
+        pc.dir().write("SQUARE.EPS", drawing);
+        ASSERT_EQ(QV_PRANY(std::string("/NC:\\SQUARE.EPS /OD2 /PRC:\\OUT.PS ") + c.switches), "00");
+        constexpr int dpi = 100;
+        const auto page = render("OUT.PS", "pnggray", dpi);
+        ASSERT_TRUE(page);
+        const auto ink = ink_box(*page);
+        ASSERT_TRUE(ink);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR((*ink)[i], c.inches[i] * dpi, 1.0) << i;
+        // The output's box is where the ink lands (in points from the sheet's bottom-left).
+        const auto box = comment_numbers(pc.dir().read("OUT.PS"), "%%BoundingBox:");
+        ASSERT_EQ(box.size(), 4u);
+        const std::array<double, 4> expected{c.inches[0] * 72, (11 - c.inches[3]) * 72, c.inches[2] * 72, (11 - c.inches[1]) * 72};
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(box[i], expected[i], 1.0) << i;
+        // Cropped to its box, the page is the drawing's place.
+        const auto run = testing_support::run_program(
+            {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pnggray", "-r72",
+             "-sOutputFile=" + (pc.dir().path() / "CROP.PNG").string(), (pc.dir().path() / "OUT.PS").string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto cropped = testing_support::decode_with_imagemagick(pc.dir().path() / "CROP.PNG");
+        ASSERT_TRUE(cropped);
+        EXPECT_EQ(cropped->width, box[2] - box[0]);
+        EXPECT_EQ(cropped->height, box[3] - box[1]);
+    }
+}
+
+void expect_document_structure(const std::string& ps, int pages);
+
+// A drawing that gives no box of some area is drawn at its own size up from
+// the window's lower-left corner, and may reach anywhere on the sheet.
+TEST_F(PostScript, EpsDrawingsWithoutABoxStartAtTheWindowsLowerLeft) {
+    for (const char* line : {"%%BoundingBox: 0 0 0 0", "%%BoundingBox: 0 0 100", "%%BoundingBox: 0 0 100 100 100",
+                             "%%BoundingBox: 0 0 1e3 100", "%%BoundingBox: 0 0 100001 100", "%%BoundingBox: 300 0 100 100",
+                             "%%BoundingBox: (atend)", "%%BoundingBox:0 0 x 100"}) {
+        SCOPED_TRACE(line);
+        pc.dir().write("SQUARE.EPS", square_drawing(line));
+        ASSERT_EQ(QV_PRANY("/NC:\\SQUARE.EPS /OD2 /WL1 /WT1 /WR4 /WB4 /PRC:\\OUT.PS"), "00");
+        const std::string ps = pc.dir().read("OUT.PS");
+        EXPECT_EQ(comment_numbers(ps, "%%BoundingBox:"), (std::vector<int>{0, 0, 612, 792}));
+        EXPECT_NE(ps.find("%%Page: 1 1\r\n72 505 translate\r\n%%BeginDocument: drawing\r\n"), std::string::npos);
+        expect_document_structure(ps, 1);
+    }
 }
 
 TEST_F(PostScript, OnlyThePostScriptSignatureIsPassedThrough) {
@@ -705,6 +800,167 @@ TEST_F(PostScript, OnlyThePostScriptSignatureIsPassedThrough) {
 TEST_F(PostScript, EpsOutputThatCannotBeOpenedIs60) {
     pc.dir().write("FILE.EPS", "%!PS\n");
     EXPECT_EQ(QV_PRANY("/NC:\\FILE.EPS /PRC:\\NOFOLDER\\OUT.PS"), "60");
+}
+
+// ---- What a spooler reads ----
+
+// The structure comments of the outermost document (embedded ones left
+// aside): a header up to %%EndComments, `pages` pages numbered in order, and
+// after the last showpage the trailer and %%EOF.
+void expect_document_structure(const std::string& ps, int pages) {
+    std::istringstream lines(ps);
+    std::string line, last;
+    int depth = 0, page_comments = 0, showpages = 0;
+    bool header = true, trailer = false;
+    std::optional<int> pages_comment;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        last = line;
+        if (line.starts_with("%%BeginDocument")) ++depth;
+        if (line.starts_with("%%EndDocument")) --depth;
+        ASSERT_GE(depth, 0);
+        if (depth > 0 || line.starts_with("%%EndDocument")) continue;
+        if (header && line.starts_with("%%Pages: ")) pages_comment = std::stoi(line.substr(9));
+        if (line == "%%EndComments") header = false;
+        if (line.starts_with("%%Page: ")) {
+            EXPECT_FALSE(header || trailer) << line;
+            ++page_comments;
+            EXPECT_EQ(line, "%%Page: " + std::to_string(page_comments) + " " + std::to_string(page_comments));
+        }
+        if (line == "showpage") {
+            EXPECT_FALSE(trailer);
+            ++showpages;
+        }
+        if (line == "%%Trailer") trailer = true;
+    }
+    EXPECT_TRUE(ps.starts_with("%!PS-Adobe-3.0"));
+    EXPECT_EQ(depth, 0);
+    EXPECT_FALSE(header) << "no %%EndComments";
+    EXPECT_EQ(pages_comment, pages);
+    EXPECT_EQ(page_comments, pages);
+    EXPECT_EQ(showpages, pages);
+    EXPECT_TRUE(trailer);
+    EXPECT_EQ(last, "%%EOF");
+}
+
+class Spooled : public PostScript {
+protected:
+    // The pages that CUPS's pstops makes of a file for `copies` copies, as
+    // Ghostscript renders them.
+    std::size_t spooled_pages(const std::filesystem::path& file, int copies) {
+        const auto run = testing_support::run_program({pstops, "1", "user", "title", std::to_string(copies), "", file.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        pc.dir().write("SPOOLED.PS", run.out);
+        return render_pages("SPOOLED.PS", "pnggray", 10).size();
+    }
+    void expect_pages_and_copies(const std::filesystem::path& file) {
+        EXPECT_EQ(spooled_pages(file, 1), 1u);
+        EXPECT_EQ(spooled_pages(file, 2), 2u);
+    }
+    void SetUp() override {
+        if (!std::filesystem::exists(pstops)) GTEST_SKIP() << pstops << " is missing (package cups-core-drivers)";
+    }
+    static constexpr const char* pstops = "/usr/lib/cups/filter/pstops";
+};
+
+TEST_F(Spooled, EveryKindOfPostScriptIsOnePageAndTakesCopies) {
+    pc.dir().write("PIC.PPM", block_ppm(24, 16));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), (pc.dir().path() / "PIC.GIF").string()}));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), "-monochrome", (pc.dir().path() / "BW.GIF").string()}));
+    pc.dir().write("SQUARE.EPS", square_drawing("%%BoundingBox: 100 50 300 250"));
+    const std::pair<const char*, std::string> jobs[] = {
+        {"grey", "/NC:\\PIC.GIF /OD2 /WL1 /WT1 /WR3 /WB2"},
+        {"colour", "/NC:\\PIC.GIF /OD1 /ROT90 /WL1 /WT1 /WR3 /WB2"},
+        {"black and white", "/NC:\\BW.GIF /OD2 /LAN"},
+        {"EPS pass-through", "/NC:\\SQUARE.EPS /OD2 /WL1 /WT1 /WR3 /WB3"},
+        {"text", ""},
+    };
+    for (const auto& [kind, command] : jobs) {
+        SCOPED_TRACE(kind);
+        if (command.empty())
+            ASSERT_EQ(QV_PSTEXT("/WL1 /WB2 /PRC:\\OUT.PS /SA line of text"), "00");
+        else
+            ASSERT_EQ(QV_PRANY(command + " /PRC:\\OUT.PS"), "00");
+        expect_document_structure(pc.dir().read("OUT.PS"), 1);
+        expect_pages_and_copies(pc.dir().path() / "OUT.PS");
+    }
+}
+
+// Jobs without a page end and the page ended later (QV_PREJECT) reach the
+// spooler as one page: each later piece goes into the open page.
+TEST(SpooledStream, OnePageMadeOfSeveralJobs) {
+    ScratchDir out;
+    const auto prn = out.path() / "PRN.PS";
+    TestMachine pc{{"PIXMATE_PRN", prn.string()}};
+    pc.dir().write("PIC.PPM", block_ppm(24, 16));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), (pc.dir().path() / "PIC.GIF").string()}));
+    pc.dir().write("SQUARE.EPS", square_drawing("%%BoundingBox: 100 50 300 250"));
+    struct Ending {
+        const char* what;
+        bool by_reject;
+    };
+    for (const Ending ending : {Ending{"QV_PREJECT", true}, Ending{"a last job with its page end", false}}) {
+        SCOPED_TRACE(ending.what);
+        std::filesystem::remove(prn);
+        // A page left open in a file of its own is no page of the printer's.
+        ASSERT_EQ(QV_PRANY("/NC:\\PIC.GIF /OD2 /ES /PRC:\\OPEN.PS"), "00");
+        ASSERT_EQ(QV_PRANY("/NC:\\PIC.GIF /OD2 /ES /WL1 /WT1 /WR3 /WB2"), "00");
+        ASSERT_EQ(QV_PSTEXT("/ES /WL1 /WB4 /STitle"), "00");
+        ASSERT_EQ(QV_PRANY(std::string("/NC:\\SQUARE.EPS /OD2 /WL4 /WT5 /WR6 /WB7") + (ending.by_reject ? " /ES" : "")), "00");
+        if (ending.by_reject) {
+            ASSERT_EQ(QV_PREJECT("/OD2"), "00");
+        }
+        ASSERT_EQ(QV_PRFLUSH(""), "00");
+        const std::string ps = testing_support::read_file(prn);
+        expect_document_structure(ps, 1);
+        // Ghostscript prints it as one page with all three on it.
+        pc.dir().write("PRN.PS", ps);
+        ASSERT_EQ(QV_PRANY("/NC:\\PIC.GIF /OD2 /WL1 /WT1 /WR3 /WB2 /PRC:\\ALONE.PS"), "00");
+        EXPECT_EQ(ps.find("%%Page:"), pc.dir().read("ALONE.PS").find("%%Page:")) << "begins as a job alone";
+        ASSERT_EQ(ps.find("%%Page:", ps.find("%%Page:") + 1), std::string::npos);
+        if (std::filesystem::exists("/usr/lib/cups/filter/pstops")) {
+            for (int copies : {1, 2}) {
+                const auto run = testing_support::run_program(
+                    {"/usr/lib/cups/filter/pstops", "1", "user", "title", std::to_string(copies), "", prn.string()});
+                ASSERT_EQ(run.status, 0) << run.err;
+                pc.dir().write("SPOOLED.PS", run.out);
+                const auto rendered = testing_support::run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                                                    "-sDEVICE=pnggray", "-r10",
+                                                                    "-sOutputFile=" + (out.path() / "P%d.PNG").string(),
+                                                                    (pc.dir().path() / "SPOOLED.PS").string()});
+                ASSERT_EQ(rendered.status, 0) << rendered.err;
+                EXPECT_TRUE(std::filesystem::exists(out.path() / ("P" + std::to_string(copies) + ".PNG")));
+                EXPECT_FALSE(std::filesystem::exists(out.path() / ("P" + std::to_string(copies + 1) + ".PNG")));
+                for (int n = 1; n <= 3; ++n) std::filesystem::remove(out.path() / ("P" + std::to_string(n) + ".PNG"));
+            }
+        }
+    }
+}
+
+// A picture smaller than a point printed one to one still has a box of a
+// point each way, which Ghostscript crops to.
+TEST_F(PostScript, PicturesSmallerThanAPointHaveABox) {
+    for (const auto& [size, pixels] : {std::pair{"1 1", std::string(3, '\0')}, std::pair{"2 1", std::string(6, '\0')}}) {
+        SCOPED_TRACE(size);
+        pc.dir().write("TINY.PPM", std::string("P6\n") + size + "\n255\n" + pixels);
+        ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "TINY.PPM").string(), (pc.dir().path() / "TINY.GIF").string()}));
+        for (const char* driver : {"/OD1", "/OD2"}) {
+            ASSERT_EQ(QV_PRANY(std::string("/NC:\\TINY.GIF /SO /WL1 /WT1 /PRC:\\OUT.PS ") + driver), "00");
+            const auto box = comment_numbers(pc.dir().read("OUT.PS"), "%%BoundingBox:");
+            ASSERT_EQ(box.size(), 4u);
+            EXPECT_GE(box[2] - box[0], 1);
+            EXPECT_GE(box[3] - box[1], 1);
+            const auto run = testing_support::run_program(
+                {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pnggray", "-r72",
+                 "-sOutputFile=" + (pc.dir().path() / "CROP.PNG").string(), (pc.dir().path() / "OUT.PS").string()});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            const auto page = testing_support::decode_with_imagemagick(pc.dir().path() / "CROP.PNG");
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->width, box[2] - box[0]);
+            EXPECT_EQ(page->height, box[3] - box[1]);
+        }
+    }
 }
 
 // ---- QV_PSTEXT ----
@@ -752,7 +1008,10 @@ TEST_F(PostScript, TextColours) {
 TEST_F(PostScript, TextPageByteForByte) {
     ASSERT_EQ(QV_PSTEXT("/WL1 /WB2.5 /fpt20 /FNTimes-Roman /ROT90 /T12 /PRC:\\TEXT.PS /STextA(B)"), "00");
     EXPECT_EQ(pc.dir().read("TEXT.PS"),
-              "%!PS-Adobe 2.0 EPSF-3.0\r\n"
+              "%!PS-Adobe-3.0\r\n"
+              "%%Pages: 1\r\n"
+              "%%EndComments\r\n"
+              "%%Page: 1 1\r\n"
               "gsave\r\n"
               ".99 .33 .33 setrgbcolor\r\n"
               "/Times-Roman findfont\r\n"
@@ -761,11 +1020,13 @@ TEST_F(PostScript, TextPageByteForByte) {
               "-90 rotate\r\n"
               "(TextA\\(B\\)) show\r\n"
               "grestore\r\n"
-              "showpage\r\n");
+              "showpage\r\n"
+              "%%Trailer\r\n"
+              "%%EOF\r\n");
     // The text takes every remaining character, and /ES, legal paper and the defaults.
     ASSERT_EQ(QV_PSTEXT("/PS3 /ES /PRC:\\TEXT.PS /S a/b, c\\d /T3"), "00");
     EXPECT_EQ(pc.dir().read("TEXT.PS"),
-              "%!PS-Adobe 2.0 EPSF-3.0\r\ngsave\r\n.00 .00 .00 setrgbcolor\r\n/Helvetica findfont\r\n"
+              "%!PS-Adobe-3.0\r\n%%Pages: 1\r\n%%EndComments\r\n%%Page: 1 1\r\ngsave\r\n.00 .00 .00 setrgbcolor\r\n/Helvetica findfont\r\n"
               "12 scalefont setfont\r\n0 1008 moveto\r\n( a/b\\, c\\\\d /T3) show\r\ngrestore\r\n");
 }
 

@@ -604,7 +604,7 @@ TEST(PrintJobOutput, OneJobIsOneSpoolerJob) {
     struct Case {
         const char* driver;
         std::string job_end;
-    } cases[] = {{"/OD0", "\x1B&a0R"}, {"/OD2", "showpage\r\n"}, {"/OD3", "\f"}};
+    } cases[] = {{"/OD0", "\x1B&a0R"}, {"/OD2", "showpage\r\n%%Trailer\r\n%%EOF\r\n"}, {"/OD3", "\f"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.driver);
         TestMachine pc{{"PIXMATE_PRN", "|" + spooler.string()}};

@@ -215,8 +215,8 @@ struct Language {
 const Language languages[] = {
     {"/OD0", std::string("\x0C\x1B&a0P\x1B*rB\x1B&f1S\x1B&a0C\x1B&a0R")},
     {"/OD3", std::string("\x1B*rB\x0C")},
-    {"/OD2", std::string("grestore\r\nshowpage\r\n")},
-    {"/OD1", std::string("grestore\r\nshowpage\r\n")},
+    {"/OD2", std::string("grestore\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n")},
+    {"/OD1", std::string("grestore\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n")},
 };
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -244,7 +244,7 @@ TEST(PrintReaders, ShortDataClaimingHugePicturesEndThePageWithThirteen) {
                 const std::size_t image = printed.find("image\r\n");
                 ASSERT_NE(image, std::string::npos);
                 const std::size_t hex_lines = static_cast<std::size_t>(
-                    std::count(printed.begin() + static_cast<std::ptrdiff_t>(image), printed.end(), '\n')) - 3;
+                    std::count(printed.begin() + static_cast<std::ptrdiff_t>(image), printed.end(), '\n')) - 5;  // less the lines from image to %%EOF
                 std::istringstream size(printed.substr(printed.rfind('\n', printed.find(" 8 [")) + 1));
                 std::size_t w = 0, h = 0;
                 size >> w >> h;
