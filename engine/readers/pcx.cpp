@@ -168,11 +168,15 @@ int read_line(int16_t row, std::span<uint8_t> line) {
         decode_row(pcx);
         ++pcx.last_row;
     }
-    if (pcx.last_row < row) {
-        std::memset(pcx.row.get(), 0, row_size(pcx.picture));
-        pcx.last_row = row;
-    }
     pcx.last_row_whole = !pcx.input_ended;
+    if (pcx.last_row < row) {
+        // A blank row delivers as zeros in every layout: no unpacking, so a
+        // tiny file claiming a huge picture costs no more than its zeros.
+        std::memset(pcx.row.get(), 0, row_size(pcx.picture));
+        std::memset(line.data(), 0, delivered_size(pcx.picture));
+        pcx.last_row = row;
+        return 0;
+    }
     deliver_row(pcx, line.data());
     return pcx.last_row_whole ? 1 : 0;
 }
