@@ -308,7 +308,7 @@ TEST_F(JpegReader, TruncatedAndFlippedFilesAnswerACode) {
     EXPECT_TRUE(std::equal(line.begin(), line.end(), want->rgb.begin())) << "the first row is whole";
     EXPECT_EQ(jpeg_reader().read_line(95, line), 0) << "the last row is past the data";
     jpeg_reader().finish();
-    EXPECT_EQ(QV_ANY("/NCUT.JPG /M71 /PF"), "00000000");
+    EXPECT_EQ(QV_ANY("/NCUT.JPG /M71 /PF"), "13") << "drawn as far as it goes, answered as the print";
     EXPECT_EQ(QV_PRANY("/NCUT.JPG /OD0"), "13");
     EXPECT_EQ(QV_PRANY("/NGOOD.JPG /OD0"), "00");
 

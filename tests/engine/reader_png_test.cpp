@@ -145,7 +145,7 @@ TEST_F(PngReader, DamagedFilesAnswerACode) {
             const std::string good = testing_support::read_file(path("GOOD.PNG"));
 
             pc.dir().write("CUT.PNG", good.substr(0, good.size() * 2 / 3));
-            EXPECT_EQ(QV_ANY("/NCUT.PNG /M71 /PF"), "00000000") << "rows before the end are drawn";
+            EXPECT_EQ(QV_ANY("/NCUT.PNG /M71 /PF"), "13") << "rows before the end are drawn, answered as the print";
             EXPECT_EQ(QV_PRANY("/NCUT.PNG /OD0"), "13");
             EXPECT_FALSE(testing_support::read_picture(png_reader(), "C:\\CUT.PNG")) << "a row past the end fails";
 

@@ -756,7 +756,7 @@ TEST_F(TiffReader, DamagedPackedFilesAnswerACode) {
             for (std::size_t i = 0; i < count_size; ++i)
                 cut[last_count_at + i] = static_cast<char>(((last_count / 3) >> (8 * i)) & 0xFF);
             pc.dir().write("CUT.TIF", cut);
-            EXPECT_EQ(QV_ANY("/NCUT.TIF /M71 /PF"), "00000000") << "rows before the end are drawn";
+            EXPECT_EQ(QV_ANY("/NCUT.TIF /M71 /PF"), "13") << "rows before the end are drawn, answered as the print";
             EXPECT_EQ(QV_PRANY("/NCUT.TIF /OD0"), "13");
             EXPECT_FALSE(read("CUT.TIF")) << "a row past the end fails";
 
