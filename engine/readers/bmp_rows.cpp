@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/reader.h"
+#include "engine/readers/colour_mixing.h"
 #include "engine/readers/packed_pixels.h"
 
 namespace engine {
@@ -70,8 +71,7 @@ void widen_masked(const uint8_t* stored, int32_t width, const ColourMasks& chann
         const unsigned opacity = alpha ? channel_value(channels[alpha_channel], pixel) : 255;
         for (std::size_t c = 0; c < 3; ++c) {
             const unsigned colour = channel_value(channels[c], pixel);
-            // Laid over white, as transparent PNG pixels are.
-            line[c] = static_cast<uint8_t>((colour * opacity + 255 * (255 - opacity) + 127) / 255);
+            line[c] = laid_over(colour, opacity);
         }
     }
 }

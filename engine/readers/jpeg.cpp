@@ -11,6 +11,7 @@
 
 #include "engine/base/blocks.h"
 #include "engine/base/dos_files.h"
+#include "engine/readers/colour_mixing.h"
 #include "engine/readers/exif_orientation.h"
 #include "engine/readers/gif_row_store.h"
 #include "engine/readers/jpeg_library.h"
@@ -123,10 +124,6 @@ JpegState& state = engine_part<JpegState>();
 // What the library may take: PIXMATE_DECODER_MB.
 long library_memory() { return static_cast<long>(machine::pc().decoder_memory_bytes()); }
 
-uint8_t ink_to_light(unsigned ink_free, unsigned black_free) {
-    return static_cast<uint8_t>((ink_free * black_free + 127) / 255);
-}
-
 // One pixel as the library gives it to one delivered pixel.
 void deliver_pixel(const uint8_t* in, uint8_t* out) {
     switch (state.picture.output) {
@@ -136,7 +133,7 @@ void deliver_pixel(const uint8_t* in, uint8_t* out) {
             const bool inverted = state.picture.inverted_cmyk;
             auto free_of = [inverted](uint8_t v) { return inverted ? unsigned{v} : 255u - v; };
             const unsigned black = free_of(in[3]);
-            for (int c = 0; c < 3; ++c) out[c] = ink_to_light(free_of(in[c]), black);
+            for (int c = 0; c < 3; ++c) out[c] = light_through(free_of(in[c]), black);
             break;
         }
     }

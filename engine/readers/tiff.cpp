@@ -7,6 +7,7 @@
 #include "engine/base/dos_files.h"
 #include "engine/base/engine_state.h"
 #include "engine/readers/ccitt.h"
+#include "engine/readers/colour_mixing.h"
 #include "engine/readers/packed_pixels.h"
 #include "engine/readers/screen_sizes.h"
 #include "engine/readers/tiff_directory.h"
@@ -402,14 +403,9 @@ void write_planes(const uint8_t* packed, int32_t width, uint8_t flip, uint8_t* l
 uint8_t over_white(uint8_t colour, uint8_t alpha, uint16_t kind) {
     switch (kind) {
         case extra_associated_alpha: return static_cast<uint8_t>(std::min(255, colour + 255 - alpha));
-        case extra_unassociated_alpha: return static_cast<uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
+        case extra_unassociated_alpha: return laid_over(colour, alpha);
         default: return colour;  // an extra sample of no known meaning is left out
     }
-}
-
-// The light an ink and the black let through, as the JPEG reader turns inks.
-uint8_t light_of(uint8_t ink, uint8_t black) {
-    return static_cast<uint8_t>(((255u - ink) * (255u - black) + 127) / 255);
 }
 
 // Rows of several 8-bit samples a pixel (16-bit ones already narrowed).
@@ -424,7 +420,7 @@ bool convert_samples(std::span<uint8_t> line, const uint8_t* decoded, uint8_t fl
             const uint8_t* in = decoded + x * samples;
             uint8_t* out = line.data() + 3 * x;
             for (std::size_t c = 0; c < 3; ++c)
-                out[c] = directory.photometric == tiff_separated ? light_of(in[c], in[3])
+                out[c] = directory.photometric == tiff_separated ? light_through(255u - in[c], 255u - in[3])
                          : samples > 3                           ? over_white(in[c], in[3], extra)
                                                                  : in[c];
         }
