@@ -139,6 +139,12 @@ bool jpeg_session_begin(JpegSession& session, int scale_denominator, JpegOutput 
     info.do_fancy_upsampling = TRUE;
     info.out_color_space = output == JpegOutput::grey ? JCS_GRAYSCALE : output == JpegOutput::rgb ? JCS_RGB : JCS_CMYK;
     if (!jpeg_has_multiple_scans(&info)) return jpeg_start_decompress(&info) != 0;
+    if (setjmp(session.exit_point)) {
+        // A scan the library cannot read: the ones before it may still be shown.
+        session.failed = true;
+        if (session.lost_scan == 0 && !session.out_of_memory) session.lost_scan = info.input_scan_number;
+        return false;
+    }
 
     // Buffered-image mode: the scans go into the coefficients first, and
     // reading stops after scan `last_scan`, so that no later scan, not even
