@@ -49,8 +49,10 @@ uint32_t little_u32(std::span<const uint8_t> bytes, std::size_t at) {
 }
 
 // "BM" followed, at 14, by an information header size a BMP has.
+constexpr std::size_t bmp_header_size_at = 14;
+static_assert(bmp_header_size_at + 4 <= signature_bytes);
 bool sane_bmp(std::span<const uint8_t> first) {
-    switch (little_u32(first, 14)) {
+    switch (little_u32(first, bmp_header_size_at)) {
         case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
         default: return false;
     }

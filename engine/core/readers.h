@@ -17,8 +17,8 @@ std::span<const Reader> identification_order();
 // format (a reader or not) gets its row in this one table in readers.cpp.
 enum class Signature { none, tiff, jpeg, png, gif, bmp, pcx, dcx, webp, heif };
 Signature signature_of(std::span<const uint8_t> first_bytes);
-// Bytes `signature_of` looks at.
-constexpr std::size_t signature_bytes = 16;
+// Bytes `signature_of` looks at: up to a BMP's information header size.
+constexpr std::size_t signature_bytes = 18;
 
 // Runs `reader`'s probe, except that a reader without a signature of its own
 // (TGA) never takes a file whose first bytes carry another format's.
