@@ -83,6 +83,7 @@ Machine::Machine(MachineConfig config)
       dos(std::move(config.drives), std::move(config.devices), std::move(config.trash)),
       mouse(config.mouse_driver),
       config_video_(config.video),
+      decoder_mb_(config.memory.decoder_mb),
       ram_(std::make_unique<memory::ConventionalMemory>()),
       arena_(std::make_unique<memory::DosArena>(arena_first_segment, arena_end_segment)),
       video_(std::make_unique<video::VideoCard>(config_video_, text)),

@@ -33,7 +33,7 @@ struct MachineConfig {
     dos::DriveMap drives;
     dos::DeviceRoutes devices;
     bool virtual_time = false;
-    // PIXMATE_XMS_KB and PIXMATE_EMS_KB.
+    // PIXMATE_XMS_KB, PIXMATE_EMS_KB and PIXMATE_DECODER_MB.
     memory::MemorySizes memory;
     // PIXMATE_MOUSE=none: no mouse driver answers interrupt 33h.
     bool mouse_driver = true;
@@ -61,6 +61,8 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     const VideoConfig& video_config() const { return config_video_; }
+    // The host memory a picture decoder's library may take (PIXMATE_DECODER_MB).
+    uint64_t decoder_memory_bytes() const { return uint64_t{decoder_mb_} * 1024 * 1024; }
 
     TextPage text;
     KeyboardBios keyboard;
@@ -136,6 +138,7 @@ public:
 
 private:
     VideoConfig config_video_;
+    uint32_t decoder_mb_;
     std::unique_ptr<memory::ConventionalMemory> ram_;
     std::unique_ptr<memory::DosArena> arena_;
     std::unique_ptr<video::VideoCard> video_;

@@ -54,6 +54,10 @@ struct Reader {
     // puts that size in the header, delivers it from `start` on, and answers
     // true.
     bool (*reduce)(ImageHeader& header, int16_t cols, int16_t rows) = nullptr;
+    // Optional: true when the picture's data ended (or broke) early although
+    // the rows asked for were delivered from what had arrived, as a
+    // progressive JPEG is shown whole from the scans that came.
+    bool (*ended_early)() = nullptr;
 };
 
 // The line formats `read_line` delivers, which the conversions read by the

@@ -17,6 +17,7 @@ enum ResultCode : int16_t {
     rc_crop_rows = 8,
     rc_back_color = 9,
     rc_not_found = 13,        // no file, or no reader accepts it
+    rc_read_error = 13,       // a row of the picture could not be read, or its data ended early
     rc_copies = 14,
     rc_rotation = 16,
     rc_paper = 19,

@@ -109,7 +109,7 @@ std::string identification(const ImageHeader& header) {
 }
 
 bool probe_with(const Reader* reader, std::string_view name, ImageHeader& header) {
-    return reader && reader->probe(name, header);
+    return reader && reader_accepts(*reader, name, header);
 }
 
 enum class IdentifyKind { any, pcx, dcx };
@@ -138,7 +138,7 @@ EntryResult identify_entry(std::string_view arg, IdentifyKind kind) {
     if (kind == IdentifyKind::any) {
         accepted = (job_reads_memory_image(*job) && mem_image_probe(name, *header)) ||
                    std::ranges::any_of(identification_order(),
-                                       [&](const Reader& reader) { return reader.probe(name, *header); });
+                                       [&](const Reader& reader) { return reader_accepts(reader, name, *header); });
     } else {
         accepted = probe_with(reader_for_format(format_pcx), name, *header);
     }

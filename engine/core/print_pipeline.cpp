@@ -33,6 +33,8 @@ class RowSource {
 public:
     virtual ~RowSource() = default;
     virtual bool read(int16_t row, std::span<uint8_t> line) = 0;
+    // The rows came, but from data that ended early.
+    virtual bool ended_early() const { return false; }
 };
 
 class FileRows final : public RowSource {
@@ -44,6 +46,7 @@ public:
     FileRows(const FileRows&) = delete;
     FileRows& operator=(const FileRows&) = delete;
     bool read(int16_t row, std::span<uint8_t> line) override { return reader_->read_line(row, line) != 0; }
+    bool ended_early() const override { return reader_->ended_early && reader_->ended_early(); }
 
 private:
     const Reader* reader_;
@@ -94,7 +97,7 @@ bool stop_for_verify(const PrintJob& job) { return job.result != rc_ok && job.ve
 const Reader* identify(const PrintJob& job, ImageHeader& picture) {
     for (const Reader& reader : identification_order()) {
         picture.clear_for_probe();
-        if (reader.probe(job.file_name.view(), picture)) return &reader;
+        if (reader_accepts(reader, job.file_name.view(), picture)) return &reader;
     }
     return nullptr;
 }
@@ -173,21 +176,27 @@ private:
             if (first < 0) first = 0;
         }
         const PrintRect& convert_placement = own_resolution_ ? samples_ : *r_.kept;
+        bool stopped = false;
         for (int32_t n = first; n < total; ++n) {
             const int32_t r = reverse_rows ? total - 1 - (n - first) : n;
-            if (stopped_by_esc()) break;
+            if (stopped_by_esc()) {
+                stopped = true;
+                break;
+            }
             if (output_state() != OutputState::intact) break;  // lost: nothing more to send
             std::fill(printer_row.begin(), printer_row.end(), uint8_t{0});
             if (!rows.read(source_row(r), source_row_bytes)) {
                 // The picture's data end here: the rows printed stay, and the
                 // page is ended as after Esc.
-                job_.result = rc_not_found;
+                job_.result = rc_read_error;
                 if (is_postscript(job_.driver)) complete_image(driver, total - n, printer_row, hex_line);
+                stopped = true;
                 break;
             }
             convert_row(source_row_bytes, printer_row, *r_.picture, convert_placement, job_);
             driver.driver_row(job_, printer_row, hex_line);
         }
+        if (!stopped && rows.ended_early()) job_.result = rc_read_error;
         return true;
     }
 
@@ -215,11 +224,12 @@ private:
             const int32_t r = reverse_rows ? total - 1 - n : n;
             if (stopped_by_esc()) return true;
             if (!rows.read(source_row(r), source_row_bytes)) {
-                job_.result = rc_not_found;  // the rows read stay; the rest is blank paper
+                job_.result = rc_read_error;  // the rows read stay; the rest is blank paper
                 break;
             }
             convert_row(source_row_bytes, raster.row(n), *r_.picture, landscape, on_page);
         }
+        if (job_.result != rc_read_error && rows.ended_early()) job_.result = rc_read_error;
 
         const int32_t skip_cols = std::max(0, int32_t{job_.dpi} * job_.left_margin / 100 - sheet.left);
         const int32_t skip_rows = std::max(0, int32_t{job_.dpi} * job_.top_margin / 100 - sheet.top);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
 
+#include "engine/base/dos_files.h"
 #include "engine/core/memory_images.h"
 #include "engine/readers/bmp.h"
 #include "engine/readers/gif.h"
@@ -30,7 +32,99 @@ constexpr std::array<int16_t, reader_count> view_sequence{format_memory, format_
                                                           format_bmp,    format_tga, format_jpeg, format_png};
 static_assert(std::ranges::find(view_sequence, format_none) == view_sequence.end(), "a reader without a place");
 
+// ---- Signatures ----
+
+// A signature: `bytes` at `offset`; `check`, when given, must also accept
+// the first bytes (a sane header behind a short signature).
+struct SignatureRow {
+    Signature format;
+    std::size_t offset;
+    std::string_view bytes;
+    bool (*check)(std::span<const uint8_t> first) = nullptr;
+};
+
+uint32_t little_u32(std::span<const uint8_t> bytes, std::size_t at) {
+    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+           uint32_t{bytes[at + 3]} << 24;
+}
+
+// "BM" followed, at 14, by an information header size a BMP has.
+constexpr std::size_t bmp_header_size_at = 14;
+static_assert(bmp_header_size_at + 4 <= signature_bytes);
+bool sane_bmp(std::span<const uint8_t> first) {
+    switch (little_u32(first, bmp_header_size_at)) {
+        case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+        default: return false;
+    }
+}
+
+// 0x0A, a version PCX has, run-length coding or none, and a pixel size.
+bool sane_pcx(std::span<const uint8_t> first) {
+    const uint8_t version = first[1];
+    const uint8_t bits = first[3];
+    return (version == 0 || (version >= 2 && version <= 5)) && first[2] <= 1 &&
+           (bits == 1 || bits == 2 || bits == 4 || bits == 8);
+}
+
+// An ISO base media file of still pictures: HEIF, HEIC, AVIF.
+bool heif_brand(std::span<const uint8_t> first) {
+    static constexpr std::array<std::string_view, 8> brands{"heic", "heix", "heim", "heis",
+                                                            "avif", "avis", "mif1", "msf1"};
+    const std::string_view brand(reinterpret_cast<const char*>(first.data()) + 8, 4);
+    return std::ranges::find(brands, brand) != brands.end();
+}
+
+using namespace std::string_view_literals;
+constexpr std::array signature_table{
+    SignatureRow{Signature::tiff, 0, "II*\0"sv},
+    SignatureRow{Signature::tiff, 0, "MM\0*"sv},
+    SignatureRow{Signature::jpeg, 0, "\xFF\xD8\xFF"sv},
+    SignatureRow{Signature::png, 0, "\x89PNG\r\n\x1A\n"sv},
+    SignatureRow{Signature::gif, 0, "GIF87a"sv},
+    SignatureRow{Signature::gif, 0, "GIF89a"sv},
+    SignatureRow{Signature::bmp, 0, "BM"sv, sane_bmp},
+    SignatureRow{Signature::pcx, 0, "\x0A"sv, sane_pcx},
+    SignatureRow{Signature::dcx, 0, "\xB1\x68\xDE\x3A"sv},
+    SignatureRow{Signature::webp, 8, "WEBP"sv, [](std::span<const uint8_t> first) {
+                     return std::memcmp(first.data(), "RIFF", 4) == 0;
+                 }},
+    SignatureRow{Signature::heif, 4, "ftyp"sv, heif_brand},
+};
+
+// The readers that have no signature of their own.
+bool reads_without_signature(int16_t format_code) { return format_code == format_tga; }
+
+// The extension a reader adds to a name without one, ".tga" for "TGA".
+std::string default_extension(const Reader& reader) {
+    std::string extension = ".";
+    for (const char* c = reader.extension; *c; ++c) extension += static_cast<char>(*c - 'A' + 'a');
+    return extension;
+}
+
 }  // namespace
+
+Signature signature_of(std::span<const uint8_t> first_bytes) {
+    std::array<uint8_t, signature_bytes> first{};
+    std::copy_n(first_bytes.begin(), std::min(first_bytes.size(), first.size()), first.begin());
+    for (const SignatureRow& row : signature_table) {
+        if (row.offset + row.bytes.size() > first_bytes.size()) continue;
+        if (std::memcmp(first.data() + row.offset, row.bytes.data(), row.bytes.size()) != 0) continue;
+        if (!row.check || row.check(first)) return row.format;
+    }
+    return Signature::none;
+}
+
+bool reader_accepts(const Reader& reader, std::string_view name, ImageHeader& header) {
+    if (reads_without_signature(reader.format_code)) {
+        // The file the reader would open: the name, or the name with its extension.
+        FileHandle file = open_picture(name, default_extension(reader));
+        if (!file) return false;
+        std::array<uint8_t, signature_bytes> first{};
+        const std::size_t got = file_read(first.data(), 1, first.size(), file.get());
+        if (signature_of(std::span(first).first(got)) != Signature::none) return false;
+    }
+    return reader.probe(name, header);
+}
 
 std::span<const Reader> identification_order() { return std::span(readers()).first(reader_count - 1); }
 

@@ -12,6 +12,17 @@ namespace engine {
 // The file readers in the order identification tries them: the identify
 // entries, the view's reader of the named extension, and the print job.
 std::span<const Reader> identification_order();
+
+// The formats a file's first bytes name, each known by its signature; a new
+// format (a reader or not) gets its row in this one table in readers.cpp.
+enum class Signature { none, tiff, jpeg, png, gif, bmp, pcx, dcx, webp, heif };
+Signature signature_of(std::span<const uint8_t> first_bytes);
+// Bytes `signature_of` looks at: up to a BMP's information header size.
+constexpr std::size_t signature_bytes = 18;
+
+// Runs `reader`'s probe, except that a reader without a signature of its own
+// (TGA) never takes a file whose first bytes carry another format's.
+bool reader_accepts(const Reader& reader, std::string_view name, ImageHeader& header);
 // The order the view tries when the extension names no reader or its reader
 // refuses: memory images first, and PCX before TIFF.
 std::span<const Reader* const> view_order();

@@ -51,7 +51,7 @@ int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipel
     if (!short_pipeline) {
         std::string_view extension = extension_of(name);
         for (const Reader& reader : identification_order()) {
-            if (machine::equal_ignoring_case(extension, reader.extension) && reader.probe(name, image))
+            if (machine::equal_ignoring_case(extension, reader.extension) && reader_accepts(reader, name, image))
                 return reader.format_code;
         }
     }
@@ -59,7 +59,7 @@ int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipel
         const int16_t code = reader->format_code;
         if (short_pipeline && !in_short_pipeline(code)) continue;
         if (code == format_memory && !job_reads_memory_image(job)) continue;
-        if (reader->probe(name, image)) return code;
+        if (reader_accepts(*reader, name, image)) return code;
     }
     return 0;
 }
@@ -81,10 +81,18 @@ public:
     }
     RunningReader(const RunningReader&) = delete;
     RunningReader& operator=(const RunningReader&) = delete;
-    int read_line(int16_t row, std::span<uint8_t> line) const { return reader_ ? reader_->read_line(row, line) : 0; }
+    // False, and the picture counts as unread, when the row is not delivered.
+    bool read_line(int16_t row, std::span<uint8_t> line) {
+        const bool delivered = reader_ && reader_->read_line(row, line) != 0;
+        if (!delivered) incomplete_ = true;
+        return delivered;
+    }
+    // Whether a row asked for was not delivered or the data ended early.
+    bool incomplete() const { return incomplete_ || (reader_ && reader_->ended_early && reader_->ended_early()); }
 
 private:
     const Reader* reader_;
+    bool incomplete_ = false;
 };
 
 struct ConversionScope {
@@ -117,9 +125,10 @@ bool open_job(JobContext& job, JobRecords& records) {
     return true;
 }
 
-void draw_picture(JobContext& job, bool short_pipeline) {
+// True when the picture was drawn as far as its data go but not whole (13).
+bool draw_picture(JobContext& job, bool short_pipeline) {
     JobRecords records;
-    if (!open_job(job, records)) return;
+    if (!open_job(job, records)) return false;
     ImageHeader* image = records.image.get();
     ScreenHeader* screen = records.screen.get();
     ViewWindow& window = records.window;
@@ -134,7 +143,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     int16_t format = select_reader_from(job, *image, short_pipeline);
     if (format == 0 && (!job.graphics_only || job.palette_mode == palette_of_picture)) {
         job.result = rc_not_found;
-        return;
+        return false;
     }
 
     if (job.mem_mode == mem_write_image && job.scale_mode == scale_size_to_size) {
@@ -146,12 +155,12 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     if ((bits == 8 && screen->bits_per_pixel == 4) || (bits >= 16 && screen->bits_per_pixel < 16)) job.palette_mode = palette_standard;
     if (format != 0) {
         validate_crop(job, *image);
-        if (job.result != rc_ok && job.verify) return;
+        if (job.result != rc_ok && job.verify) return false;
     }
     JobFont font(job);
-    if (!font.load()) return;
-    if (!prepare_screen(job, *image, *screen)) return;
-    if (job.graphics_only) return;
+    if (!font.load()) return false;
+    if (!prepare_screen(job, *image, *screen)) return false;
+    if (job.graphics_only) return false;
 
     int pitch = screen->width;
     if (job.pan_mode != pan_none) {
@@ -171,7 +180,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     const StartResult start = start_reader(reader, job.file_name.view(), job.tiff_fix != 0);
     if (!start) {
         job.result = start.code();
-        return;
+        return false;
     }
     RunningReader started(reader);
 
@@ -182,7 +191,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     ConversionScope conversion;
     if (!prepare_conversion(job, window, size, *image, *screen)) {
         job.result = rc_memory;
-        return;
+        return false;
     }
     const uint32_t line_bytes = reader->line_size(*image);
     BlockBuffer line = block_buffer(line_bytes);
@@ -191,7 +200,7 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     BlockBuffer work2 = block_buffer(work_size);
     if (!line || !work1 || !work2) {
         job.result = rc_memory;
-        return;
+        return false;
     }
     // A row the reader cannot deliver is drawn from what the buffer holds:
     // start from a blank line, not from whatever the pool handed out.
@@ -199,16 +208,18 @@ void draw_picture(JobContext& job, bool short_pipeline) {
     std::fill(line_span.begin(), line_span.end(), uint8_t{0});
     if (job.mem_mode == mem_write_image && !mem_image_create(job, window, *image, *screen)) {
         job.result = rc_memory;
-        return;
+        return false;
     }
 
     reset_banks_for(job.mode);
     if (job.clear_window) fill_background(asked_window, *image, *screen, work1.get(), pitch, job);
 
     std::span<const int16_t> row_map = conversion_row_map();
+    bool stopped = false;
     for (int16_t row = window.top; row <= window.bottom; ++row) {
         if (esc_pressed()) {
             if (job.verify || (job.mem_mode == mem_write_image && !short_pipeline)) job.result = rc_user_abort;
+            stopped = true;
             break;
         }
         std::size_t index = static_cast<std::size_t>(row - window.top);
@@ -217,19 +228,25 @@ void draw_picture(JobContext& job, bool short_pipeline) {
         ConvertedLine converted = convert_line(line.get(), work1.get(), work2.get(), *image, window, job, *screen);
         output_line(row, window, *image, *screen, converted.pixels, converted.plane_stride, pitch, job);
     }
-    // An image cut short by Esc is of no use, and its name is not returned.
-    if (job.mem_mode == mem_write_image && job.result == rc_user_abort) {
+    // What decoded is drawn, but a picture with rows that could not be read
+    // is no success, in the view as in the print.
+    if (!stopped && started.incomplete()) job.result = rc_read_error;
+    // An image cut short by Esc, or by the picture's end, is of no use, and
+    // its name is not returned.
+    if (job.mem_mode == mem_write_image && (job.result == rc_user_abort || job.result == rc_read_error)) {
         mem_image_release(job.mem_name.view());
         job.mem_name.clear();
     }
     if (job.mem_mode == mem_release_shown) mem_image_release(job.file_name.view());
     if (pointer_was_on) mouse_command(" /on ");
     reset_banks_for(job.mode);
+    return job.result == rc_read_error;
 }
 
 void run_view(JobContext& job, bool short_pipeline) {
-    draw_picture(job, short_pipeline);
-    if (job.pan_mode != pan_none && (job.result == rc_ok || is_correction(job.result))) {
+    const bool drawn = draw_picture(job, short_pipeline);
+    // A damaged picture drawn as far as it goes can still be looked over.
+    if (job.pan_mode != pan_none && (job.result == rc_ok || is_correction(job.result) || drawn)) {
         pan_view(job);
         reset_banks_for(job.mode);
     }

@@ -61,7 +61,7 @@ bool obtain_buffers(BmpContext& bmp) {
     if (bmp.layout.depth == 16 || bmp.layout.depth == 32) {
         bmp.channels = block_new<ColourMasks>();
         if (!bmp.channels) return false;
-        prepare_colour_masks(bmp.layout.masks, *bmp.channels);
+        prepare_colour_masks(bmp.layout.masks, bmp.layout.alpha_mask, *bmp.channels);
     }
     if (is_run_length(bmp.layout)) {
         if (!bmp.input.attach(bmp.file.get(), input_buffer_size)) return false;

@@ -29,7 +29,14 @@ constexpr std::size_t colour_entry_size = 4;  // blue, green, red, reserved
 
 // The information header's compression field; `unknown` stands for a coding
 // the field shares with another one (OS/2 2.x's Huffman coding).
-enum Compression : uint32_t { uncompressed = 0, rle8 = 1, rle4 = 2, bit_fields = 3, unknown = ~uint32_t{0} };
+enum Compression : uint32_t {
+    uncompressed = 0,
+    rle8 = 1,
+    rle4 = 2,
+    bit_fields = 3,
+    alpha_bit_fields = 6,  // four masks: red, green, blue, alpha
+    unknown = ~uint32_t{0},
+};
 
 // Masks of the pixels without compression: 5-5-5 in 16 bits, bytes in 32.
 constexpr std::array<uint32_t, 3> masks_555{0x7C00, 0x03E0, 0x001F};
@@ -45,6 +52,7 @@ struct InformationHeader {
     uint32_t colours_used;
     uint32_t size = information_header_size;
     std::optional<std::array<uint32_t, 3>> masks;  // inside the header
+    uint32_t alpha_mask = 0;                       // inside the header (56 bytes and more)
 };
 
 template <std::size_t N>
@@ -110,6 +118,7 @@ std::optional<InformationHeader> read_long_header(std::span<const uint8_t> bytes
         std::array<uint32_t, 3> masks{};
         for (uint32_t& mask : masks) mask = source.read<uint32_t>().value_or(0);
         info->masks = masks;
+        if (header_size >= header_with_alpha_mask_size) info->alpha_mask = source.read<uint32_t>().value_or(0);
     }
     return info;
 }
@@ -155,21 +164,30 @@ bool deliverable_depth(int32_t depth) {
     return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
 }
 
+bool uses_masks(uint32_t compression) { return compression == bit_fields || compression == alpha_bit_fields; }
+
 BmpCoding coding_of(uint32_t compression, int32_t depth) {
     bool masked = depth == 16 || depth == 32;
-    if (compression == uncompressed || (compression == bit_fields && masked)) return BmpCoding::plain;
+    if (compression == uncompressed || (uses_masks(compression) && masked)) return BmpCoding::plain;
     if (compression == rle8 && depth == 8) return BmpCoding::run_length8;
     if (compression == rle4 && depth == 4) return BmpCoding::run_length4;
     return BmpCoding::unreadable;
 }
 
-// The three masks that follow the information header of a bit-field bitmap.
-std::optional<std::array<uint32_t, 3>> read_masks(uint16_t file) {
-    std::array<uint8_t, 12> bytes{};
-    if (!read_exactly(file, bytes)) return std::nullopt;
+// The masks that follow a 40-byte information header: red, green and blue,
+// and alpha after them for compression 6.
+struct FollowingMasks {
+    std::array<uint32_t, 3> colours{};
+    uint32_t alpha = 0;
+};
+std::optional<FollowingMasks> read_masks(uint16_t file, bool with_alpha) {
+    std::array<uint8_t, 16> bytes{};
+    const std::size_t wanted = with_alpha ? 16 : 12;
+    if (file_read(bytes.data(), 1, wanted, file) != wanted) return std::nullopt;
     ByteSource source(bytes);
-    std::array<uint32_t, 3> masks{};
-    for (uint32_t& mask : masks) mask = source.read<uint32_t>().value_or(0);
+    FollowingMasks masks;
+    for (uint32_t& mask : masks.colours) mask = source.read<uint32_t>().value_or(0);
+    if (with_alpha) masks.alpha = source.read<uint32_t>().value_or(0);
     return masks;
 }
 
@@ -221,6 +239,7 @@ std::optional<BmpPicture> read_bmp_headers(uint16_t file) {
     layout.top_down = info->height < 0;
     layout.depth = static_cast<int16_t>(info->depth);
     layout.coding = coding_of(info->compression, info->depth);
+    if (layout.coding == BmpCoding::unreadable) return std::nullopt;
     layout.data_offset = *data_offset;
     layout.pixel_bytes = (uint32_t(info->width) * uint32_t(info->depth) + 7) / 8;
     layout.row_length = (layout.pixel_bytes + 3) & ~uint32_t{3};
@@ -229,10 +248,16 @@ std::optional<BmpPicture> read_bmp_headers(uint16_t file) {
     layout.source_width = resolution_given ? static_cast<int16_t>(info->x_pixels_per_metre) : layout.width;
     layout.source_height = resolution_given ? static_cast<int16_t>(info->y_pixels_per_metre) : layout.height;
 
-    if (info->compression == bit_fields && layout.coding == BmpCoding::plain) {
-        auto masks = info->masks ? info->masks : read_masks(file);
-        if (!masks) return std::nullopt;
-        layout.masks = *masks;
+    if (uses_masks(info->compression) && layout.coding == BmpCoding::plain) {
+        if (info->masks) {
+            layout.masks = *info->masks;
+            layout.alpha_mask = info->alpha_mask;
+        } else {
+            auto masks = read_masks(file, info->compression == alpha_bit_fields);
+            if (!masks) return std::nullopt;
+            layout.masks = masks->colours;
+            layout.alpha_mask = masks->alpha;
+        }
     }
     if (info->depth <= 8) {
         const bool core = info->size == os2_core_header_size;

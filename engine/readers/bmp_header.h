@@ -13,7 +13,7 @@ enum class BmpCoding : uint8_t {
     plain,        // rows as stored (16 and 32 bits through the colour masks)
     run_length8,  // compression 1 on 8-bit bitmaps
     run_length4,  // compression 2 on 4-bit bitmaps
-    unreadable,   // any other compression: the rows are not delivered
+    unreadable,   // any other compression (OS/2 Huffman, RLE24, JPEG, PNG): refused
 };
 
 struct BmpLayout {
@@ -26,6 +26,7 @@ struct BmpLayout {
     uint32_t pixel_bytes;  // of one stored row
     uint32_t row_length;   // with the fill bytes, a multiple of 4
     std::array<uint32_t, 3> masks;  // red, green, blue of 16- and 32-bit pixels
+    uint32_t alpha_mask;            // 0: none; else laid over white
     int16_t source_width;
     int16_t source_height;
 };
@@ -39,8 +40,8 @@ struct BmpPicture {
 // (its start). Nothing when the file is not a BMP the reader takes: a short
 // or foreign header, an information header of another size than 12 (OS/2
 // 1.x), 40, 52, 56, 64 (OS/2 2.x), 108 or 124 bytes, an empty or
-// oversized picture, a depth other than 1, 4, 8, 16, 24 and 32, a short
-// colour table or short colour masks.
+// oversized picture, a depth other than 1, 4, 8, 16, 24 and 32, a coding
+// whose rows are not decoded, a short colour table or short colour masks.
 std::optional<BmpPicture> read_bmp_headers(uint16_t file);
 
 // Fills the image header from the picture.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/reader.h"
+#include "engine/readers/colour_mixing.h"
 #include "engine/readers/packed_pixels.h"
 
 namespace engine {
@@ -53,14 +54,24 @@ void reverse_triples(const uint8_t* stored, int32_t width, uint8_t* line) {
     }
 }
 
+uint8_t channel_value(const ColourChannel& channel, uint32_t pixel) {
+    const uint32_t value = (pixel & channel.mask) >> channel.shift;
+    if (channel.top == 0) return channel.widen[value];
+    return static_cast<uint8_t>((uint64_t{value} * 255 + channel.top / 2) / channel.top);
+}
+
+constexpr std::size_t alpha_channel = 3;
+
 template <int BytesPerPixel>
 void widen_masked(const uint8_t* stored, int32_t width, const ColourMasks& channels, uint8_t* line) {
+    const bool alpha = channels[alpha_channel].mask != 0;
     for (int32_t x = 0; x < width; ++x, stored += BytesPerPixel, line += 3) {
         uint32_t pixel = 0;
         for (int i = 0; i < BytesPerPixel; ++i) pixel |= uint32_t(stored[i]) << (8 * i);
-        for (int c = 0; c < 3; ++c) {
-            const ColourChannel& channel = channels[c];
-            line[c] = channel.widen[((pixel & channel.mask) >> channel.shift) >> channel.drop];
+        const unsigned opacity = alpha ? channel_value(channels[alpha_channel], pixel) : 255;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const unsigned colour = channel_value(channels[c], pixel);
+            line[c] = laid_over(colour, opacity);
         }
     }
 }
@@ -74,16 +85,19 @@ uint8_t repeat_bits(uint32_t value, int bits) {
 
 }  // namespace
 
-void prepare_colour_masks(const std::array<uint32_t, 3>& masks, ColourMasks& channels) {
-    for (std::size_t c = 0; c < 3; ++c) {
+void prepare_colour_masks(const std::array<uint32_t, 3>& masks, uint32_t alpha_mask, ColourMasks& channels) {
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const uint32_t mask = c < masks.size() ? masks[c] : alpha_mask;
         ColourChannel& channel = channels[c];
-        channel = ColourChannel{masks[c], 0, 0, {}};
-        if (masks[c] == 0) continue;
-        channel.shift = static_cast<uint8_t>(std::countr_zero(masks[c]));
-        int bits = std::bit_width(masks[c] >> channel.shift);
-        int kept = bits > 8 ? 8 : bits;
-        channel.drop = static_cast<uint8_t>(bits - kept);
-        for (uint32_t value = 0; value < (1u << kept); ++value) channel.widen[value] = repeat_bits(value, kept);
+        channel = ColourChannel{mask, 0, 0, {}};
+        if (mask == 0) continue;
+        channel.shift = static_cast<uint8_t>(std::countr_zero(mask));
+        const int bits = std::bit_width(mask >> channel.shift);
+        if (bits > 8) {
+            channel.top = bits >= 32 ? ~uint32_t{0} : (uint32_t{1} << bits) - 1;
+            continue;
+        }
+        for (uint32_t value = 0; value < (1u << bits); ++value) channel.widen[value] = repeat_bits(value, bits);
     }
 }
 

@@ -8,17 +8,19 @@
 
 namespace engine {
 
-// One colour of a 16- or 32-bit pixel: its bits, and their value widened to
-// 0 to 255 by repeating the bits (5-bit 31 gives 255).
+// One channel of a 16- or 32-bit pixel: its bits, and their value on the 0
+// to 255 scale: up to 8 bits by repeating the bits (5-bit 31 gives 255),
+// wider ones rounded, (v x 255 + top / 2) / top.
 struct ColourChannel {
     uint32_t mask;
     uint8_t shift;  // to the mask's lowest bit
-    uint8_t drop;   // low bits beyond the eight kept
+    uint32_t top;   // the largest value of more than 8 bits; 0 for 8 or fewer
     std::array<uint8_t, 256> widen;
 };
-using ColourMasks = std::array<ColourChannel, 3>;  // red, green, blue
+// Red, green, blue and alpha (mask 0: none).
+using ColourMasks = std::array<ColourChannel, 4>;
 
-void prepare_colour_masks(const std::array<uint32_t, 3>& masks, ColourMasks& channels);
+void prepare_colour_masks(const std::array<uint32_t, 3>& masks, uint32_t alpha_mask, ColourMasks& channels);
 
 // Bytes that deliver_bmp_row writes.
 uint32_t bmp_line_bytes(const BmpLayout& layout);

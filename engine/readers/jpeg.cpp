@@ -11,9 +11,11 @@
 
 #include "engine/base/blocks.h"
 #include "engine/base/dos_files.h"
+#include "engine/readers/colour_mixing.h"
 #include "engine/readers/exif_orientation.h"
 #include "engine/readers/gif_row_store.h"
 #include "engine/readers/jpeg_library.h"
+#include "machine/machine.h"
 
 namespace engine {
 namespace {
@@ -113,12 +115,14 @@ struct JpegState {
     bool band_ok = false;
     int32_t last_row = -1;
     bool last_ok = false;
+    // A progressive picture whose data break off in a scan is shown from the
+    // scans before it: the last of them (0: every scan there is).
+    int last_scan = 0;
 };
 JpegState& state = engine_part<JpegState>();
 
-uint8_t ink_to_light(unsigned ink_free, unsigned black_free) {
-    return static_cast<uint8_t>((ink_free * black_free + 127) / 255);
-}
+// What the library may take: PIXMATE_DECODER_MB.
+long library_memory() { return static_cast<long>(machine::pc().decoder_memory_bytes()); }
 
 // One pixel as the library gives it to one delivered pixel.
 void deliver_pixel(const uint8_t* in, uint8_t* out) {
@@ -129,7 +133,7 @@ void deliver_pixel(const uint8_t* in, uint8_t* out) {
             const bool inverted = state.picture.inverted_cmyk;
             auto free_of = [inverted](uint8_t v) { return inverted ? unsigned{v} : 255u - v; };
             const unsigned black = free_of(in[3]);
-            for (int c = 0; c < 3; ++c) out[c] = ink_to_light(free_of(in[c]), black);
+            for (int c = 0; c < 3; ++c) out[c] = light_through(free_of(in[c]), black);
             break;
         }
     }
@@ -145,15 +149,34 @@ void deliver_row(const uint8_t* decoded, uint8_t* line, bool mirrored) {
     }
 }
 
-bool begin_pass() {
+// Reads the file afresh up to the first row (of a progressive picture, its
+// scans up to `last_scan` first).
+bool open_pass(int last_scan) {
     jpeg_session_close(state.session);
     state.next_stored_row = 0;
     state.pass_started = false;
     if (!file_seek(state.file.get(), 0, 0)) return false;
-    if (!jpeg_session_open(state.session, state.file.get(), state.input.get(), input_buffer_size)) return false;
-    if (!jpeg_session_begin(state.session, state.denominator, state.picture.output)) return false;
+    if (!jpeg_session_open(state.session, state.file.get(), state.input.get(), input_buffer_size, library_memory()))
+        return false;
+    if (!jpeg_session_begin(state.session, state.denominator, state.picture.output, last_scan)) return false;
     state.pass_started = true;
     return state.session.info.output_width == state.width && state.session.info.output_height == state.height;
+}
+
+bool begin_pass() {
+    if (state.pass_started && jpeg_session_rewind(state.session)) {
+        state.next_stored_row = 0;
+        return true;
+    }
+    const bool opened = open_pass(state.last_scan);
+    // A scan cut short: the rows come from the whole scans before it.
+    const int complete = jpeg_session_complete_scans(state.session);
+    if (state.last_scan == 0 && state.session.lost_scan != 0 && complete > 0 &&
+        jpeg_session_progressive(state.session)) {
+        state.last_scan = complete;
+        return open_pass(complete);
+    }
+    return opened;
 }
 
 bool decode_next_row() {
@@ -173,7 +196,7 @@ bool probe(std::string_view name, ImageHeader& header) {
     JpegSession& session = state.session;  // not in use between jobs
     if (state.file) return false;
     SessionScope scope{session};
-    if (!jpeg_session_open(session, file.get(), input.get(), input_buffer_size)) return false;
+    if (!jpeg_session_open(session, file.get(), input.get(), input_buffer_size, library_memory())) return false;
     std::optional<StoredPicture> picture = describe(session);
     if (!picture) return false;
     header.width = static_cast<int16_t>(picture->shown_width(1));
@@ -218,6 +241,7 @@ void finish() {
     state.pass_started = false;
     state.band_capacity = state.band_first = state.band_rows = 0;
     state.last_row = -1;
+    state.last_scan = 0;
 }
 
 StartResult start(std::string_view name, const ReaderOptions&) {
@@ -228,7 +252,8 @@ StartResult start(std::string_view name, const ReaderOptions&) {
     if (!state.file) return false;
     state.input = block_buffer(input_buffer_size);
     if (!state.input) return false;
-    if (!jpeg_session_open(state.session, state.file.get(), state.input.get(), input_buffer_size)) return false;
+    if (!jpeg_session_open(state.session, state.file.get(), state.input.get(), input_buffer_size, library_memory()))
+        return false;
     std::optional<StoredPicture> picture = describe(state.session);
     if (!picture) return false;
     state.picture = *picture;
@@ -242,9 +267,11 @@ StartResult start(std::string_view name, const ReaderOptions&) {
     state.decoded = block_buffer(decoded_bytes);
     if (!state.decoded) return false;
     // Broken data leaves the rows failing; only a picture too large for the
-    // library's memory cannot start.
+    // library's memory (PIXMATE_DECODER_MB) cannot start.
     return begin_pass() || !state.session.out_of_memory;
 }
+
+bool ended_early() { return state.session.ended_early; }
 
 // Gathers the shown rows from `first` on in one pass over the stored rows.
 bool fill_band(uint32_t first) {
@@ -330,7 +357,7 @@ uint32_t line_size(const ImageHeader& header) {
 }  // namespace
 
 const Reader& jpeg_reader() {
-    static const Reader reader{format_jpeg, "JPG", probe, start, read_line, line_size, finish, reduce};
+    static const Reader reader{format_jpeg, "JPG", probe, start, read_line, line_size, finish, reduce, ended_early};
     return reader;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/readers/jpeg_library.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <jerror.h>
@@ -9,9 +10,6 @@
 namespace engine {
 namespace {
 
-// The library keeps a progressive picture whole; past this it refuses
-// rather than take all the memory there is.
-constexpr long largest_library_memory = 96L * 1024 * 1024;
 // Crafted progressive files can hold endless scans of nothing.
 constexpr int most_scans = 500;
 
@@ -34,9 +32,14 @@ void emit_message(j_common_ptr info, int level) {
         case JWRN_JPEG_EOF:
         case JWRN_HIT_MARKER:
         case JWRN_HUFF_BAD_CODE:
-        case JWRN_MUST_RESYNC:
-            session_of(info).damaged = true;
+        case JWRN_MUST_RESYNC: {
+            JpegSession& session = session_of(info);
+            session.damaged = true;
+            auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+            if (session.lost_scan == 0 && decompress->is_decompressor)
+                session.lost_scan = std::max(decompress->input_scan_number, 1);
             break;
+        }
         default:
             break;
     }
@@ -86,7 +89,8 @@ void term_source(j_decompress_ptr) {}
 
 }  // namespace
 
-bool jpeg_session_open(JpegSession& session, uint16_t file, uint8_t* buffer, uint32_t buffer_size) {
+bool jpeg_session_open(JpegSession& session, uint16_t file, uint8_t* buffer, uint32_t buffer_size,
+                       long memory_limit) {
     std::memset(&session, 0, sizeof session);
     session.info.err = jpeg_std_error(&session.errors);
     session.errors.error_exit = error_exit;
@@ -99,7 +103,7 @@ bool jpeg_session_open(JpegSession& session, uint16_t file, uint8_t* buffer, uin
     }
     jpeg_create_decompress(&session.info);
     session.created = true;
-    session.info.mem->max_memory_to_use = largest_library_memory;
+    session.info.mem->max_memory_to_use = memory_limit;
     session.progress.progress_monitor = limit_scans;
     session.info.progress = &session.progress;
 
@@ -118,7 +122,11 @@ bool jpeg_session_open(JpegSession& session, uint16_t file, uint8_t* buffer, uin
     return jpeg_read_header(&session.info, TRUE) == JPEG_HEADER_OK;
 }
 
-bool jpeg_session_begin(JpegSession& session, int scale_denominator, JpegOutput output) {
+bool jpeg_session_progressive(JpegSession& session) {
+    return session.created && !session.failed && jpeg_has_multiple_scans(&session.info);
+}
+
+bool jpeg_session_begin(JpegSession& session, int scale_denominator, JpegOutput output, int last_scan) {
     if (!session.created || session.failed) return false;
     if (setjmp(session.exit_point)) {
         session.failed = true;
@@ -130,7 +138,46 @@ bool jpeg_session_begin(JpegSession& session, int scale_denominator, JpegOutput 
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = TRUE;
     info.out_color_space = output == JpegOutput::grey ? JCS_GRAYSCALE : output == JpegOutput::rgb ? JCS_RGB : JCS_CMYK;
-    return jpeg_start_decompress(&info) != 0;
+    if (!jpeg_has_multiple_scans(&info)) return jpeg_start_decompress(&info) != 0;
+    if (setjmp(session.exit_point)) {
+        // A scan the library cannot read: the ones before it may still be shown.
+        session.failed = true;
+        if (session.lost_scan == 0 && !session.out_of_memory) session.lost_scan = info.input_scan_number;
+        return false;
+    }
+
+    // Buffered-image mode: the scans go into the coefficients first, and
+    // reading stops after scan `last_scan`, so that no later scan, not even
+    // its start, changes what the rows show.
+    info.buffered_image = TRUE;
+    if (!jpeg_start_decompress(&info)) return false;
+    for (;;) {
+        const int status = jpeg_consume_input(&info);
+        if (status == JPEG_REACHED_EOI || status == JPEG_SUSPENDED) break;
+        if (last_scan != 0 && status == JPEG_SCAN_COMPLETED && info.input_scan_number == last_scan) break;
+        if (info.input_scan_number > most_scans) return false;
+    }
+    session.ended_early = session.damaged || (last_scan != 0 && !jpeg_input_complete(&info));
+    // The rows come from the coefficients as they are: no more input.
+    session.damaged = false;
+    return jpeg_start_output(&info, info.input_scan_number) != 0;
+}
+
+int jpeg_session_complete_scans(const JpegSession& session) {
+    if (session.lost_scan != 0) return session.lost_scan - 1;
+    return session.created ? session.info.input_scan_number : 0;
+}
+
+bool jpeg_session_rewind(JpegSession& session) {
+    jpeg_decompress_struct& info = session.info;
+    // Finishing an output pass before the input's end would read on.
+    if (!session.created || session.failed || !info.buffered_image || !jpeg_input_complete(&info)) return false;
+    if (setjmp(session.exit_point)) {
+        session.failed = true;
+        return false;
+    }
+    jpeg_finish_output(&info);
+    return jpeg_start_output(&info, info.input_scan_number) != 0;
 }
 
 bool jpeg_session_row(JpegSession& session, uint8_t* row) {

@@ -10,6 +10,7 @@
 
 #include "engine/base/blocks.h"
 #include "engine/base/dos_files.h"
+#include "engine/readers/colour_mixing.h"
 #include "engine/readers/gif_row_store.h"
 #include "engine/readers/png_library.h"
 
@@ -64,10 +65,6 @@ RowKind kind_of(const PngFacts& facts) {
 
 bool is_grey(RowKind kind) { return kind == RowKind::grey || kind == RowKind::grey_alpha; }
 
-uint8_t compose(unsigned colour, unsigned alpha, unsigned background) {
-    return static_cast<uint8_t>((colour * alpha + background * (255 - alpha) + 127) / 255);
-}
-
 // A sample of the file's depth on the 0 to 255 scale.
 uint8_t to_eight_bits(unsigned value, int bit_depth) {
     if (bit_depth == 16) return static_cast<uint8_t>((value * 255 + 32895) >> 16);
@@ -107,9 +104,9 @@ void fill_palette(const PngSession& session, const PngFacts& facts, const Backgr
     for (int i = 0; i < entries && i < 256; ++i) {
         const unsigned alpha = i < alpha_count && alphas ? alphas[i] : 255;
         uint8_t* entry = &header.palette[static_cast<std::size_t>(i) * 3];
-        entry[0] = compose(palette[i].red, alpha, background.red);
-        entry[1] = compose(palette[i].green, alpha, background.green);
-        entry[2] = compose(palette[i].blue, alpha, background.blue);
+        entry[0] = laid_over(palette[i].red, alpha, background.red);
+        entry[1] = laid_over(palette[i].green, alpha, background.green);
+        entry[2] = laid_over(palette[i].blue, alpha, background.blue);
     }
 }
 
@@ -189,15 +186,15 @@ void deliver(const uint8_t* decoded, uint8_t* line) {
         case RowKind::grey: std::memcpy(line, decoded, width); break;
         case RowKind::rgb: std::memcpy(line, decoded, std::size_t{width} * 3); break;
         case RowKind::grey_alpha:
-            for (uint32_t x = 0; x < width; ++x) line[x] = compose(decoded[2 * x], decoded[2 * x + 1], b.red);
+            for (uint32_t x = 0; x < width; ++x) line[x] = laid_over(decoded[2 * x], decoded[2 * x + 1], b.red);
             break;
         case RowKind::rgb_alpha:
             for (uint32_t x = 0; x < width; ++x) {
                 const uint8_t* in = decoded + std::size_t{x} * 4;
                 uint8_t* out = line + std::size_t{x} * 3;
-                out[0] = compose(in[0], in[3], b.red);
-                out[1] = compose(in[1], in[3], b.green);
-                out[2] = compose(in[2], in[3], b.blue);
+                out[0] = laid_over(in[0], in[3], b.red);
+                out[1] = laid_over(in[1], in[3], b.green);
+                out[2] = laid_over(in[2], in[3], b.blue);
             }
             break;
     }

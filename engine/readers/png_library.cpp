@@ -13,6 +13,9 @@ constexpr png_alloc_size_t largest_chunk = 8 * 1024 * 1024;
 // so a chunk that claims hundreds of megabytes costs nothing.
 constexpr png_byte unused_chunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0tIME\0hIST\0pHYs\0sCAL\0pCAL\0oFFs\0sTER";
 constexpr int unused_chunk_count = static_cast<int>(sizeof unused_chunks / 5);
+// The picture data are read in pieces this small, so that a file cut short
+// loses no more than this of them: every row they hold is still shown.
+constexpr std::size_t picture_data_piece = 1024;
 
 [[noreturn]] void error_exit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
@@ -41,6 +44,7 @@ bool png_session_open(PngSession& session, uint16_t file, PngFacts& facts) {
     png_set_user_limits(session.png, largest_side, largest_side);
     png_set_chunk_malloc_max(session.png, largest_chunk);
     png_set_keep_unknown_chunks(session.png, PNG_HANDLE_CHUNK_NEVER, unused_chunks, unused_chunk_count);
+    png_set_compression_buffer_size(session.png, picture_data_piece);
     png_read_info(session.png, session.info);
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, colour_type = 0, interlace = 0;

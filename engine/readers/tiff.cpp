@@ -7,6 +7,7 @@
 #include "engine/base/dos_files.h"
 #include "engine/base/engine_state.h"
 #include "engine/readers/ccitt.h"
+#include "engine/readers/colour_mixing.h"
 #include "engine/readers/packed_pixels.h"
 #include "engine/readers/screen_sizes.h"
 #include "engine/readers/tiff_directory.h"
@@ -103,9 +104,13 @@ bool load_colour_map(const TiffFile& file, const TiffValues& map, ImageHeader& h
     return true;
 }
 
-// 16-bit samples are shown and printed as 8.
+// The depth of the rows as delivered: 16-bit samples as 8, colours (with
+// alpha laid over white, inks turned to light) as red, green, blue, a grey
+// with alpha as a grey.
 uint32_t delivered_depth(const TiffDirectory& directory) {
-    return directory.first_bits == wide_sample_bits ? directory.depth / 2 : directory.depth;
+    if (colour_samples(directory) > 1) return 24;
+    if (sample_count(directory) > 1) return 8;
+    return directory.first_bits == wide_sample_bits ? 8 : directory.first_bits;
 }
 
 bool fill_header(const TiffFile& file, const TiffDirectory& directory, ImageHeader& header) {
@@ -394,44 +399,67 @@ void write_planes(const uint8_t* packed, int32_t width, uint8_t flip, uint8_t* l
     }
 }
 
+// A colour with its alpha laid over white paper.
+uint8_t over_white(uint8_t colour, uint8_t alpha, uint16_t kind) {
+    switch (kind) {
+        case extra_associated_alpha: return static_cast<uint8_t>(std::min(255, colour + 255 - alpha));
+        case extra_unassociated_alpha: return laid_over(colour, alpha);
+        default: return colour;  // an extra sample of no known meaning is left out
+    }
+}
+
+// Rows of several 8-bit samples a pixel (16-bit ones already narrowed).
+bool convert_samples(std::span<uint8_t> line, const uint8_t* decoded, uint8_t flip) {
+    const TiffDirectory& directory = state.directory;
+    const std::size_t width = directory.width;
+    const uint32_t samples = sample_count(directory);
+    const uint16_t extra = directory.extra_sample;
+    if (directory.photometric == tiff_rgb || directory.photometric == tiff_separated) {
+        if (line.size() < 3 * width) return false;
+        for (std::size_t x = 0; x < width; ++x) {
+            const uint8_t* in = decoded + x * samples;
+            uint8_t* out = line.data() + 3 * x;
+            for (std::size_t c = 0; c < 3; ++c)
+                out[c] = directory.photometric == tiff_separated ? light_through(255u - in[c], 255u - in[3])
+                         : samples > 3                           ? over_white(in[c], in[3], extra)
+                                                                 : in[c];
+        }
+        return true;
+    }
+    if (line.size() < width) return false;
+    for (std::size_t x = 0; x < width; ++x)
+        line[x] = over_white(static_cast<uint8_t>(decoded[2 * x] ^ flip), decoded[2 * x + 1], extra);
+    return true;
+}
+
 // Converts the decoded row into `line` when a line format holds it and the
 // line is long enough.
 bool convert_row(std::span<uint8_t> line) {
     const TiffDirectory& directory = state.directory;
     const int32_t width = static_cast<int32_t>(directory.width);
-    const uint32_t depth = delivered_depth(directory);
-    const uint32_t first_bits = directory.first_bits == wide_sample_bits ? 8 : directory.first_bits;
+    const uint32_t bits = directory.first_bits == wide_sample_bits ? 8 : directory.first_bits;
     const uint8_t* decoded = state.decoded.get();
-    const bool single_sample = first_bits == depth;
-    const bool grey = directory.photometric == white_is_zero || directory.photometric == black_is_zero;
+    const bool indexed = directory.photometric == white_is_zero || directory.photometric == black_is_zero ||
+                         directory.photometric == tiff_palette;
     // White-is-zero values are turned round: v becomes the largest value - v.
-    const uint8_t flip =
-        directory.photometric == white_is_zero && depth <= 8 ? static_cast<uint8_t>((1u << depth) - 1) : 0;
+    const uint8_t flip = directory.photometric == white_is_zero ? static_cast<uint8_t>((1u << bits) - 1) : 0;
+    if (sample_count(directory) > 1) return convert_samples(line, decoded, flip);
     const std::size_t pixels = static_cast<std::size_t>(width);
-    if (depth == 4 && single_sample) {
+    if (!indexed) return false;
+    if (bits == 4) {
         if (line.size() < four_plane_bytes(bit_plane_bytes(width))) return false;
         write_planes(decoded, width, flip, line.data());
         return true;
     }
-    if (grey && single_sample && (depth == 1 || depth == 2)) {
-        if (line.size() < pixels) return false;
-        unpack_pixels(decoded, width, static_cast<int>(depth), line.data());
+    if (line.size() < pixels) return false;
+    if (bits == 1 || bits == 2) {
+        unpack_pixels(decoded, width, static_cast<int>(bits), line.data());
         if (flip)
             for (int32_t x = 0; x < width; ++x) line[x] ^= flip;
         return true;
     }
-    if ((grey || directory.photometric == tiff_palette) && single_sample && depth == 8) {
-        if (line.size() < pixels) return false;
-        for (int32_t x = 0; x < width; ++x) line[x] = decoded[x] ^ flip;
-        return true;
-    }
-    if (directory.photometric == tiff_rgb && depth == 24 && first_bits == 8) {
-        if (line.size() < 3 * pixels) return false;
-        std::memcpy(line.data(), decoded, 3 * pixels);
-        return true;
-    }
-    // No line format of ours holds these rows.
-    return false;
+    for (int32_t x = 0; x < width; ++x) line[x] = decoded[x] ^ flip;
+    return true;
 }
 
 int read_line(int16_t row, std::span<uint8_t> line) {
@@ -450,14 +478,12 @@ int read_line(int16_t row, std::span<uint8_t> line) {
     return state.last_row_ok && converted;
 }
 
-// The line of the header's depth. Rows of 15, 16 and 32 bits are not
-// delivered (no line format of ours holds them), but their line is sized as
-// red, green, blue; other depths have none.
+// The line of the header's depth (the probe takes no other).
 uint32_t line_size(const ImageHeader& header) {
     switch (header.bits_per_pixel) {
         case 1: case 2: case 8: return indexed_line_size(header);
         case 4: return planar_line_size(header);
-        case 15: case 16: case 24: case 32: return rgb_line_size(header);
+        case 24: return rgb_line_size(header);
         default: return 0;
     }
 }

@@ -39,6 +39,8 @@ enum Tag : uint16_t {
     tag_response_curves = 301,
     tag_predictor = 317,
     tag_colour_map = 320,
+    tag_ink_set = 332,
+    tag_extra_samples = 338,
     // Tiled pictures are not read: any of these refuses the file.
     tag_tile_width = 322,
     tag_tile_length = 323,
@@ -90,6 +92,7 @@ bool read_bits_per_sample(const TiffFile& file, const TiffValues& values, TiffDi
         depth += *bits;
     }
     directory.depth = depth;
+    directory.bits_values = values.count;
     return true;
 }
 
@@ -160,6 +163,12 @@ bool take_entry(const TiffFile& file, const Entry& entry, TiffDirectory& directo
         case tag_colour_map: directory.colour_map = values; return values.count <= largest_colour_table;
         case tag_predictor:
             if (auto value = first()) directory.predictor = static_cast<uint16_t>(*value);
+            return true;
+        case tag_ink_set:
+            if (auto value = first()) directory.ink_set = static_cast<uint16_t>(*value);
+            return true;
+        case tag_extra_samples:
+            if (auto value = first()) directory.extra_sample = static_cast<uint16_t>(*value);
             return true;
         case tag_tile_width:
         case tag_tile_length:
@@ -264,8 +273,33 @@ bool readable_planes(const TiffDirectory& directory) {
            directory.strip_offsets.count >= uint64_t{strips_per_plane(directory)} * samples;
 }
 
+// The sample layouts whose rows a line format holds: grey and palette of 1,
+// 2, 4 or 8 bits (grey also 16), grey with one extra sample, RGB with or
+// without one, and CMYK inks, each of 8 or 16 bits a sample. Others are
+// refused rather than shown blank.
+bool readable_samples(const TiffDirectory& directory) {
+    const uint32_t bits = directory.first_bits;
+    const uint32_t samples = sample_count(directory);
+    if (directory.depth != bits * samples) return false;  // samples of mixed sizes
+    const bool wide = bits == 8 || bits == 16;
+    const uint32_t colours = colour_samples(directory);
+    switch (directory.photometric) {
+        case white_is_zero:
+        case black_is_zero:
+            if (samples == 1) return bits == 1 || bits == 2 || bits == 4 || wide;
+            return samples == 2 && wide;
+        case tiff_palette: return samples == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8);
+        case tiff_rgb: return (samples == colours || samples == colours + 1) && wide;
+        case tiff_separated: return directory.ink_set == tiff_cmyk_inks && samples == colours && wide;
+        default: return false;
+    }
+}
+
 // The defaults that depend on other tags, and what no reader of ours takes.
 bool settle(TiffDirectory& directory) {
+    // One bits-per-sample value stands for every sample.
+    if (directory.bits_values <= 1 && directory.samples_per_pixel > 1)
+        directory.depth = uint32_t{directory.first_bits} * directory.samples_per_pixel;
     constexpr uint32_t largest_side = std::numeric_limits<int16_t>::max();
     if (directory.height == 0) {
         // A facsimile page without its length: eleven inches.
@@ -280,7 +314,7 @@ bool settle(TiffDirectory& directory) {
     if (rows_per_strip <= 0 || directory.rows_per_strip > directory.height) directory.rows_per_strip = directory.height;
     if (directory.photometric == tiff_palette && directory.colour_map.count == 0 && !directory.response_curves)
         return false;
-    if (!readable_prediction(directory)) return false;
+    if (!readable_prediction(directory) || !readable_samples(directory)) return false;
     return separate_planes(directory) ? readable_planes(directory) : true;
 }
 

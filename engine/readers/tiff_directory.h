@@ -64,7 +64,17 @@ enum TiffT4Option : uint32_t { t4_two_dimensional = 1, t4_uncompressed_mode = 2 
 enum TiffPredictor : uint16_t { tiff_no_prediction = 1, tiff_horizontal_differencing = 2 };
 enum TiffPlanarConfiguration : uint16_t { tiff_chunky = 1, tiff_separate_planes = 2 };
 
-enum TiffPhotometric : uint16_t { white_is_zero = 0, black_is_zero = 1, tiff_rgb = 2, tiff_palette = 3 };
+enum TiffPhotometric : uint16_t {
+    white_is_zero = 0,
+    black_is_zero = 1,
+    tiff_rgb = 2,
+    tiff_palette = 3,
+    tiff_separated = 5,  // inks: cyan, magenta, yellow, black with InkSet 1
+};
+
+// What an extra sample after the colours is.
+enum TiffExtraSample : uint16_t { extra_unspecified = 0, extra_associated_alpha = 1, extra_unassociated_alpha = 2 };
+constexpr uint16_t tiff_cmyk_inks = 1;
 
 // What the reader takes from the first directory, defaults applied.
 struct TiffDirectory {
@@ -76,6 +86,9 @@ struct TiffDirectory {
     uint16_t photometric = black_is_zero;
     uint16_t fill_order = tiff_no_fill_order;
     uint16_t samples_per_pixel = 1;
+    uint32_t bits_values = 0;  // values of the bits-per-sample tag
+    uint16_t extra_sample = extra_unspecified;  // the first extra sample's kind
+    uint16_t ink_set = tiff_cmyk_inks;
     uint32_t rows_per_strip = 0;
     TiffValues strip_offsets;
     TiffValues strip_byte_counts;  // absent: one strip of unlimited length
@@ -88,6 +101,19 @@ struct TiffDirectory {
     TiffValues colour_map;  // absent: none
     int16_t directory_count = 0;
 };
+
+// Samples a pixel: the colours, then any extra ones (alpha).
+inline uint32_t sample_count(const TiffDirectory& directory) {
+    return directory.first_bits == 0 ? 0 : directory.depth / directory.first_bits;
+}
+// Samples of colour alone: 1 grey or palette, 3 RGB, 4 inks.
+inline uint32_t colour_samples(const TiffDirectory& directory) {
+    switch (directory.photometric) {
+        case tiff_rgb: return 3;
+        case tiff_separated: return 4;
+        default: return 1;
+    }
+}
 
 // Strips packed by LZW or Deflate.
 inline bool packed_by_a_coder(uint16_t compression) {

@@ -333,7 +333,6 @@ TEST(BmpReader, RowsThatCannotBeHadAreRefused) {
         std::vector<uint8_t> last_line;
     };
     const Case cases[] = {
-        {"compression 4 is not decoded", {.bits = 24, .compression = 4, .data = std::string(24, '\1')}, {0, 0}, {}},
         {"file ending inside the last row: the rest is 0, and the row fails",
          {.height = 3, .palette = grey_palette(256), .data = std::string("\1\1\1\1\2\2\2\2\3", 9)},
          {1, 1, 0},
@@ -394,6 +393,112 @@ TEST(BmpReader, IdentifiedByTheEntry) {
     pc.dir().write("X.BMP", run_tool({"/usr/bin/ppmtobmp", "-bpp", "24", in.string()}));
     EXPECT_EQ(QV_ANYID("/NC:\\X.BMP"), "00 BMP 0037 0009 24 001 ");
     EXPECT_EQ(QV_ANYID("/NC:\\X"), "00 BMP 0037 0009 24 001 ");
+}
+
+// ImageMagick's decode with any alpha laid over white.
+std::optional<RgbPicture> flattened_by_imagemagick(const std::filesystem::path& file) {
+    return testing_support::parse_netpbm(run_tool({"/usr/bin/convert", file.string(), "-background", "white",
+                                                   "-alpha", "remove", "-alpha", "off", "-depth", "8", "ppm:-"}));
+}
+
+TEST(BmpReader, CodingsNotDecodedAreRefusedByIdentificationViewAndPrint) {
+    // 24 more header bytes make the OS/2 2.x header, whose compression 3 is
+    // its Huffman coding and 4 its 24-bit runs.
+    auto as_os2 = [](std::string bmp) {
+        bmp.replace(14, 4, std::string("\x40\0\0\0", 4));
+        bmp.insert(54, std::string(24, '\0'));
+        const uint32_t offset = uint8_t(bmp[10]) + 24u;
+        bmp[10] = char(offset);
+        return bmp;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"OS/2 Huffman 1-D", as_os2(bmp_bytes({.width = 16, .height = 2, .bits = 1, .compression = 3,
+                                               .palette = grey_palette(2), .data = std::string(8, '\x55')}))},
+        {"OS/2 RLE24", as_os2(bmp_bytes({.bits = 24, .compression = 4, .data = std::string("\x02\1\2\3\0\1", 6)}))},
+        {"JPEG inside", bmp_bytes({.bits = 24, .compression = 4, .data = std::string("\xFF\xD8\xFF\xE0", 4)})},
+        {"PNG inside", bmp_bytes({.bits = 24, .compression = 5, .data = std::string("\x89PNG\r\n\x1A\n", 8)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestMachine pc;
+        pc.dir().write("X.BMP", c.bytes);
+        pc.dir().write("X.TGA", c.bytes);
+        EXPECT_EQ(QV_ANYID("/NX.BMP"), "13");
+        EXPECT_EQ(QV_ANY("/NX.BMP /M71 /PF"), "13");
+        EXPECT_EQ(QV_ANY("/NX.TGA /M71 /PF"), "13") << "nor taken for a TGA";
+        EXPECT_EQ(QV_PRANY("/NX.BMP /OD0"), "13");
+    }
+}
+
+// A netpbm picture of `maxval`: a PPM for "RGB", else a PAM of `tuple_type`;
+// two bytes a sample above 255.
+std::string pam(int width, int height, int maxval, const std::string& tuple_type, int depth,
+                const std::function<std::vector<uint32_t>(int, int)>& samples) {
+    const std::string size = std::to_string(width) + (tuple_type == "RGB" ? " " : "\nHEIGHT ") + std::to_string(height);
+    std::string bytes = tuple_type == "RGB" ? "P6\n" + size + "\n" + std::to_string(maxval) + "\n"
+                                            : "P7\nWIDTH " + size + "\nDEPTH " + std::to_string(depth) + "\nMAXVAL " +
+                                                  std::to_string(maxval) + "\nTUPLTYPE " + tuple_type + "\nENDHDR\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (uint32_t v : samples(x, y)) {
+                if (maxval > 255) bytes += char(v >> 8);
+                bytes += char(v & 0xFF);
+            }
+    return bytes;
+}
+
+TEST(BmpReader, AlphaIsLaidOverWhiteAndWideChannelsRounded) {
+    TestMachine pc;
+    const auto dir = pc.dir().path();
+    // Alpha bit fields (compression 6), against ImageMagick's flattening of
+    // the same pixels (its sums round once more: within 1).
+    auto colour = [](int x, int y) {
+        Colour c = smooth(x, y);
+        return std::vector<uint32_t>{c[0], c[1], c[2], uint32_t(x * 31 + y * 7) % 256};
+    };
+    auto stored = [&](int x, int y) {
+        const auto v = colour(x, y);
+        return v[0] << 16 | v[1] << 8 | v[2] | v[3] << 24;
+    };
+    pc.dir().write("A.PAM", pam(19, 6, 255, "RGB_ALPHA", 4, colour));
+    pc.dir().write("A.BMP", bmp_bytes({.width = 19, .height = 6, .bits = 32, .compression = 6,
+                                       .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                                       .data = packed_rows(19, 6, 4, stored)}));
+    auto got = read_picture(bmp_reader(), "C:\\A.BMP");
+    auto want = flattened_by_imagemagick(dir / "A.PAM");
+    ASSERT_TRUE(got && want);
+    EXPECT_LE(testing_support::largest_component_difference(*got, *want), 1) << first_difference(*got, *want);
+    EXPECT_EQ(QV_ANY("/NA.BMP /M71 /SO"), "00000000");
+
+    // An editor's export with transparency: the fifth header with an alpha mask.
+    ASSERT_TRUE(imagemagick({"-size", "23x9", "gradient:red-blue", "-alpha", "set", "-channel", "A", "-fx", "i/w",
+                             "+channel", "BMP:" + (dir / "V5.BMP").string()}));
+    got = read_picture(bmp_reader(), "C:\\V5.BMP");
+    want = flattened_by_imagemagick(dir / "V5.BMP");
+    ASSERT_TRUE(got && want);
+    EXPECT_LE(testing_support::largest_component_difference(*got, *want), 1) << first_difference(*got, *want);
+
+    // 10-bit channels, every value once, rounded as netpbm's pamdepth rounds.
+    auto ten_bits = [](int x, int y) {
+        const uint32_t v = uint32_t(y * 64 + x) % 1024;
+        return std::vector<uint32_t>{v, 1023 - v, (v * 7) % 1024};
+    };
+    auto packed = [&](int x, int y) {
+        const auto v = ten_bits(x, y);
+        return v[0] << 20 | v[1] << 10 | v[2];
+    };
+    pc.dir().write("TEN.PPM", pam(64, 16, 1023, "RGB", 3, ten_bits));
+    pc.dir().write("TEN.BMP", bmp_bytes({.width = 64, .height = 16, .bits = 32, .compression = 3,
+                                         .masks = {0x3FF00000, 0x000FFC00, 0x000003FF},
+                                         .data = packed_rows(64, 16, 4, packed)}));
+    got = read_picture(bmp_reader(), "C:\\TEN.BMP");
+    want = testing_support::parse_netpbm(run_tool({"/usr/bin/pamdepth", "255", (dir / "TEN.PPM").string()}));
+    ASSERT_TRUE(got && want);
+    EXPECT_EQ(*got, *want) << first_difference(*got, *want);
 }
 
 }  // namespace

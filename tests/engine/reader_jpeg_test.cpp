@@ -10,6 +10,7 @@
 #include "engine/base/blocks.h"
 #include "engine/core/entries.h"
 #include "engine/readers/jpeg.h"
+#include "machine/machine.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
 
@@ -308,7 +309,7 @@ TEST_F(JpegReader, TruncatedAndFlippedFilesAnswerACode) {
     EXPECT_TRUE(std::equal(line.begin(), line.end(), want->rgb.begin())) << "the first row is whole";
     EXPECT_EQ(jpeg_reader().read_line(95, line), 0) << "the last row is past the data";
     jpeg_reader().finish();
-    EXPECT_EQ(QV_ANY("/NCUT.JPG /M71 /PF"), "00000000");
+    EXPECT_EQ(QV_ANY("/NCUT.JPG /M71 /PF"), "13") << "drawn as far as it goes, answered as the print";
     EXPECT_EQ(QV_PRANY("/NCUT.JPG /OD0"), "13");
     EXPECT_EQ(QV_PRANY("/NGOOD.JPG /OD0"), "00");
 
@@ -327,6 +328,80 @@ TEST_F(JpegReader, TruncatedAndFlippedFilesAnswerACode) {
             EXPECT_TRUE(code == "00" || code == "13") << at << ": " << code;
         }
     }
+}
+
+// Where each scan's entropy-coded data end: the first marker after its SOS
+// segment (stuffed bytes and restart markers lie inside the data).
+std::vector<std::size_t> scan_ends(const std::string& jpeg) {
+    auto byte = [&](std::size_t at) { return static_cast<uint8_t>(jpeg[at]); };
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 2; at + 3 < jpeg.size(); ++at) {
+        if (byte(at) != 0xFF || byte(at + 1) != 0xDA) continue;
+        std::size_t data = at + 2 + (std::size_t{byte(at + 2)} << 8 | byte(at + 3));
+        while (data + 1 < jpeg.size() &&
+               !(byte(data) == 0xFF && byte(data + 1) != 0 && byte(data + 1) != 0xFF && (byte(data + 1) & 0xF8) != 0xD0))
+            ++data;
+        ends.push_back(data);
+        at = data - 1;
+    }
+    return ends;
+}
+
+// A progressive picture cut short is shown whole from the scans that came
+// complete: djpeg's picture of the file ended after the last of them.
+TEST_F(JpegReader, CutProgressivePictureShownFromItsWholeScans) {
+    ASSERT_TRUE(make("PROG.JPG", 160, 120, {"-progressive"}));
+    const std::string whole = testing_support::read_file(path("PROG.JPG"));
+    const std::vector<std::size_t> ends = scan_ends(whole);
+    ASSERT_GT(ends.size(), 5u);
+    for (int percent : {40, 70, 90}) {
+        SCOPED_TRACE(std::to_string(percent) + "%");
+        const std::size_t cut = whole.size() * percent / 100;
+        std::size_t last_whole = 0;
+        for (std::size_t end : ends)
+            if (end <= cut) last_whole = end;
+        ASSERT_GT(last_whole, 0u);
+        pc.dir().write("CUT.JPG", whole.substr(0, cut));
+        pc.dir().write("SCANS.JPG", whole.substr(0, last_whole) + "\xFF\xD9");
+        auto want = djpeg(path("SCANS.JPG"));
+        auto got = read("CUT.JPG");
+        ASSERT_TRUE(want);
+        ASSERT_TRUE(got) << "every row is delivered";
+        EXPECT_EQ(first_difference(*got, *want), "");
+        EXPECT_EQ(QV_ANY("/NCUT.JPG /M71 /SO"), "13") << "shown, but the picture ended early";
+        EXPECT_EQ(QV_PRANY("/NCUT.JPG /OD1 /PRCUT.PS"), "13");
+        // Turned by its orientation tag, it is gathered in more than one pass.
+        pc.dir().write("TURNED.JPG", with_orientation(whole.substr(0, cut), 6));
+        auto turned = read("TURNED.JPG");
+        ASSERT_TRUE(turned);
+        EXPECT_EQ(turned->width, 120);
+        EXPECT_EQ(turned->rgb[0 * 3], want->rgb[(119 * 160 + 0) * 3]) << "the stored bottom-left is the shown top-left";
+    }
+    EXPECT_EQ(QV_ANY("/NPROG.JPG /M71 /SO"), "00000000");
+    EXPECT_EQ(QV_PRANY("/NPROG.JPG /OD1 /PRPROG.PS"), "00");
+}
+
+// A progressive picture's coefficients are held whole: PIXMATE_DECODER_MB
+// says how much the library may take.
+TEST(JpegDecoderMemory, SettingBoundsTheLibrary) {
+    for (const auto& [setting, answer] : std::vector<std::pair<std::string, std::string>>{
+             {"", "00000000"}, {"16", "81"}, {"64", "00000000"}}) {
+        SCOPED_TRACE(setting);
+        testing_support::Settings settings;
+        if (!setting.empty()) settings["PIXMATE_DECODER_MB"] = setting;
+        testing_support::TestMachine pc(settings);
+        // 2400 x 1800 at 4:4:4: 26 MB of coefficients.
+        pc.dir().write("SOURCE.PPM", source_ppm(2400, 1800));
+        ASSERT_TRUE(cjpeg({"-progressive", "-sample", "1x1"}, pc.dir().path() / "SOURCE.PPM", pc.dir().path() / "BIG.JPG"));
+        EXPECT_EQ(QV_ANY("/NBIG.JPG /M71 /SB"), answer);
+    }
+    std::string error;
+    EXPECT_FALSE(machine::MachineConfig::from_settings(
+        [](const char* name) -> std::optional<std::string> {
+            return std::string(name) == "PIXMATE_DECODER_MB" ? std::optional<std::string>("8") : std::nullopt;
+        },
+        &error));
+    EXPECT_NE(error.find("PIXMATE_DECODER_MB"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -39,5 +39,52 @@ TEST(ReaderOrders, IdentificationAndPrintTakeTheTiffTheViewThePcx) {
     EXPECT_NE(printed, print("PIC.PCX"));
 }
 
+// The bytes after another format's signature that a TGA header would pass
+// (colour map entry size 0, sides 1 x 1, 24 bits) do not make it a TGA.
+TEST(ReaderOrders, AFileWithAnotherFormatsSignatureIsNeverATga) {
+    auto with_tga_fields = [](std::string head) {
+        head.resize(18, '\0');
+        const std::size_t signature_end = head.find_last_not_of('\0') + 1;
+        auto put = [&](std::size_t at, char value) {
+            if (at >= signature_end) head[at] = value;
+        };
+        put(7, 0);
+        put(12, 1);
+        put(14, 1);
+        put(16, 24);
+        return head + std::string(64, '\x40');
+    };
+    struct Case {
+        const char* what;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"TIFF II", std::string("II*\0", 4)},
+        {"TIFF MM", std::string("MM\0*", 4)},
+        {"JPEG", "\xFF\xD8\xFF"},
+        {"PNG", "\x89PNG\r\n\x1A\n"},
+        {"GIF87a", "GIF87a"},
+        {"GIF89a", "GIF89a"},
+        {"BMP", std::string("BM\x50\0\0\0\0\0\0\0\x36\0\0\0\x28", 15)},
+        {"PCX", std::string("\x0A\x05\x01\x08", 4)},
+        {"DCX", "\xB1\x68\xDE\x3A"},
+        {"WebP", std::string("RIFF\x50\0\0\0WEBPVP8 ", 16)},
+        {"HEIC", std::string("\0\0\0\x18" "ftypheic", 12)},
+        {"AVIF", std::string("\0\0\0\x18" "ftypavif", 12)},
+    };
+    TestMachine pc;
+    pc.dir().write("REAL.TGA", with_tga_fields(""));
+    EXPECT_EQ(QV_ANYID("/NREAL.TGA"), "00 TGA 0001 0001 24 001 ") << "the fields alone make a TGA";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc.dir().write("X.TGA", with_tga_fields(c.head));
+        pc.dir().write("NOEXT", with_tga_fields(c.head));
+        EXPECT_EQ(QV_ANYID("/NX.TGA"), "13");
+        EXPECT_EQ(QV_ANYID("/NNOEXT"), "13");
+        EXPECT_EQ(QV_ANY("/NX.TGA /M71 /PF"), "13");
+        EXPECT_EQ(QV_PRANY("/NX.TGA /OD0"), "13");
+    }
+}
+
 }  // namespace
 }  // namespace engine

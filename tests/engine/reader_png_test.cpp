@@ -145,12 +145,71 @@ TEST_F(PngReader, DamagedFilesAnswerACode) {
             const std::string good = testing_support::read_file(path("GOOD.PNG"));
 
             pc.dir().write("CUT.PNG", good.substr(0, good.size() * 2 / 3));
-            EXPECT_EQ(QV_ANY("/NCUT.PNG /M71 /PF"), "00000000") << "rows before the end are drawn";
+            EXPECT_EQ(QV_ANY("/NCUT.PNG /M71 /PF"), "13") << "rows before the end are drawn, answered as the print";
             EXPECT_EQ(QV_PRANY("/NCUT.PNG /OD0"), "13");
             EXPECT_FALSE(testing_support::read_picture(png_reader(), "C:\\CUT.PNG")) << "a row past the end fails";
 
             testing_support::expect_bit_flips_answer_a_code(pc.dir(), good, "BAD.PNG", good.size(), good.size() / 37);
         }
+    }
+}
+
+// The offset of the first IDAT chunk's data and of each chunk's checksum.
+struct PictureData {
+    std::size_t first_data = 0;
+    std::vector<std::size_t> checksums;
+};
+PictureData picture_data(const std::string& png) {
+    PictureData found;
+    for (std::size_t at = 8; at + 8 <= png.size();) {
+        uint32_t length = 0;
+        for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<uint8_t>(png[at + i]);
+        if (png.compare(at + 4, 4, "IDAT") == 0) {
+            if (found.first_data == 0) found.first_data = at + 8;
+            found.checksums.push_back(at + 8 + length);
+        }
+        at += 12 + std::size_t{length};
+    }
+    return found;
+}
+
+// A file cut inside its first 8 KB of picture data, or whose picture data
+// fail their checksum, shows the rows that decoded, and the view answers as
+// the print does.
+TEST_F(PngReader, DamagedPictureDataShowWhatDecodedAndAnswer13) {
+    std::string noise = "P6\n160 120\n255\n";
+    uint32_t seed = 7;
+    for (int i = 0; i < 160 * 120 * 3; ++i) {
+        seed = seed * 1103515245 + 12345;
+        noise += static_cast<char>(i % 3 == 0 ? (seed >> 16) & 0xFF : i / 480);
+    }
+    pc.dir().write("NOISE.PPM", noise);
+    ASSERT_TRUE(testing_support::imagemagick({path("NOISE.PPM").string(), "PNG24:" + path("GOOD.PNG").string()}));
+    const std::string good = testing_support::read_file(path("GOOD.PNG"));
+    const PictureData data = picture_data(good);
+    ASSERT_FALSE(data.checksums.empty());
+    auto want = oracle("GOOD.PNG");
+    ASSERT_TRUE(want);
+
+    std::string bad_checksum = good;
+    bad_checksum[data.checksums.back()] ^= 1;
+    for (const auto& [what, bytes, least_rows] : std::vector<std::tuple<std::string, std::string, int>>{
+             {"cut 5000 bytes into the data", good.substr(0, data.first_data + 5000), 5},
+             {"last chunk's checksum", bad_checksum, 100}}) {
+        SCOPED_TRACE(what);
+        pc.dir().write("BAD.PNG", bytes);
+        ImageHeader header{};
+        header.clear_for_probe();
+        ASSERT_TRUE(png_reader().probe("C:\\BAD.PNG", header));
+        ASSERT_TRUE(png_reader().start("C:\\BAD.PNG", {}));
+        std::vector<uint8_t> line(160 * 3);
+        int rows = 0;
+        for (; rows < 120 && png_reader().read_line(static_cast<int16_t>(rows), line); ++rows)
+            EXPECT_TRUE(std::equal(line.begin(), line.end(), want->rgb.begin() + rows * 160 * 3)) << "row " << rows;
+        png_reader().finish();
+        EXPECT_GE(rows, least_rows) << "the rows whose data came are delivered";
+        EXPECT_EQ(QV_ANY("/NBAD.PNG /M71 /SO"), "13");
+        EXPECT_EQ(QV_PRANY("/NBAD.PNG /OD0 /PRBAD.PCL"), "13");
     }
 }
 

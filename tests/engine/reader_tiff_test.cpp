@@ -668,8 +668,11 @@ TEST_F(TiffReader, TiledAndJpegFilesAnswer13) {
     ASSERT_TRUE(run({"/usr/bin/convert", "COLOUR.PPM", "-compress", "None", "T.TIF"}));
     for (std::vector<std::string> options : {std::vector<std::string>{"-t", "-w", "16", "-l", "16"},
                                              {"-t", "-w", "16", "-l", "16", "-c", "lzw"},
-                                             {"-c", "jpeg"}}) {
-        SCOPED_TRACE(options[0] + " " + options.back());
+                                             {"-c", "jpeg"},
+                                             // Strips of 16 or 32 rows, whose bytes a TGA header would pass.
+                                             {"-c", "jpeg", "-r", "16"},
+                                             {"-c", "jpeg", "-r", "32"}}) {
+        SCOPED_TRACE(options[0] + " " + options[1] + " " + options.back());
         std::vector<std::string> argv{"tiffcp"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {"T.TIF", "X.TIF"});
@@ -678,6 +681,67 @@ TEST_F(TiffReader, TiledAndJpegFilesAnswer13) {
         EXPECT_FALSE(probe("X.TIF", header));
         EXPECT_EQ(QV_ANYID("/NX.TIF"), "13");
         EXPECT_EQ(QV_ANY("/NX.TIF /M71 /PF").value_or("--").substr(0, 2), "13");
+        EXPECT_EQ(QV_PRANY("/NX.TIF /OD0"), "13");
+        pc.dir().write("X.TGA", testing_support::read_file(path("X.TIF")));
+        EXPECT_EQ(QV_ANY("/NX.TGA /M71 /PF").value_or("--").substr(0, 2), "13") << "not taken for a TGA";
+    }
+}
+
+// What an editor exports with transparency, and pictures in inks: shown as
+// ImageMagick lays them over white and turns inks to light (its sums round
+// once more: within 1).
+TEST_F(TiffReader, TransparentAndInkPicturesShown) {
+    std::string rgba = "P7\nWIDTH 37\nHEIGHT 11\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 37; ++x)
+            rgba += std::string{char(x * 7), char(y * 23), char(x * y), char((x * 13 + y * 29) % 256)};
+    pc.dir().write("RGBA.PAM", rgba);
+    struct Case {
+        const char* what;
+        std::vector<std::string> convert;  // between the source and the TIFF
+        int16_t bits;
+    };
+    const Case cases[] = {
+        {"RGBA, unassociated alpha", {"-define", "tiff:alpha=unassociated"}, 24},
+        {"RGBA, associated alpha", {"-define", "tiff:alpha=associated"}, 24},
+        {"RGBA, 16 bits a sample, LZW", {"-depth", "16", "-compress", "lzw"}, 24},
+        {"grey with alpha", {"-colorspace", "Gray"}, 8},
+        {"grey with alpha, 16 bits", {"-colorspace", "Gray", "-depth", "16"}, 8},
+        {"CMYK", {"-alpha", "off", "-colorspace", "CMYK"}, 24},
+        {"CMYK, 16 bits a sample", {"-alpha", "off", "-colorspace", "CMYK", "-depth", "16"}, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv{"/usr/bin/convert", "RGBA.PAM"};
+        argv.insert(argv.end(), c.convert.begin(), c.convert.end());
+        argv.push_back("X.TIF");
+        ASSERT_TRUE(run(argv));
+        ImageHeader header;
+        auto got = read("X.TIF", &header);
+        ASSERT_TRUE(got) << "every row delivered";
+        EXPECT_EQ(header.bits_per_pixel, c.bits);
+        auto want = testing_support::decode_with_tool(
+            {"/usr/bin/convert", path("X.TIF"), "-background", "white", "-alpha", "remove", "-alpha", "off",
+             "-colorspace", "sRGB", "-depth", "8", "ppm:-"});
+        ASSERT_TRUE(want);
+        EXPECT_LE(testing_support::largest_component_difference(*got, *want), 1) << first_difference(*got, *want);
+        EXPECT_EQ(QV_ANY("/NX.TIF /M71 /SO"), "00000000");
+        EXPECT_EQ(QV_PRANY("/NX.TIF /OD1 /PRX.PS"), "00");
+    }
+}
+
+// Sample layouts no line format holds are refused by the probe, never drawn blank.
+TEST_F(TiffReader, SampleLayoutsNotReadAnswer13) {
+    pc.dir().write("COLOUR.PPM", colour_ppm(20, 10));
+    for (std::vector<std::string> options : {std::vector<std::string>{"-depth", "4"},  // RGB of 4 bits a sample
+                                             {"-colorspace", "Lab"}}) {
+        SCOPED_TRACE(options[1]);
+        std::vector<std::string> argv{"/usr/bin/convert", "COLOUR.PPM"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back("X.TIF");
+        ASSERT_TRUE(run(argv));
+        EXPECT_EQ(QV_ANYID("/NX.TIF"), "13");
+        EXPECT_EQ(QV_ANY("/NX.TIF /M71 /PF").value_or("--"), "13");
         EXPECT_EQ(QV_PRANY("/NX.TIF /OD0"), "13");
     }
 }
@@ -756,7 +820,7 @@ TEST_F(TiffReader, DamagedPackedFilesAnswerACode) {
             for (std::size_t i = 0; i < count_size; ++i)
                 cut[last_count_at + i] = static_cast<char>(((last_count / 3) >> (8 * i)) & 0xFF);
             pc.dir().write("CUT.TIF", cut);
-            EXPECT_EQ(QV_ANY("/NCUT.TIF /M71 /PF"), "00000000") << "rows before the end are drawn";
+            EXPECT_EQ(QV_ANY("/NCUT.TIF /M71 /PF"), "13") << "rows before the end are drawn, answered as the print";
             EXPECT_EQ(QV_PRANY("/NCUT.TIF /OD0"), "13");
             EXPECT_FALSE(read("CUT.TIF")) << "a row past the end fails";
 
