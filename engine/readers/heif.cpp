@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "engine/base/dos_files.h"
+#include "engine/readers/decoded_pictures.h"
 
 namespace engine {
 namespace {
@@ -160,6 +161,10 @@ StartResult start_kind(HeifKind kind, std::string_view name) {
     finish();
     state.file = open_picture(name, kind == HeifKind::avif ? ".avi" : ".hei");
     if (!state.file || !open_heif(state.file.get(), kind, state.heif)) return false;
+    state.bytes_per_pixel = state.heif.alpha ? 4 : 3;
+    if (uint64_t(state.heif.width) * uint64_t(state.heif.height) * uint64_t(state.bytes_per_pixel) >
+        largest_decoded_picture)
+        return StartResult::out_of_memory();
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
     if (!options) return StartResult::out_of_memory();
@@ -174,14 +179,9 @@ StartResult start_kind(HeifKind kind, std::string_view name) {
     state.pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &state.stride);
     state.width = heif_image_get_width(decoded, heif_channel_interleaved);
     state.height = heif_image_get_height(decoded, heif_channel_interleaved);
-    state.bytes_per_pixel = state.heif.alpha ? 4 : 3;
     // The rows as probed, or none at all.
     return state.pixels && state.width == state.heif.width && state.height == state.heif.height &&
            state.stride >= state.width * state.bytes_per_pixel;
-}
-
-uint8_t over_white(unsigned colour, unsigned alpha) {
-    return static_cast<uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
 int read_line(int16_t row, std::span<uint8_t> line) {

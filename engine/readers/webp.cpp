@@ -14,6 +14,7 @@
 
 #include "engine/base/blocks.h"
 #include "engine/base/dos_files.h"
+#include "engine/readers/decoded_pictures.h"
 #include "engine/readers/exif_orientation.h"
 #include "engine/readers/webp_container.h"
 
@@ -160,10 +161,6 @@ void decode_rows(uint32_t rows) {
     }
 }
 
-uint8_t over_white(unsigned colour, unsigned alpha) {
-    return static_cast<uint8_t>((colour * alpha + white * (255 - alpha) + 127) / 255);
-}
-
 // Rows of the coded picture that shown row `row` needs.
 uint32_t rows_needed(uint32_t row) {
     const WebpPicture& p = state.picture;
@@ -237,6 +234,8 @@ StartResult start(std::string_view name, const ReaderOptions&) {
     std::optional<WebpPicture> picture = describe(state.file.get());
     if (!picture) return false;
     state.picture = *picture;
+    const uint64_t decoded_bytes = uint64_t{picture->frame_width} * picture->frame_height * (picture->alpha ? 4 : 3);
+    if (decoded_bytes > largest_decoded_picture) return StartResult::out_of_memory();
     state.block = block_buffer(feed_block_size);
     if (!state.block) return StartResult::out_of_memory();
     if (!state.decoding.open(picture->alpha)) return StartResult::out_of_memory();

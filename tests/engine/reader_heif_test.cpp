@@ -200,6 +200,23 @@ TEST_F(HeifReader, IdentifiedShownAndPrinted) {
     EXPECT_EQ(QV_PRANY("/NP.AVI /OD2"), "00");
 }
 
+// A picture whose decoded form would take more than the library may hold
+// (its size box says 20000 x 20000) is identified, and answers 80 when it is
+// shown or printed.
+TEST_F(HeifReader, PictureBeyondMemoryAnswers80) {
+    ASSERT_TRUE(source(64, 48, false) && heif_enc("SMALL.HEI"));
+    std::string file = testing_support::read_file(path("SMALL.HEI"));
+    const std::string huge = std::string("\0\0\x4e\x20", 4);  // 20000
+    std::size_t boxes = 0;  // the coded picture's and the shown picture's
+    for (std::size_t at = file.find("ispe"); at != std::string::npos; at = file.find("ispe", at + 4), ++boxes)
+        file.replace(at + 8, 8, huge + huge);
+    ASSERT_GT(boxes, 0u);
+    pc.dir().write("HUGE.HEI", file);
+    EXPECT_EQ(QV_ANYID("/NHUGE.HEI"), "00 HEI 20000 20000 24 001 ");
+    EXPECT_EQ(QV_ANY("/NHUGE.HEI /M71 /PF"), "80");
+    EXPECT_EQ(QV_PRANY("/NHUGE.HEI /OD0"), "80");
+}
+
 // A file cut before the end of its coded data decodes to nothing: it answers
 // an error, never 00; damaged ones answer a code.
 TEST_F(HeifReader, CutAndDamagedFilesAnswerAnError) {

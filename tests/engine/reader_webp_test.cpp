@@ -193,6 +193,20 @@ TEST_F(WebpReader, AnimationShowsItsFirstFrame) {
     EXPECT_NE(largest_component_difference(*got, *testing_support::decode_over_white(path("F1.PNG"))), 0)
         << "not the second frame";
     EXPECT_EQ(QV_ANYID("/NANIM.WEB"), "00 WEB 0060 0040 24 001 ");
+
+    // A first frame smaller than the canvas lies at its place, on white.
+    ASSERT_TRUE(run({"/usr/bin/cwebp", "-quiet", "-lossless", path("F0.PNG").string(), "-o", path("F0.WEB").string()}));
+    pc.dir().write("BIG.PAM", source_pam(90, 64, 7));
+    ASSERT_TRUE(testing_support::imagemagick({path("BIG.PAM").string(), "-alpha", "off", "PNG24:" + path("BIG.PNG").string()}));
+    ASSERT_TRUE(run({"/usr/bin/cwebp", "-quiet", "-lossless", path("BIG.PNG").string(), "-o", path("BIG.WEB").string()}));
+    ASSERT_TRUE(run({"/usr/bin/webpmux", "-frame", path("F0.WEB").string(), "+100+20+14", "-frame",
+                     path("BIG.WEB").string(), "+100+0+0", "-o", path("PLACED.WEB").string()}));
+    ASSERT_TRUE(testing_support::imagemagick({"-size", "90x64", "xc:white", path("F0.PNG").string(), "-geometry", "+20+14",
+                                              "-composite", path("PLACED.PNG").string()}));
+    auto placed = testing_support::decode_over_white(path("PLACED.PNG"));
+    auto shown = testing_support::read_picture(webp_reader(), "C:\\PLACED.WEB");
+    ASSERT_TRUE(placed && shown);
+    EXPECT_LE(largest_component_difference(*shown, *placed), 1) << first_difference(*shown, *placed);
 }
 
 // A cut file shows the rows its data reach; printed it answers 13. A file
