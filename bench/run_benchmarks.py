@@ -251,9 +251,9 @@ def cases(qv, pics, scratch):
     photos = (("WebP photo, quality 80", "webp80.web",
                ("libwebp dwebp", f"dwebp -quiet {p}/webp80.web -ppm -o {o}/out.ppm", ["dwebp"])),
               ("HEIC photo, quality 80", "heic80.hei",
-               ("libheif heif-convert", f"heif-convert {p}/heic80.hei {o}/out.png > /dev/null", ["heif-convert"])),
+               ("libheif heif-convert", f"heif-convert {p}/heic80.hei {o}/out.y4m > /dev/null", ["heif-convert"])),
               ("AVIF photo, avifenc defaults", "avif.avi",
-               ("libavif avifdec", f"avifdec {p}/avif.avi {o}/out.png > /dev/null", ["avifdec"])))
+               ("libavif avifdec", f"avifdec {p}/avif.avi {o}/out.y4m > /dev/null", ["avifdec"])))
     for label, name, decoder in photos:
         result.append(Case(remap_group, label, f'{qv} {view43} "/NC:{name} /M43 /SB /PS"',
                            [decoder, imagemagick_remap(name)]))
