@@ -146,9 +146,11 @@ bool probe_kind(HeifKind kind, std::string_view name, ImageHeader& header, int16
 }
 
 void finish() {
+    // The picture, its handle, then the file's context.
     state.picture.reset();
     state.pixels = nullptr;
-    state.heif = HeifFile{};
+    state.heif.primary.reset();
+    state.heif.context.reset();
     state.file = FileHandle{};
 }
 
