@@ -136,12 +136,7 @@ bool probe_kind(HeifKind kind, std::string_view name, ImageHeader& header, int16
     if (!file) return false;
     HeifFile heif;
     if (!open_heif(file.get(), kind, heif)) return false;
-    header.width = header.source_width = static_cast<int16_t>(heif.width);
-    header.height = header.source_height = static_cast<int16_t>(heif.height);
-    header.planes = 1;
-    header.bits_per_pixel = 24;
-    header.format_code = format_code;
-    header.page_count = 1;
+    describe_rgb_picture(header, static_cast<uint32_t>(heif.width), static_cast<uint32_t>(heif.height), format_code);
     return true;
 }
 

@@ -209,12 +209,7 @@ bool probe(std::string_view name, ImageHeader& header) {
     if (!file) return false;
     std::optional<WebpPicture> picture = describe(file.get());
     if (!picture) return false;
-    header.width = header.source_width = static_cast<int16_t>(picture->shown_width());
-    header.height = header.source_height = static_cast<int16_t>(picture->shown_height());
-    header.planes = 1;
-    header.bits_per_pixel = 24;
-    header.format_code = format_webp;
-    header.page_count = 1;
+    describe_rgb_picture(header, picture->shown_width(), picture->shown_height(), format_webp);
     return true;
 }
 

@@ -185,17 +185,14 @@ TEST_F(HeifReader, IdentifiedShownAndPrinted) {
     EXPECT_EQ(QV_ANY("/NP.HEI /M19 /PF"), "00000000");
     const machine::RgbImage shown = pc->render();
     EXPECT_TRUE(shown.rgb == reference.rgb);
-    for (const char* driver : {"/OD0", "/OD2"}) {
+    for (const std::string driver : {" /OD0", " /OD2"}) {
         SCOPED_TRACE(driver);
-        std::string printed[2];
-        const char* names[2] = {"REF.PNG", "P.HEI"};
-        for (int i = 0; i < 2; ++i) {
-            const std::size_t before = pc.dir().read("PRN.OUT").size();
-            EXPECT_EQ(QV_PRANY(std::string("/N") + names[i] + " " + driver), "00");
-            printed[i] = pc.dir().read("PRN.OUT").substr(before);
-        }
-        EXPECT_FALSE(printed[0].empty());
-        EXPECT_TRUE(printed[0] == printed[1]);
+        const auto reference_print = testing_support::print_to_prn(pc.dir(), "/NREF.PNG" + driver);
+        const auto printed = testing_support::print_to_prn(pc.dir(), "/NP.HEI" + driver);
+        EXPECT_EQ(reference_print.answer, "00");
+        EXPECT_EQ(printed.answer, "00");
+        EXPECT_FALSE(printed.bytes.empty());
+        EXPECT_TRUE(printed.bytes == reference_print.bytes);
     }
     EXPECT_EQ(QV_PRANY("/NP.AVI /OD2"), "00");
 }

@@ -137,17 +137,14 @@ TEST_F(WebpReader, ShownAndPrintedAsItsReferenceDecode) {
                                    RgbPicture{reference.width, reference.height, reference.rgb}),
                   "");
     }
-    for (const char* driver : {"/OD0", "/OD2", "/OD4"}) {
+    for (const std::string driver : {" /OD0", " /OD2", " /OD4"}) {
         SCOPED_TRACE(driver);
-        std::string printed[2];
-        const char* names[2] = {"REF.PNG", "V.WEB"};
-        for (int i = 0; i < 2; ++i) {
-            const std::size_t before = pc.dir().read("PRN.OUT").size();
-            EXPECT_EQ(QV_PRANY(std::string("/N") + names[i] + " " + driver + " /WR2 /WB1.5"), "00");
-            printed[i] = pc.dir().read("PRN.OUT").substr(before);
-        }
-        EXPECT_FALSE(printed[0].empty());
-        EXPECT_TRUE(printed[0] == printed[1]) << "sizes " << printed[0].size() << " and " << printed[1].size();
+        const auto reference_print = testing_support::print_to_prn(pc.dir(), "/NREF.PNG /WR2 /WB1.5" + driver);
+        const auto printed = testing_support::print_to_prn(pc.dir(), "/NV.WEB /WR2 /WB1.5" + driver);
+        EXPECT_EQ(reference_print.answer, "00");
+        EXPECT_EQ(printed.answer, "00");
+        EXPECT_FALSE(printed.bytes.empty());
+        EXPECT_TRUE(printed.bytes == reference_print.bytes);
     }
 }
 

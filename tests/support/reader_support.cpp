@@ -100,6 +100,14 @@ RgbPicture screen_top_left(const machine::RgbImage& screen, int width, int heigh
     return part;
 }
 
+Printed print_to_prn(const ScratchDir& dir, const std::string& command) {
+    const std::size_t before = dir.read("PRN.OUT").size();
+    Printed printed;
+    printed.answer = engine::QV_PRANY(command).value_or("--");
+    printed.bytes = dir.read("PRN.OUT").substr(before);
+    return printed;
+}
+
 std::optional<RgbPicture> decode_with_imagemagick(const std::filesystem::path& file, int frame) {
     RunResult run = run_program({convert_tool, file.string() + "[" + std::to_string(frame) + "]", "-depth", "8",
                                  "-alpha", "off", "ppm:-"});

@@ -40,6 +40,16 @@ std::optional<RgbPicture> decode_over_white(const std::filesystem::path& file);
 // The top-left `width` x `height` pixels of what the screen shows.
 RgbPicture screen_top_left(const machine::RgbImage& screen, int width, int height);
 
+class ScratchDir;
+
+// What a print job sends, as drive C:'s standard printer file PRN.OUT grows:
+// the bytes QV_PRANY(`command`) added, and its answer.
+struct Printed {
+    std::string answer;
+    std::string bytes;
+};
+Printed print_to_prn(const ScratchDir& dir, const std::string& command);
+
 // A binary PPM or PGM of maxval 255 as RGB.
 std::optional<RgbPicture> parse_netpbm(const std::string& bytes);
 // Runs a decoder that writes netpbm to its output (djpeg, pngtopam | pamdepth
