@@ -125,6 +125,17 @@ TEST_F(HeifReader, AvifRowsEqualTheReferenceDecoders) {
     }
 }
 
+// Ten-bit pictures (phones write them) are shown at eight bits: against
+// avifdec's 8-bit output.
+TEST_F(HeifReader, TenBitPicturesAreShownAtEightBits) {
+    ASSERT_TRUE(source(77, 31, false) && avifenc("D10.AVI", {"-d", "10", "-y", "444"}));
+    ASSERT_TRUE(run({"/usr/bin/avifdec", "-d", "8", path("D10.AVI").string(), path("ORACLE.PNG").string()}));
+    auto want = testing_support::decode_over_white(path("ORACLE.PNG"));
+    auto got = read(avif_reader(), "D10.AVI");
+    ASSERT_TRUE(want && got);
+    EXPECT_LE(largest_component_difference(*got, *want), avifdec_tolerance) << first_difference(*got, *want);
+}
+
 // The rotation (irot) and mirroring (imir) of the file turn the picture:
 // against ImageMagick turning the unturned picture (the same coded data).
 TEST_F(HeifReader, RotationAndMirroringAreApplied) {
