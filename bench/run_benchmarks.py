@@ -65,6 +65,10 @@ def make_pictures(folder: Path):
         "png24.png": f"{CONVERT} {base} -define png:bit-depth=8 PNG24:{{out}}",
         # A baseline camera-style JPEG: quality 90, chroma halved both ways.
         "jpeg90.jpg": f"{CONVERT} {base} -quality 90 -sampling-factor 4:2:0 -interlace none JPEG:{{out}}",
+        # The photographs of a phone or a browser, each made by its format's own encoder.
+        "webp80.web": f"cwebp -quiet -q 80 {base} -o {{out}}",
+        "heic80.hei": f"heif-enc -q 80 {folder}/png24.png -o {{out}}.heic && mv {{out}}.heic {{out}}",
+        "avif.avi": f"avifenc -s 8 -j 4 {folder}/png24.png {{out}}.avif > /dev/null && mv {{out}}.avif {{out}}",
         "g4_short.tif": [CONVERT, "-size", f"{G4_SHORT[0]}x{G4_SHORT[1]}", "xc:white",
                          "-font", "DejaVu-Sans-Mono", "-pointsize", "34", "-fill", "black",
                          "-annotate", "+150+200", "{text}", "-threshold", "50%", "-monochrome",
@@ -240,6 +244,19 @@ def cases(qv, pics, scratch):
     plain, *others = [tool for tool, _, _ in jpeg_tools]
     result.append(Case(remap_group, "JPEG quality 90, 4:2:0", f'{qv} {view43} "/NC:jpeg90.jpg /M43 /SB /PS"',
                        jpeg_tools, [time_target(0.1, plain), time_target(0.5, *others), peak_target(16)]))
+
+    # A WebP, a HEIC and an AVIF photograph fitted likewise: beside their own decoders alone
+    # (to a PNM, no fitting) and ImageMagick fitting them.
+    # ImageMagick knows them by their first bytes, whatever the extension.
+    photos = (("WebP photo, quality 80", "webp80.web",
+               ("libwebp dwebp", f"dwebp -quiet {p}/webp80.web -ppm -o {o}/out.ppm", ["dwebp"])),
+              ("HEIC photo, quality 80", "heic80.hei",
+               ("libheif heif-convert", f"heif-convert {p}/heic80.hei {o}/out.y4m > /dev/null", ["heif-convert"])),
+              ("AVIF photo, avifenc defaults", "avif.avi",
+               ("libavif avifdec", f"avifdec {p}/avif.avi {o}/out.y4m > /dev/null", ["avifdec"])))
+    for label, name, decoder in photos:
+        result.append(Case(remap_group, label, f'{qv} {view43} "/NC:{name} /M43 /SB /PS"',
+                           [decoder, imagemagick_remap(name)]))
 
     def laserjet_pipeline(name, to_pnm):
         return (netpbm_fed(to_pnm, "pamscale | ppmtopgm | pgmtopbm -fs | pbmtolj"),

@@ -56,6 +56,29 @@ fi
 draw "$PICTURES/GLASS.PNG" -size 400x300 xc:none -fill 'rgba(220,0,0,0.6)' -draw 'circle 150,130 150,40' \
     -fill 'rgba(0,60,230,0.5)' -draw 'circle 250,170 250,80' -background '#ffe8a0'
 
+# A browser's and a phone's pictures, drawn by ImageMagick and coded by their
+# formats' own encoders: a translucent WebP, a HEIC photograph, and an AVIF
+# stored on its side with a rotation box (shown upright, "UP" at the top).
+if [ ! -s "$PICTURES/LEAF.WEB" ]; then
+    "$CONVERT" -size 400x300 xc:none -fill 'rgba(30,150,40,0.7)' -draw 'ellipse 200,150 170,90 0,360' \
+        -fill 'rgba(240,200,0,0.5)' -draw 'circle 260,110 260,40' "$PICTURES/leaf.tmp.png"
+    cwebp -quiet -q 85 "$PICTURES/leaf.tmp.png" -o "$PICTURES/LEAF.WEB"
+    rm -f "$PICTURES/leaf.tmp.png"
+fi
+if [ ! -s "$PICTURES/HARBOUR.HEI" ]; then
+    "$CONVERT" -size 480x360 -seed 9 plasma:navy-gold "$PICTURES/harbour.tmp.png"
+    heif-enc -q 80 "$PICTURES/harbour.tmp.png" -o "$PICTURES/harbour.tmp.heic" >/dev/null
+    mv "$PICTURES/harbour.tmp.heic" "$PICTURES/HARBOUR.HEI"
+    rm -f "$PICTURES/harbour.tmp.png"
+fi
+if [ ! -s "$PICTURES/TOWER.AVI" ]; then
+    "$CONVERT" -size 360x480 -seed 4 plasma:tan-steelblue -fill white -stroke black -pointsize 64 \
+        -gravity north -annotate +0+20 'UP' -rotate -90 "$PICTURES/tower.tmp.png"
+    avifenc -s 8 --irot 3 "$PICTURES/tower.tmp.png" "$PICTURES/tower.tmp.avif" >/dev/null
+    mv "$PICTURES/tower.tmp.avif" "$PICTURES/TOWER.AVI"
+    rm -f "$PICTURES/tower.tmp.png"
+fi
+
 # The logo and the Hercules mode's font file, as the build made them.
 for data in PIXMATE.GIF QV_8X13.FNT; do
     [ -s "$DEMO/$data" ] || cp "$BUILD_PATH/data/$data" "$DEMO/$data"

@@ -22,6 +22,9 @@ const char* format_tag(int16_t format_code) {
         case format_memory: return "XMB ";
         case format_jpeg: return "JPG ";
         case format_png: return "PNG ";
+        case format_webp: return "WEB ";
+        case format_heic: return "HEI ";
+        case format_avif: return "AVI ";
         default: return "    ";
     }
 }

@@ -20,6 +20,9 @@ enum FormatCode : int16_t {
     format_memory = 90,
     format_jpeg = 100,
     format_png = 110,
+    format_webp = 120,
+    format_heic = 130,  // HEIF pictures coded in HEVC
+    format_avif = 140,  // HEIF pictures coded in AV1
 };
 
 struct ImageHeader {

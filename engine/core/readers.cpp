@@ -9,11 +9,13 @@
 #include "engine/core/memory_images.h"
 #include "engine/readers/bmp.h"
 #include "engine/readers/gif.h"
+#include "engine/readers/heif.h"
 #include "engine/readers/jpeg.h"
 #include "engine/readers/pcx.h"
 #include "engine/readers/png.h"
 #include "engine/readers/tga.h"
 #include "engine/readers/tiff.h"
+#include "engine/readers/webp.h"
 
 namespace engine {
 namespace {
@@ -21,15 +23,17 @@ namespace {
 // Every reader: the file readers in identification order, then memory images,
 // which are named by their handle and never identified.
 const auto& readers() {
-    static const std::array table{tiff_reader(), gif_reader(),  bmp_reader(), pcx_reader(),
-                                  tga_reader(),  jpeg_reader(), png_reader(), memory_image_reader()};
+    static const std::array table{tiff_reader(), gif_reader(),  bmp_reader(),  pcx_reader(),
+                                  tga_reader(),  jpeg_reader(), png_reader(),  webp_reader(),
+                                  heic_reader(), avif_reader(), memory_image_reader()};
     return table;
 }
 constexpr std::size_t reader_count = std::tuple_size_v<std::remove_cvref_t<decltype(readers())>>;
 
 // The view's order, by format code: every reader once.
-constexpr std::array<int16_t, reader_count> view_sequence{format_memory, format_pcx, format_tiff, format_gif,
-                                                          format_bmp,    format_tga, format_jpeg, format_png};
+constexpr std::array<int16_t, reader_count> view_sequence{format_memory, format_pcx,  format_tiff, format_gif,
+                                                          format_bmp,    format_tga,  format_jpeg, format_png,
+                                                          format_webp,   format_heic, format_avif};
 static_assert(std::ranges::find(view_sequence, format_none) == view_sequence.end(), "a reader without a place");
 
 // ---- Signatures ----

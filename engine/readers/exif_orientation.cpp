@@ -1,5 +1,6 @@
 #include "engine/readers/exif_orientation.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace engine {
@@ -30,14 +31,21 @@ private:
     bool big_endian_;
 };
 
+bool has_exif_name(std::span<const uint8_t> bytes) {
+    static constexpr uint8_t exif_name[tiff_start] = {'E', 'x', 'i', 'f', 0, 0};
+    return bytes.size() >= tiff_start && std::equal(exif_name, exif_name + tiff_start, bytes.begin());
+}
+
 }  // namespace
 
 Orientation exif_orientation(std::span<const uint8_t> segment) {
-    static constexpr uint8_t exif_name[tiff_start] = {'E', 'x', 'i', 'f', 0, 0};
-    if (segment.size() < tiff_start + 8) return Orientation::as_stored;
-    for (std::size_t i = 0; i < tiff_start; ++i)
-        if (segment[i] != exif_name[i]) return Orientation::as_stored;
-    std::span<const uint8_t> tiff = segment.subspan(tiff_start);
+    if (segment.size() < tiff_start + 8 || !has_exif_name(segment)) return Orientation::as_stored;
+    return tiff_orientation(segment.subspan(tiff_start));
+}
+
+Orientation tiff_orientation(std::span<const uint8_t> tiff) {
+    if (has_exif_name(tiff)) tiff = tiff.subspan(tiff_start);
+    if (tiff.size() < 8) return Orientation::as_stored;
     bool big_endian = tiff[0] == 'M' && tiff[1] == 'M';
     if (!big_endian && !(tiff[0] == 'I' && tiff[1] == 'I')) return Orientation::as_stored;
     ExifBytes bytes(tiff, big_endian);

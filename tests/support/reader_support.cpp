@@ -86,6 +86,28 @@ bool imagemagick(const std::vector<std::string>& args) {
     return run.status == 0;
 }
 
+std::optional<RgbPicture> decode_over_white(const std::filesystem::path& file) {
+    return decode_with_tool({convert_tool, file.string(), "-background", "white", "-alpha", "remove", "-alpha", "off",
+                             "-depth", "8", "ppm:-"});
+}
+
+RgbPicture screen_top_left(const machine::RgbImage& screen, int width, int height) {
+    RgbPicture part{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        auto row = screen.rgb.begin() + static_cast<std::ptrdiff_t>(y) * screen.width * 3;
+        part.rgb.insert(part.rgb.end(), row, row + static_cast<std::ptrdiff_t>(width) * 3);
+    }
+    return part;
+}
+
+Printed print_to_prn(const ScratchDir& dir, const std::string& command) {
+    const std::size_t before = dir.read("PRN.OUT").size();
+    Printed printed;
+    printed.answer = engine::QV_PRANY(command).value_or("--");
+    printed.bytes = dir.read("PRN.OUT").substr(before);
+    return printed;
+}
+
 std::optional<RgbPicture> decode_with_imagemagick(const std::filesystem::path& file, int frame) {
     RunResult run = run_program({convert_tool, file.string() + "[" + std::to_string(frame) + "]", "-depth", "8",
                                  "-alpha", "off", "ppm:-"});

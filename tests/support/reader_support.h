@@ -9,6 +9,7 @@
 
 #include "engine/base/image_header.h"
 #include "engine/core/readers.h"
+#include "machine/render.h"
 
 namespace testing_support {
 
@@ -31,6 +32,23 @@ std::optional<RgbPicture> read_picture(const engine::Reader& reader, const std::
 std::optional<RgbPicture> decode_with_imagemagick(const std::filesystem::path& file, int frame = 0);
 // Runs /usr/bin/convert with these arguments (no shell); true on success.
 bool imagemagick(const std::vector<std::string>& args);
+
+// A picture file (a decoder's PNG or PAM, transparent or not) laid over white
+// by ImageMagick.
+std::optional<RgbPicture> decode_over_white(const std::filesystem::path& file);
+
+// The top-left `width` x `height` pixels of what the screen shows.
+RgbPicture screen_top_left(const machine::RgbImage& screen, int width, int height);
+
+class ScratchDir;
+
+// What a print job sends, as drive C:'s standard printer file PRN.OUT grows:
+// the bytes QV_PRANY(`command`) added, and its answer.
+struct Printed {
+    std::string answer;
+    std::string bytes;
+};
+Printed print_to_prn(const ScratchDir& dir, const std::string& command);
 
 // A binary PPM or PGM of maxval 255 as RGB.
 std::optional<RgbPicture> parse_netpbm(const std::string& bytes);
