@@ -9,9 +9,11 @@
 
 namespace frontend {
 
-inline constexpr const char* file_table_name = "DATABASE";
-// Where the program keeps one of its own files (machine::dos::own_files).
-inline std::string own_file(std::string_view name) { return machine::dos::own_file_location(name); }
+// Where the program keeps one of its own files (machine::dos::own_files): the
+// host path in its home, which the toolkit reaches by that path.
+std::string own_file(std::string_view name);
+// The file table of this run: DATABASE.DBF in its run folder.
+std::string file_table_name();
 
 // Creates DATABASE with its fields and no rows.
 bool create_file_table();

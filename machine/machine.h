@@ -39,6 +39,10 @@ struct MachineConfig {
     bool mouse_driver = true;
     // An installed program's data folder (DosFiles::set_data_folder).
     std::optional<std::string> data_folder;
+    // The menu shell reads its logo from the data folder before drive C:.
+    bool data_folder_first = false;
+    // Where the program's own files live; empty: drive C:'s folder.
+    dos::OwnFilePlaces own_files;
 
     // From PIXMATE_VIDEO, PIXMATE_DRIVES and the device settings; on a malformed
     // setting returns nothing and sets `error` to a one-line message.
