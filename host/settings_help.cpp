@@ -12,15 +12,19 @@ const char* const settings_help =
     "  PIXMATE_EMS_KB   expanded memory in KB, 0 to 32768; 0: no EMS manager (default 8192)\n"
     "  PIXMATE_MOUSE    none: no mouse driver\n"
     "  PIXMATE_PRN      where the printer goes: a file (appended to), a device node\n"
-    "                   or \"|command\" (default PRN.OUT in the current directory)\n"
+    "                   or \"|command\" (default PRN.OUT in the current directory;\n"
+    "                   pixmate's in its data folder, ~/.local/share/pixmate)\n"
     "  PIXMATE_LPT1..PIXMATE_LPT3, PIXMATE_COM1..PIXMATE_COM4\n"
-    "                   where each port goes (default LPT1.OUT ... COM4.OUT)\n"
+    "                   where each port goes (default LPT1.OUT ... COM4.OUT, as PRN)\n"
     "  PIXMATE_SOUND    off: no tones in the window, no bell in the terminal\n"
     "  PIXMATE_PRINT_TIMEOUT\n"
     "                   seconds, 1 to 3600, a printer or spooler may take no byte\n"
     "                   before the job gives up (default 30)\n"
     "  PIXMATE_SPOOLER_LOG\n"
     "                   where a spooler's error output goes when standard error is a\n"
-    "                   terminal (default SPOOLER.LOG in the current directory)\n";
+    "                   terminal (default SPOOLER.LOG in the current directory;\n"
+    "                   pixmate's in its state folder, ~/.local/state/pixmate)\n"
+    "  PIXMATE_HOME     pixmate keeps all its own files in this folder\n"
+    "                   (default: the XDG folders, see above)\n";
 
 }  // namespace host

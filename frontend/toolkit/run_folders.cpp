@@ -38,6 +38,11 @@ bool is_plain_folder(const fs::path& path) {
     return fs::symlink_status(path, error).type() == fs::file_type::directory;
 }
 
+// Only ever a run folder: a home given as the run's place stays as it is.
+bool is_run_folder(const std::string& path) {
+    return run_folder_process(fs::path(path).filename().string()) && is_plain_folder(path);
+}
+
 }  // namespace
 
 std::string run_folder_name() { return std::string(run_prefix) + std::to_string(::getpid()); }
@@ -70,14 +75,13 @@ bool make_private_folders(const std::string& folder) {
 
 bool prepare_run_folder(const std::string& run_folder) {
     std::error_code error;
-    // A folder of this process number is a dead run's: this one starts empty.
-    if (is_plain_folder(run_folder)) fs::remove_all(run_folder, error);
+    // A run folder of this process number is a dead run's: this one starts empty.
+    if (is_run_folder(run_folder)) fs::remove_all(run_folder, error);
     return make_private_folders(run_folder);
 }
 
 void remove_run_folder(const std::string& run_folder) {
-    // Only ever a run folder: a home given as the run's place stays.
-    if (!run_folder_process(fs::path(run_folder).filename().string()) || !is_plain_folder(run_folder)) return;
+    if (!is_run_folder(run_folder)) return;
     std::error_code error;
     fs::remove_all(run_folder, error);
 }

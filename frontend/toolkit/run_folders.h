@@ -19,7 +19,8 @@ int remove_stale_run_folders(const std::string& state_folder);
 // the user alone (0700); true when the folder is there.
 bool make_private_folders(const std::string& folder);
 
-// Makes the run folder anew and empty (mode 0700), its state folder too;
+// Makes the run folder anew and empty (mode 0700), its state folder too (a
+// folder not named as a run folder is used as it is);
 // false when the disk refuses (the file list then lives in memory).
 bool prepare_run_folder(const std::string& run_folder);
 

@@ -344,7 +344,7 @@ TEST(PictureCommands, SlideShowWalksTheMarkedRowsOnTheMachineClock) {
                                         "/NC:\\PICS\\SQUARE.GIF /PF /WR639 /WB479 /SS"}));
     EXPECT_EQ(desk.engine.commands("QV_TEXT"), std::vector<std::string>{"/NC:\\PICS\\SQUARE.GIF /PF /WR639 /WB479 /SS"});
     EXPECT_EQ(desk.marks(), "    ");
-    EXPECT_TRUE(fs::exists(desk.app.dir().path() / "MARKED.NTX"));
+    EXPECT_TRUE(fs::exists(desk.app.home().path() / "MARKED.NTX"));
     EXPECT_FALSE(tk::table().has_order());
 
     // Each picture stays the tone (3 ticks) and 3 seconds (55 ticks) without a key.
@@ -546,7 +546,7 @@ TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
 // The whole program: F8 with size to size, then F10, from the browser.
 TEST(PictureCommands, BrowserKeysRunTheCommandsAndComeBack) {
     FrontEnd app;
-    app.add_files("PIX-MATE", {"APPLE.GIF", "BANANA.PCX", "CHERRY.BMP"});
+    app.add_files("", {"APPLE.GIF", "BANANA.PCX", "CHERRY.BMP"});
     ASSERT_TRUE(frontend::create_system_table());
     tk::table().replace("SCALE1", " /SO");
     tk::close_table();
@@ -560,9 +560,9 @@ TEST(PictureCommands, BrowserKeysRunTheCommandsAndComeBack) {
     SCOPED_TRACE(engine.dump());
     const std::vector<std::string> prints = engine.commands("QV_PRANY");
     ASSERT_EQ(prints.size(), 2u);
-    EXPECT_EQ(prints[0], "/NC:\\PIX-MATE\\BANANA.PCX /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
-    EXPECT_EQ(prints[1], "/NC:\\PIX-MATE\\CHERRY.BMP /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
-    EXPECT_EQ(engine.commands("QV_ANY").back(), "/NC:\\PIX-MATE\\BANANA.PCX /PF /WR639 /WB479 /SO");
+    EXPECT_EQ(prints[0], "/NC:\\BANANA.PCX /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
+    EXPECT_EQ(prints[1], "/NC:\\CHERRY.BMP /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
+    EXPECT_EQ(engine.commands("QV_ANY").back(), "/NC:\\BANANA.PCX /PF /WR639 /WB479 /SO");
 
     for (const Screen& s : screens) {
         SCOPED_TRACE(s.dump());

@@ -108,9 +108,9 @@ public:
     const testing_support::ScratchDir& home() const { return home_; }
     machine::Machine& machine() { return machine_.machine(); }
 
-    // Empty files as pictures in a folder of drive C:.
+    // Empty files as pictures in a folder of drive C: ("" its root).
     void add_files(const std::string& folder, const std::vector<std::string>& names) const {
-        for (const std::string& name : names) dir().write(folder + "/" + name, "x");
+        for (const std::string& name : names) dir().write(folder.empty() ? name : folder + "/" + name, "x");
     }
 
     // Runs the program with the script; the screens the "|" marks kept.
