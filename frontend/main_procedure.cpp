@@ -26,9 +26,10 @@ namespace tk = toolkit;
 
 namespace {
 
-// True when the logo is on the screen (a corrected job has drawn it too).
+// True when the logo is on the screen (a corrected job has drawn it too). Its
+// bare name is read from the program's data (DosFiles::set_data_folder).
 bool show_logo(Globals& g) {
-    g.QV_RETURN = g.engine.QV_ANY("/N" + own_file(machine::dos::own_files::logo) + " /PF /SB").value_or("");
+    g.QV_RETURN = g.engine.QV_ANY("/N" + std::string(machine::dos::own_files::logo) + " /PF /SB").value_or("");
     if (!job_ran(result_code(g.QV_RETURN))) return false;
     tk::tone(600, 3);
     return true;
