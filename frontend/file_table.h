@@ -37,8 +37,8 @@ std::string current_picture_name();
 // True when the current row's file is still the file the listing showed on
 // that row; false when it has gone (deleted or renamed by someone else).
 bool is_current_file_present(const Globals& globals);
-// True when the current row's file is one the program works with in its own
-// folder: its tables, their index files, the listing or the logo.
+// True when the current row's file is one of the program's own: its tables,
+// their index files, the listing or the logo, however a drive reaches it.
 bool is_working_file(const Globals& globals);
 // Hides the current row, says which file goes and deletes it, reporting
 // nothing; the message stays about a second before the browser redraws.
