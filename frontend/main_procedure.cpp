@@ -102,9 +102,10 @@ void IMMAN11(Globals& g, const StartRequest& start) {
         g.REC = 1;
         // Without a logo there is nothing to look at: no wait on a blank screen.
         if (logo_shown) tk::wait_key();
+        // Before the key the browse starts on, so that no picture takes it.
+        if (!start.pictures.empty()) show_start_pictures(g, start.pictures);
         tk::put_key(tk::key::none);
         back_to_text(g);
-        if (!start.pictures.empty()) show_start_pictures(g, start.pictures);
     }
     tk::open_table(file_table_name());
     tk::Table& table = tk::table();

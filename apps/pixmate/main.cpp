@@ -156,23 +156,25 @@ struct StartFolder {
 };
 
 std::optional<StartFolder> start_folder(const std::vector<std::string>& paths, std::string* error) {
+    auto fail = [&](const std::string& path, const std::string& why) -> std::optional<StartFolder> {
+        *error = path + ": " + why;
+        return std::nullopt;
+    };
     StartFolder start;
     if (paths.empty()) return start;
+    start.request.folder_named = true;
     std::error_code ec;
     if (paths.size() == 1 && fs::is_directory(paths.front(), ec)) {
         start.folder = fs::canonical(paths.front(), ec).string();
-        if (ec) return *error = paths.front() + ": " + ec.message(), std::nullopt;
-        start.request.folder_named = true;
+        if (ec) return fail(paths.front(), ec.message());
         return start;
     }
     for (const std::string& path : paths) {
         if (!fs::is_regular_file(path, ec))
-            return *error = path + (fs::exists(path, ec) ? ": no picture file (one FOLDER, or FILEs)"
-                                                         : ": no such file or folder"),
-                   std::nullopt;
+            return fail(path, fs::exists(path, ec) ? "no picture file (one FOLDER, or FILEs)" : "no such file or folder");
         const fs::path absolute = fs::absolute(path, ec).lexically_normal();
         const std::string folder = fs::canonical(absolute.parent_path(), ec).string();
-        if (ec) return *error = path + ": " + ec.message(), std::nullopt;
+        if (ec) return fail(path, ec.message());
         if (start.folder.empty()) start.folder = folder;
         if (folder != start.folder) {
             std::fprintf(stderr, "pixmate: %s is left out: not in %s, the folder of the first file\n", path.c_str(),
@@ -181,7 +183,6 @@ std::optional<StartFolder> start_folder(const std::vector<std::string>& paths, s
         }
         start.request.pictures.push_back(absolute.filename().string());
     }
-    start.request.folder_named = true;
     return start;
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "frontend/main_procedure.h"
+#include "frontend/startup_tables.h"
+#include "frontend/toolkit/table.h"
 #include "tests/frontend/frontend_harness_test.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
@@ -225,6 +227,35 @@ TEST(StartArguments, NamedPicturesAreShownFirstInTheFoldersOrder) {
         EXPECT_EQ(once, c.shown);
         EXPECT_EQ(logo, c.logo);
     }
+}
+
+// With a viewing time of 0 each named picture waits for a key, as F10 does.
+TEST(StartArguments, NamedPicturesWaitForAKeyWithoutAViewingTime) {
+    FrontEnd app;
+    app.add_files("", {"ONE.GIF", "TWO.GIF"});
+    app.run_with_keys("", [&] {
+        frontend::prepare_tables();
+        frontend::toolkit::open_table(app.home().str() + "/SYSTEM");
+        frontend::toolkit::table().go_to(1);
+        frontend::toolkit::table().replace("TESTIME1", 0.0);
+        frontend::toolkit::close_table();
+    });
+    std::vector<std::string> views;
+    frontend::EngineCalls engine;
+    engine.QV_ANY = [&](std::string_view command) {
+        if (command.starts_with("/NC:\\")) views.push_back(std::string(command.substr(0, command.find(' '))));
+        return std::string("00000000");
+    };
+    engine.QV_ANYID = [](std::string_view) { return std::string("00 GIF 0016 0012 08 001 "); };
+    std::vector<std::vector<std::string>> seen;
+    app.on_mark = [&](std::size_t) { seen.push_back(views); };
+    const frontend::StartRequest start{true, {"ONE.GIF", "TWO.GIF"}};
+    const auto& screens = app.run_with_keys("| ESC | ESC |", [&] { frontend::main_procedure(engine, start); });
+    ASSERT_EQ(screens.size(), 3u);
+    using Views = std::vector<std::string>;
+    EXPECT_EQ(seen[0], (Views{"/NC:\\ONE.GIF"}));
+    EXPECT_EQ(seen[1], (Views{"/NC:\\ONE.GIF", "/NC:\\TWO.GIF"}));
+    EXPECT_EQ(screens[2].at(0, 32, 18), " PIX-MATE II PLUS ") << screens[2].dump();
 }
 
 // A run folder whose process has ended goes at the next start; those of
