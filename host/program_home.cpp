@@ -14,6 +14,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* program_folder = "pixmate";
 
+// "/p/" -> "/p": the folder as the program's files are named in it.
+std::string folder_name(const fs::path& folder) {
+    std::string name = folder.lexically_normal().string();
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    return name;
+}
+
 std::optional<std::string> home_folder(const std::function<std::optional<std::string>(const char*)>& lookup) {
     if (auto home = lookup("HOME"); home && !home->empty() && home->front() == '/') return *home;
     if (const struct passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && user->pw_dir[0] == '/')
@@ -25,8 +32,8 @@ std::optional<std::string> home_folder(const std::function<std::optional<std::st
 std::string xdg_folder(const std::function<std::optional<std::string>(const char*)>& lookup, const char* variable,
                        const std::string& home, const char* fallback) {
     if (auto value = lookup(variable); value && !value->empty() && value->front() == '/')
-        return (fs::path(*value) / program_folder).lexically_normal().string();
-    return (fs::path(home) / fallback / program_folder).lexically_normal().string();
+        return folder_name(fs::path(*value) / program_folder);
+    return folder_name(fs::path(home) / fallback / program_folder);
 }
 
 }  // namespace
@@ -35,7 +42,7 @@ std::optional<ProgramHome> program_home(const std::function<std::optional<std::s
                                         std::string* error) {
     if (auto own = lookup("PIXMATE_HOME"); own && !own->empty()) {
         std::error_code ec;
-        const std::string folder = fs::absolute(*own, ec).lexically_normal().string();
+        const std::string folder = folder_name(fs::absolute(*own, ec));
         if (ec) {
             if (error) *error = "PIXMATE_HOME: '" + *own + "' is no usable folder";
             return std::nullopt;
