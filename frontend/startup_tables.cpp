@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 
 #include "frontend/file_table.h"
@@ -76,11 +75,7 @@ TableRepair replace_damaged(const TableKind& kind, const std::string& file) {
 void prepare_home() {
     const machine::dos::OwnFilePlaces& places = machine::pc().dos.own_file_places();
     if (!places.preferences.empty()) tk::make_private_folders(places.preferences);
-    if (!places.run.empty()) {
-        const std::string state = std::filesystem::path(places.run).parent_path().string();
-        tk::remove_stale_run_folders(state);
-        tk::prepare_run_folder(places.run);
-    }
+    if (!places.run.empty()) tk::prepare_run_folder(places.run);
     for (const TableKind& kind : tables) tk::remove_stale_scratch_files_beside(host_file(kind));
 }
 

@@ -74,9 +74,12 @@ bool make_private_folders(const std::string& folder) {
 }
 
 bool prepare_run_folder(const std::string& run_folder) {
-    std::error_code error;
-    // A run folder of this process number is a dead run's: this one starts empty.
-    if (is_run_folder(run_folder)) fs::remove_all(run_folder, error);
+    if (run_folder_process(fs::path(run_folder).filename().string())) {
+        remove_stale_run_folders(fs::path(run_folder).parent_path().string());
+        // A run folder of this process number is a dead run's: this one starts empty.
+        std::error_code error;
+        if (is_plain_folder(run_folder)) fs::remove_all(run_folder, error);
+    }
     return make_private_folders(run_folder);
 }
 

@@ -19,8 +19,9 @@ int remove_stale_run_folders(const std::string& state_folder);
 // the user alone (0700); true when the folder is there.
 bool make_private_folders(const std::string& folder);
 
-// Makes the run folder anew and empty (mode 0700), its state folder too (a
-// folder not named as a run folder is used as it is);
+// Removes the stale run folders beside it, then makes the run folder anew and
+// empty (mode 0700), its state folder too (a folder not named as a run
+// folder is used as it is, and nothing beside it is touched);
 // false when the disk refuses (the file list then lives in memory).
 bool prepare_run_folder(const std::string& run_folder);
 

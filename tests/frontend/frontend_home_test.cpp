@@ -281,6 +281,20 @@ TEST(RunFolders, ADeadRunsListGoesAtTheNextStart) {
     EXPECT_TRUE(fs::exists(app.home().path() / "SYSTEM.DBF"));
 }
 
+// A place for the file list that is no run folder (a home given as it is)
+// is used as it is: nothing beside it is taken for a dead run's.
+TEST(RunFolders, APlaceThatIsNoRunFolderLeavesItsNeighboursAlone) {
+    ScratchDir parent;
+    parent.write("run_99999999/DATABASE.DBF", "someone else's");
+    FrontEnd app;
+    const std::string place = parent.str() + "/lists";
+    app.machine().dos.set_own_file_places({app.home().str(), place, ""});
+    app.add_files("", {"A.GIF"});
+    app.run("ENTER |");
+    EXPECT_TRUE(fs::exists(parent.path() / "run_99999999/DATABASE.DBF"));
+    EXPECT_TRUE(fs::exists(place + "/DATABASE.DBF")) << "kept: not this run's own folder";
+}
+
 // Two pixmate at once on one home, each in a tmux of its own: marks, deletes
 // and redraws in one never reach the other's list or folder.
 TEST(TwoRuns, EachKeepsItsOwnList) {
