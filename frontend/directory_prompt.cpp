@@ -44,7 +44,8 @@ void prepare_prompt(Globals& globals) {
 
 std::string normalise_drive(std::string_view typed) {
     const auto first = typed.find_first_not_of(' ');
-    if (first == std::string_view::npos) return "C:\\PIX-MATE\\";
+    // The folder the program was started on: the root of drive C:.
+    if (first == std::string_view::npos) return "C:\\";
     const auto last = typed.find_last_not_of(' ');
     return std::string(typed.substr(first, last - first + 1)) + "\\";
 }

@@ -8,8 +8,8 @@
 
 namespace frontend {
 
-// The typed path as DRIVE holds it: blank chooses "C:\PIX-MATE\", anything
-// else is trimmed and gets a "\".
+// The typed path as DRIVE holds it: blank chooses the folder the program was
+// started on, "C:\" (drive C:); anything else is trimmed and gets a "\".
 std::string normalise_drive(std::string_view typed);
 
 // Lists the files of DRIVE into "RGH.TXT" (no screen output, no shell).

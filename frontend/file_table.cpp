@@ -41,11 +41,18 @@ constexpr uint32_t deleting_message_ticks = 18;
 
 }  // namespace
 
+std::string own_file(std::string_view name) {
+    const machine::dos::DosFiles& dos = machine::pc().dos;
+    return machine::dos::own_file_location(dos.own_file_places(), dos.drives(), name);
+}
+
+std::string file_table_name() { return own_file(machine::dos::own_files::file_table); }
+
 bool create_file_table() {
     std::vector<tk::FieldDefinition> definitions;
     for (const tk::ColumnCut& cut : listing_columns)
         definitions.push_back({cut.field, tk::FieldType::character, cut.width, 0});
-    return tk::create_table(file_table_name, definitions);
+    return tk::create_table(file_table_name(), definitions);
 }
 
 bool is_file_table_sound() {
@@ -62,7 +69,7 @@ bool is_file_table_sound() {
 }
 
 int load_file_table() {
-    tk::open_table(file_table_name);
+    tk::open_table(file_table_name());
     tk::Table& table = tk::table();
     // The old table stays on the disk until the new one is complete.
     const tk::SavedTogether together(table);
@@ -109,7 +116,8 @@ bool is_current_file_present(const Globals& globals) {
 
 bool is_working_file(const Globals& globals) {
     if (tk::table().at_end()) return false;
-    return machine::dos::is_own_file(machine::pc().dos.drives(), current_file_name(globals));
+    return machine::dos::is_own_file(machine::pc().dos.own_file_places(), machine::pc().dos.drives(),
+                                     current_file_name(globals));
 }
 
 void delete_current_file(const Globals& globals) {

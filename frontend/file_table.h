@@ -9,9 +9,11 @@
 
 namespace frontend {
 
-inline constexpr const char* file_table_name = "DATABASE";
-// Where the program keeps one of its own files (machine::dos::own_files).
-inline std::string own_file(std::string_view name) { return machine::dos::own_file_location(name); }
+// Where the program keeps one of its own files (machine::dos::own_files): the
+// host path in its home, which the toolkit reaches by that path.
+std::string own_file(std::string_view name);
+// The file table of this run: DATABASE.DBF in its run folder.
+std::string file_table_name();
 
 // Creates DATABASE with its fields and no rows.
 bool create_file_table();
@@ -35,8 +37,8 @@ std::string current_picture_name();
 // True when the current row's file is still the file the listing showed on
 // that row; false when it has gone (deleted or renamed by someone else).
 bool is_current_file_present(const Globals& globals);
-// True when the current row's file is one the program works with in its own
-// folder: its tables, their index files, the listing or the logo.
+// True when the current row's file is one of the program's own: its tables,
+// their index files, the listing or the logo, however a drive reaches it.
 bool is_working_file(const Globals& globals);
 // Hides the current row, says which file goes and deletes it, reporting
 // nothing; the message stays about a second before the browser redraws.

@@ -47,7 +47,7 @@ void draw_junctions() {
 }
 
 void reopen_file_table(const Globals& globals) {
-    tk::open_table(file_table_name);
+    tk::open_table(file_table_name());
     tk::table().go_to(int(globals.REC));
 }
 

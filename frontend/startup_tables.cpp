@@ -11,6 +11,7 @@
 #include "frontend/toolkit/files.h"
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/memory_files.h"
+#include "frontend/toolkit/run_folders.h"
 #include "frontend/toolkit/screen.h"
 #include "frontend/toolkit/table.h"
 #include "machine/machine.h"
@@ -22,19 +23,23 @@ namespace tk = toolkit;
 namespace {
 
 struct TableKind {
-    const char* name;         // "SYSTEM"
+    std::string_view file;    // "SYSTEM.DBF", as the user is told of it
     bool (*is_sound)();       // on the open table
     bool (*create)();
     bool holds_preferences;
 };
 
 constexpr std::array<TableKind, 2> tables{{
-    {"SYSTEM", is_system_table_sound, create_system_table, true},
-    {"DATABASE", is_file_table_sound, create_file_table, false},
+    {machine::dos::own_files::system_table, is_system_table_sound, create_system_table, true},
+    {machine::dos::own_files::file_table, is_file_table_sound, create_file_table, false},
 }};
 
-// "SYSTEM.BAK", or "SYSTEM.B01" ... when older backups are there already.
-std::optional<std::string> free_backup_name(const std::string& base) {
+std::string host_file(const TableKind& kind) { return own_file(kind.file); }
+
+// "SYSTEM.BAK" beside the table, or "SYSTEM.B01" ... when older backups are
+// there already.
+std::optional<std::string> free_backup_name(const std::string& table_file) {
+    const std::string base = table_file.substr(0, table_file.rfind('.'));
     if (!tk::file_exists(base + ".BAK")) return base + ".BAK";
     for (int number = 1; number <= 99; ++number) {
         char extension[8];
@@ -49,13 +54,13 @@ std::optional<std::string> free_backup_name(const std::string& base) {
 // run. A copy is kept only when the new table is on the disk, so that starts
 // in a folder that refuses the new table leave no backups behind.
 TableRepair replace_damaged(const TableKind& kind, const std::string& file) {
-    TableRepair repair{file, "", false};
+    TableRepair repair{std::string(kind.file), "", false};
     if (tk::file_takes_writes(file)) {
-        std::optional<std::string> backup = free_backup_name(kind.name);
+        std::optional<std::string> backup = free_backup_name(file);
         std::optional<std::string> bytes = tk::read_whole_file(file);
         const bool copied = backup && bytes && tk::write_whole_file(*backup, *bytes);
         repair.replaced = kind.create() && tk::table().saves_changes();
-        if (copied && repair.replaced) repair.backup = *backup;
+        if (copied && repair.replaced) repair.backup = backup->substr(backup->find_last_of('/') + 1);
         if (copied && !repair.replaced) tk::delete_file(*backup);
     }
     if (!repair.replaced) {
@@ -65,19 +70,29 @@ TableRepair replace_damaged(const TableKind& kind, const std::string& file) {
     return repair;
 }
 
+// The program's home: the preferences folder, and a run folder of its own
+// for this run's file list, made as needed; what killed runs left goes.
+void prepare_home() {
+    const machine::dos::OwnFilePlaces& places = machine::pc().dos.own_file_places();
+    if (!places.preferences.empty()) tk::make_private_folders(places.preferences);
+    if (!places.run.empty()) tk::prepare_run_folder(places.run);
+    for (const TableKind& kind : tables) tk::remove_stale_scratch_files_beside(host_file(kind));
+}
+
 }  // namespace
 
 StartupTables prepare_tables() {
     tk::memory_files::clear();
-    tk::remove_stale_scratch_files_beside(tk::table_file_name(tables.front().name));
+    prepare_home();
     StartupTables found;
     for (const TableKind& kind : tables) {
-        const std::string file = tk::table_file_name(kind.name);
+        const std::string file = host_file(kind);
+        const std::string told_name(kind.file);
         bool saves_changes = true;
         if (!tk::file_exists(file)) {
             saves_changes = kind.create() && tk::table().saves_changes();
         } else {
-            const bool sound = tk::open_table(kind.name) && kind.is_sound();
+            const bool sound = tk::open_table(file) && kind.is_sound();
             saves_changes = tk::table().saves_changes();
             tk::close_table();
             if (!sound) {
@@ -85,7 +100,7 @@ StartupTables prepare_tables() {
                 saves_changes = true;  // a damaged table is told of in the repairs
             }
         }
-        if (!saves_changes) found.unsaved.push_back(file);
+        if (!saves_changes) found.unsaved.push_back(told_name);
         tk::close_table();
     }
     return found;
@@ -112,7 +127,7 @@ bool names(const std::vector<std::string>& list, const std::string& table) {
     return std::find(list.begin(), list.end(), table) != list.end();
 }
 
-std::string preferences_file() { return tk::table_file_name(tables.front().name); }
+std::string preferences_file() { return std::string(tables.front().file); }
 
 std::string cannot_be_written(const std::string& table) { return table + " CANNOT BE WRITTEN."; }
 
@@ -172,8 +187,8 @@ std::vector<std::string> show_table_repairs(const StartupTables& found) {
 bool tell_unsaved_tables(std::vector<std::string>& told) {
     std::vector<std::string> unsaved;
     for (const TableKind& kind : tables) {
-        const std::string file = tk::table_file_name(kind.name);
-        if (!names(told, file) && tk::held_in_memory(file)) unsaved.push_back(file);
+        const std::string file(kind.file);
+        if (!names(told, file) && tk::held_in_memory(host_file(kind))) unsaved.push_back(file);
     }
     if (unsaved.empty()) return false;
     const tk::SavedScreen saved = tk::save_screen();

@@ -1,5 +1,6 @@
 #pragma once
-// Before the main procedure opens its tables: a missing SYSTEM.DBF or
+// Before the main procedure opens its tables (in the program's home,
+// machine::dos::OwnFilePlaces): a missing SYSTEM.DBF or
 // DATABASE.DBF is created with its fields (SYSTEM with the first-run row); a
 // damaged one is kept under a backup name and replaced the same way, and the
 // user is told so once. A table that takes no writes is never replaced nor
@@ -24,7 +25,8 @@ struct StartupTables {
     std::vector<std::string> unsaved;  // "SYSTEM.DBF": takes no writes, changes last for this run only
 };
 
-// Removes the scratch files a killed run left, creates missing tables
+// Makes the program's home as needed (the preferences folder, this run's own
+// folder), removes what killed runs left there, creates missing tables
 // silently and repairs damaged ones; what was found.
 StartupTables prepare_tables();
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/file_table.h"
 #include "frontend/toolkit/table.h"
 
 namespace frontend {
@@ -12,7 +13,7 @@ namespace tk = toolkit;
 
 namespace {
 
-constexpr std::string_view table_name = "SYSTEM";
+std::string table_name() { return own_file(machine::dos::own_files::system_table); }
 
 // One character field and the variable it holds, with the first-run value.
 // A switch text is loaded without the blanks that pad it to the field's
@@ -53,7 +54,7 @@ std::vector<tk::FieldDefinition> field_definitions() {
 }
 
 bool open_system_row() {
-    if (!tk::open_table(table_name)) return false;
+    if (!tk::open_table(table_name())) return false;
     tk::table().go_to(1);
     return true;
 }
@@ -87,7 +88,7 @@ void write_system(const Globals& globals, std::initializer_list<std::string_view
 
 bool create_system_table() {
     const std::vector<tk::FieldDefinition> definitions = field_definitions();
-    if (!tk::create_table(table_name, definitions)) return false;
+    if (!tk::create_table(table_name(), definitions)) return false;
     tk::Table& table = tk::table();
     const tk::SavedTogether together(table);
     table.append_blank();

@@ -91,6 +91,8 @@ Machine::Machine(MachineConfig config)
       xms_(std::make_unique<memory::XmsDriver>(config.memory.xms_kb)),
       ems_(std::make_unique<memory::EmsManager>(config.memory.ems_kb)) {
     if (config.data_folder) dos.set_data_folder(*config.data_folder);
+    dos.read_data_folder_first(config.data_folder_first);
+    dos.set_own_file_places(std::move(config.own_files));
     video_bios_->start(*this);
     ems_->install(*this);
 }

@@ -41,6 +41,10 @@ struct MachineConfig {
     std::optional<std::string> data_folder;
     // PIXMATE_TRASH and the home's trash (XDG_DATA_HOME, HOME).
     dos::TrashSettings trash;
+    // The menu shell reads its logo from the data folder before drive C:.
+    bool data_folder_first = false;
+    // Where the program's own files live; empty: drive C:'s folder.
+    dos::OwnFilePlaces own_files;
 
     // From PIXMATE_VIDEO, PIXMATE_DRIVES and the device settings; on a malformed
     // setting returns nothing and sets `error` to a one-line message.

@@ -1,11 +1,11 @@
 #!/bin/sh
-# Prepares the demo folder demo/ inside the build folder (build/release/demo)
-# and starts pixmate in it. The folder is drive C:; it holds the logo
-# PIXMATE.GIF and the Hercules font file (both made by the build) and
-# C:\PIX-MATE\ with sample pictures in every format the program reads, all
-# drawn here by ImageMagick from generated patterns (nothing is downloaded).
-# The tables SYSTEM.DBF and DATABASE.DBF are made by pixmate itself on its
-# first run.
+# Prepares the demo folder demo/PIX-MATE inside the build folder
+# (build/release/demo/PIX-MATE) and starts pixmate on it, as drive C:. It
+# holds sample pictures in every format the program reads, all drawn here by
+# ImageMagick from generated patterns (nothing is downloaded), and the logo
+# PIXMATE.GIF and the Hercules font file made by the build, which a program
+# in the build tree reads from drive C:. pixmate keeps its tables in its home
+# (~/.config/pixmate, ~/.local/state/pixmate), never in the demo folder.
 #   sh scripts/run_demo.sh [BUILD_DIR] [pixmate options...]
 set -eu
 BUILD=${1:-build/release}
@@ -81,8 +81,7 @@ fi
 
 # The logo and the Hercules mode's font file, as the build made them.
 for data in PIXMATE.GIF QV_8X13.FNT; do
-    [ -s "$DEMO/$data" ] || cp "$BUILD_PATH/data/$data" "$DEMO/$data"
+    [ -s "$PICTURES/$data" ] || cp "$BUILD_PATH/data/$data" "$PICTURES/$data"
 done
 
-cd "$DEMO"
-exec "$BUILD_PATH/apps/pixmate" "$@"
+exec "$BUILD_PATH/apps/pixmate" "$@" "$PICTURES"

@@ -1,11 +1,13 @@
-// pixmate: the menu shell, run in the folder that holds its tables, its logo
-// PIXMATE.GIF and (as drive C:) its picture folders.
+// pixmate: the menu shell, on the folder it is started on (drive C:), with
+// its tables in its home (host/program_home.h).
 //   pixmate [--backend sdl|term|headless] [--keys "KEYS"] [--text-dump FILE]
-//           [--screenshot FILE.png] [--video CONFIG]
+//           [--screenshot FILE.png] [--video CONFIG] [FOLDER | FILE...]
 // --text-dump writes the text page as it stood when the headless key script
 // ran out (at the end with the other hosts).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -15,11 +17,13 @@
 
 #include "apps/pixmate/script_end_capture.h"
 #include "frontend/main_procedure.h"
+#include "frontend/toolkit/run_folders.h"
 #include "host/headless.h"
 #include "host/installation.h"
 #include "host/key_script.h"
 #include "host/make_host.h"
 #include "host/png_writer.h"
+#include "host/program_home.h"
 #include "host/settings_help.h"
 #include "machine/machine.h"
 
@@ -34,17 +38,29 @@ struct Options {
     std::optional<std::string> text_dump;
     std::optional<std::string> screenshot;
     std::optional<std::string> video;
+    std::vector<std::string> paths;  // FOLDER, or FILE...
 };
 
 const char* usage_text =
     "usage: pixmate [--backend sdl|term|headless] [--keys \"KEYS\"] [--text-dump FILE]\n"
-    "               [--screenshot FILE.png] [--video CONFIG]\n";
+    "               [--screenshot FILE.png] [--video CONFIG] [FOLDER | FILE...]\n";
 
 const char* options_help =
-    "The menu shell: run it in the folder that holds SYSTEM.DBF, DATABASE.DBF and\n"
-    "PIXMATE.GIF; that folder is drive C: unless PIXMATE_DRIVES says otherwise.\n"
-    "An installed pixmate reads PIXMATE.GIF and QV_8X13.FNT from its share/pixmate\n"
-    "folder when the current folder has none.\n"
+    "The menu shell. Drive C: is the folder it is started on: FOLDER, the folder\n"
+    "of the FILEs (shown at once, one after another, then the browser on their\n"
+    "folder; files of other folders are left out and named on stderr), or else\n"
+    "the current directory (unless PIXMATE_DRIVES maps C:), where a blank answer\n"
+    "to the folder prompt leads.\n"
+    "Nothing is written into a picture folder but a print to a file named there.\n"
+    "pixmate keeps its own files in its home (all in PIXMATE_HOME when set):\n"
+    "  preferences SYSTEM.DBF         $XDG_CONFIG_HOME/pixmate (~/.config/pixmate)\n"
+    "  each run's file list DATABASE.DBF, RGH.TXT, MARKED.NTX, DEL.NTX, in\n"
+    "  run_<process>, gone at exit; SPOOLER.LOG\n"
+    "                                 $XDG_STATE_HOME/pixmate (~/.local/state/pixmate)\n"
+    "  printed output PRN.OUT, LPT1.OUT ... COM4.OUT\n"
+    "                                 $XDG_DATA_HOME/pixmate (~/.local/share/pixmate)\n"
+    "An installed pixmate reads its logo PIXMATE.GIF and QV_8X13.FNT from its\n"
+    "share/pixmate folder.\n"
     "\n"
     "options:\n"
     "  --backend NAME     sdl (a window; the default with a display), term (the\n"
@@ -90,6 +106,14 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Options& optio
             std::printf("pixmate %s\n", host::program_version);
             return std::string();
         }
+        if (option == "--") {
+            for (++at; at < argc; ++at) options.paths.emplace_back(argv[at]);
+            break;
+        }
+        if (!option.starts_with('-') || option == "-") {
+            options.paths.emplace_back(option);
+            continue;
+        }
         if (option != "--backend" && option != "--keys" && option != "--text-dump" && option != "--screenshot" &&
             option != "--video")
             return "unknown option " + std::string(option);
@@ -122,6 +146,71 @@ int usage(const std::string& message) {
     return usage_error;
 }
 
+namespace fs = std::filesystem;
+
+// Drive C:'s folder and what to do first, from FOLDER or FILE...; an error
+// message when a path is no folder or file.
+struct StartFolder {
+    std::string folder;  // empty: the current directory, as without arguments
+    frontend::StartRequest request;
+};
+
+std::optional<StartFolder> start_folder(const std::vector<std::string>& paths, std::string* error) {
+    auto fail = [&](const std::string& path, const std::string& why) -> std::optional<StartFolder> {
+        *error = path + ": " + why;
+        return std::nullopt;
+    };
+    StartFolder start;
+    if (paths.empty()) return start;
+    start.request.folder_named = true;
+    std::error_code ec;
+    if (paths.size() == 1 && fs::is_directory(paths.front(), ec)) {
+        start.folder = fs::canonical(paths.front(), ec).string();
+        if (ec) return fail(paths.front(), ec.message());
+        return start;
+    }
+    for (const std::string& path : paths) {
+        if (!fs::is_regular_file(path, ec))
+            return fail(path, fs::exists(path, ec) ? "no picture file (one FOLDER, or FILEs)" : "no such file or folder");
+        const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+        const std::string folder = fs::canonical(absolute.parent_path(), ec).string();
+        if (ec) return fail(path, ec.message());
+        if (start.folder.empty()) start.folder = folder;
+        if (folder != start.folder) {
+            std::fprintf(stderr, "pixmate: %s is left out: not in %s, the folder of the first file\n", path.c_str(),
+                         start.folder.c_str());
+            continue;
+        }
+        start.request.pictures.push_back(absolute.filename().string());
+    }
+    return start;
+}
+
+std::optional<std::string> setting(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+// The menu shell's own files in its home, its printer files and spooler log
+// there too; the logo from the program's data.
+bool place_own_files(machine::MachineConfig& config, std::string* error) {
+    const std::optional<host::ProgramHome> home = host::program_home(setting, error);
+    if (!home) return false;
+    config.own_files.preferences = home->preferences;
+    config.own_files.run = home->state + "/" + frontend::toolkit::run_folder_name();
+    config.devices.put_defaults_in(home->output, home->state);
+    frontend::toolkit::make_private_folders(home->output);
+    frontend::toolkit::make_private_folders(home->state);
+    if (auto data = host::installed_data_folder()) {
+        config.data_folder = data->string();
+        config.data_folder_first = true;
+        std::error_code ec;
+        if (fs::is_regular_file(*data / host::logo_file, ec)) config.own_files.logo = data->string();
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,10 +221,13 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    std::optional<StartFolder> start = start_folder(options.paths, &error);
+    if (!start) return usage(error);
     auto config = machine::MachineConfig::for_program(options.video, &error);
     if (!config) return usage(error);
+    if (!start->folder.empty()) config->drives.set_folder('C', start->folder);
+    if (!place_own_files(*config, &error)) return usage(error);
     host::report_missing_data("pixmate", {host::logo_file, host::hercules_font_file});
-    if (auto data = host::installed_data_folder()) config->data_folder = data->string();
     // A scripted run does the same thing every time in virtual time.
     config->virtual_time = options.backend == "headless";
 
@@ -163,7 +255,7 @@ int main(int argc, char** argv) {
     }
     pc.attach_host(host.get());
 
-    frontend::main_procedure();
+    frontend::main_procedure({}, std::move(start->request));
 
     int status = 0;
     if (options.text_dump) {

@@ -49,7 +49,7 @@ uint16_t open_read(std::string_view name) {
 
 uint16_t create_output(std::string_view name) {
     DosError error{};
-    const std::vector<machine::dos::FileIdentity> own = machine::dos::own_file_identities(dos().drives());
+    const std::vector<machine::dos::FileIdentity> own = machine::dos::own_file_identities(dos().own_file_places(), dos().drives());
     uint16_t handle = dos().create_output(name, own, &error);
     if (handle == 0) return 0;
     make_raw_if_device(handle);

@@ -1,10 +1,17 @@
 #pragma once
-// Files by DOS name, through the DOS layer.
+// Files by DOS name, through the DOS layer, or by absolute host path (a name
+// beginning with "/"): the program's own files live in its home, outside
+// every drive. Typed names always carry a drive, so they are never taken for
+// host paths.
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace frontend::toolkit {
+
+// The host file a name reaches; nothing for a device, a folder or a name that
+// cannot be resolved.
+std::optional<std::string> file_host_path(std::string_view name);
 
 // Deletes a file; a missing file or a failure is not reported.
 void delete_file(std::string_view dos_name);

@@ -98,12 +98,12 @@ bool only_digits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+}  // namespace
+
 bool process_runs(long process) {
     if (process <= 0 || process > std::numeric_limits<pid_t>::max()) return false;
     return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
 }
-
-}  // namespace
 
 bool save_whole_file(const std::string& host_path, std::string_view bytes) {
     if (host_writes_refused(host_path)) return false;

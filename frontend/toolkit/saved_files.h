@@ -30,6 +30,10 @@ bool host_file_takes_writes(const std::string& host_path);
 // earlier versions. The process number is given back.
 std::optional<long> scratch_file_process(std::string_view file_name);
 
+// True while the process of that number runs (a scratch file's or a run
+// folder's owner).
+bool process_runs(long process);
+
 // Removes from the host folder the scratch files whose process no longer
 // runs (a run that was killed while saving); returns how many went.
 int remove_stale_scratch_files(const std::string& host_folder);

@@ -18,12 +18,9 @@ bool hide_deleted = false;
 
 constexpr char deleted_flag = '*';
 
-// The host path of a table's DOS name, existing or to be created.
+// The host path of a table's name, existing or to be created.
 std::optional<std::string> host_path_of(std::string_view name) {
-    machine::dos::DosError error{};
-    auto resolved = machine::dos::resolve(machine::pc().dos.drives(), table_file_name(name), &error);
-    if (!resolved || resolved->device != machine::dos::Device::none || resolved->is_directory) return std::nullopt;
-    return resolved->host_path;
+    return file_host_path(table_file_name(name));
 }
 
 // A number in a numeric field: right-aligned, stars when it does not fit.

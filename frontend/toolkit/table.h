@@ -1,6 +1,6 @@
 #pragma once
-// dBASE III tables (NAME.DBF in the current directory, through the DOS names
-// layer), read and written with shapelib so that any dBASE reader opens them.
+// dBASE III tables (NAME.DBF by DOS name through the DOS names layer, or by
+// host path, files.h), read and written with shapelib so that any dBASE reader opens them.
 //
 // Rows are numbered from 1 in file order. The current row is a record number,
 // or record_count() + 1 past the end. Rows marked deleted stay in the file

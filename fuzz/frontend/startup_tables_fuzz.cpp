@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frontend::prepare_tables();
     frontend::Globals globals;
     frontend::load_system(globals);
-    frontend::toolkit::open_table(frontend::file_table_name);
+    frontend::toolkit::open_table(frontend::file_table_name());
     frontend::toolkit::close_table();
     return 0;
 }

@@ -62,7 +62,10 @@ std::optional<std::chrono::seconds> read_seconds(const std::string& text) {
 }  // namespace
 
 DeviceRoutes::DeviceRoutes() {
-    for (Device device : routed_devices) routes_[index_of(device)] = {DeviceRoute::Kind::file, default_file(device)};
+    for (Device device : routed_devices) {
+        routes_[index_of(device)] = {DeviceRoute::Kind::file, default_file(device)};
+        defaulted_[index_of(device)] = true;
+    }
     routes_[index_of(Device::none)].kind = DeviceRoute::Kind::discard;
     routes_[index_of(Device::con)].kind = DeviceRoute::Kind::console;
     routes_[index_of(Device::nul)].kind = DeviceRoute::Kind::discard;
@@ -94,7 +97,16 @@ const DeviceRoute& DeviceRoutes::route(Device device) const {
 
 void DeviceRoutes::set(Device device, DeviceRoute route) {
     std::size_t index = index_of(device);
-    if (index < routes_.size() && device != Device::none) routes_[index] = std::move(route);
+    if (index < routes_.size() && device != Device::none) {
+        routes_[index] = std::move(route);
+        defaulted_[index] = false;
+    }
+}
+
+void DeviceRoutes::put_defaults_in(const std::string& output_folder, const std::string& log_folder) {
+    for (Device device : routed_devices)
+        if (defaulted_[index_of(device)]) routes_[index_of(device)].target = output_folder + "/" + default_file(device);
+    if (spooler_log == default_spooler_log) spooler_log = log_folder + "/" + default_spooler_log;
 }
 
 std::string DeviceRoutes::default_file(Device device) {

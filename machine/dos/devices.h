@@ -52,12 +52,18 @@ public:
     void set(Device device, DeviceRoute route);
     // The default file of an unset device, e.g. "PRN.OUT".
     static std::string default_file(Device device);
+    // The one place the default folder is chosen: the devices no setting
+    // named append to their default files in `output_folder`, and the spooler
+    // log, unless set, is `log_folder`'s SPOOLER.LOG (the menu shell's home;
+    // otherwise both are the current directory).
+    void put_defaults_in(const std::string& output_folder, const std::string& log_folder);
 
     std::chrono::milliseconds give_up_time = default_give_up_time;
     std::string spooler_log = default_spooler_log;
 
 private:
     std::array<DeviceRoute, 11> routes_{};
+    std::array<bool, 11> defaulted_{};  // still at the default, no setting named it
 };
 
 // The open ends of the devices. A device's host end is opened on the first

@@ -72,6 +72,14 @@ const std::string* DriveMap::folder(char letter) const {
     return &*folders_[*index];
 }
 
+bool DriveMap::set_folder(char letter, std::string host_folder) {
+    std::optional<std::size_t> index = drive_index(letter);
+    if (!index) return false;
+    folders_[*index] = without_trailing_slashes(host_folder);
+    current_dirs_[*index] = root_directory;
+    return true;
+}
+
 const std::string& DriveMap::current_directory(char letter) const {
     std::optional<std::size_t> index = drive_index(letter);
     if (!index || current_dirs_[*index].empty()) return root_directory;

@@ -18,6 +18,10 @@ public:
     // Host folder of drive `letter` (either case), or nullptr when unmapped.
     const std::string* folder(char letter) const;
 
+    // Maps drive `letter` to an existing host folder (a folder named on the
+    // command line); false, nothing changed, for no drive letter.
+    bool set_folder(char letter, std::string host_folder);
+
     char current_drive() const { return current_drive_; }
     // Current directory of a drive as a DOS path without drive, e.g. "\" or "\PICS".
     const std::string& current_directory(char letter) const;

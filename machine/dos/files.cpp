@@ -129,7 +129,7 @@ uint16_t DosFiles::open(std::string_view name, uint8_t mode, DosError* error) {
     std::optional<Resolved> resolved = resolve(drives_, name, error);
     if (!resolved) return 0;
     if (resolved->device != Device::none) return install(OpenFile::for_device(resolved->device, access), error);
-    if (!resolved->exists && access == OpenAccess::read) {
+    if ((!resolved->exists || data_first_) && access == OpenAccess::read) {
         if (auto data = data_file(name)) resolved = std::move(data);
     }
     if (!resolved->exists) return fail<uint16_t>(error, DosError::file_not_found, 0);

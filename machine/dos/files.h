@@ -14,6 +14,7 @@
 #include "machine/dos/drive_map.h"
 #include "machine/dos/file_identity.h"
 #include "machine/dos/names.h"
+#include "machine/dos/own_files.h"
 #include "machine/dos/trash.h"
 
 namespace machine::dos {
@@ -38,6 +39,14 @@ public:
     // Hercules font file, that the current directory lacks is read from
     // there. Nothing is ever written there.
     void set_data_folder(const std::string& folder);
+    // The menu shell's logo is its own: with `first`, a bare name the data
+    // folder holds is read from there even when the current directory holds
+    // a file of that name (a picture of the user's).
+    void read_data_folder_first(bool first) { data_first_ = first; }
+
+    // Where the program's own files live (own_files.h).
+    void set_own_file_places(OwnFilePlaces places) { own_places_ = std::move(places); }
+    const OwnFilePlaces& own_file_places() const { return own_places_; }
 
     // Open (3Dh): mode bits 0-2 are the access (0 read, 1 write, 2 both); sharing bits are accepted.
     uint16_t open(std::string_view name, uint8_t mode, DosError* error);
@@ -87,6 +96,8 @@ private:
     std::optional<Resolved> data_file(std::string_view name) const;
     DriveMap drives_;
     std::optional<DriveMap> data_drive_;
+    bool data_first_ = false;
+    OwnFilePlaces own_places_;
     DeviceSinks sinks_;
     TrashSettings trash_;
     std::vector<std::unique_ptr<OpenFile>> table_;

@@ -24,16 +24,22 @@ inline constexpr std::array<std::string_view, 6> all{system_table, file_table,  
                                                      deleted_index, listing,    logo};
 }  // namespace own_files
 
-// Where the program keeps its own file `name`: the DOS name that reaches it.
-// They live in the current directory of the current drive, the folder the
-// program was started in.
-std::string own_file_location(std::string_view name);
+// The host folders the program's own files live in. An empty folder is the
+// folder of drive C:, as in DOS, where the program ran in its own folder.
+struct OwnFilePlaces {
+    std::string preferences;  // SYSTEM.DBF, shared by every run
+    std::string run;          // this run's file list: DATABASE.DBF, RGH.TXT, MARKED.NTX, DEL.NTX
+    std::string logo;         // PIXMATE.GIF, the program's data
+};
+
+// The host path of the program's own file `name` (one of own_files::all).
+std::string own_file_location(const OwnFilePlaces& places, const DriveMap& drives, std::string_view name);
 
 // The identities of those of the program's own files that exist.
-std::vector<FileIdentity> own_file_identities(const DriveMap& drives);
+std::vector<FileIdentity> own_file_identities(const OwnFilePlaces& places, const DriveMap& drives);
 
 // True when `dos_name` reaches an existing file that is one of the program's
 // own files, however it is spelt.
-bool is_own_file(const DriveMap& drives, std::string_view dos_name);
+bool is_own_file(const OwnFilePlaces& places, const DriveMap& drives, std::string_view dos_name);
 
 }  // namespace machine::dos

@@ -13,12 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Blank prompt (C:\PIX-MATE\), then the browser (no logo to wait on).
+// Blank prompt (C:\), then the browser (no logo to wait on).
 constexpr const char* to_browser = "ENTER";
 
 class Browser : public ::testing::Test {
 protected:
-    void SetUp() override { app.add_files("PIX-MATE", {"APPLE.GIF", "BANANA.PCX", "CHERRY.BMP"}); }
+    void SetUp() override { app.add_files("", {"APPLE.GIF", "BANANA.PCX", "CHERRY.BMP"}); }
     FrontEnd app;
 };
 
@@ -71,7 +71,7 @@ TEST_F(Browser, ScreenShowsFramesKeysSettingsAndRows) {
                  {9, "VIDEO MODE - SVGA"},
                  {10, "BRIGHTNESS - 0 "},
                  {11, "VIEWING TIME - 3.00 APPROX. SECONDS"},
-                 {12, "DRIVE\\DIRECTORY - C:\\PIX-MATE\\"}};
+                 {12, "DRIVE\\DIRECTORY - C:\\"}};
     for (const auto& line : panel) EXPECT_EQ(s.at(line.row, 43, std::strlen(line.text)), line.text);
     EXPECT_EQ(s.attr(5, 43), attribute("G+/RB+"));
     EXPECT_EQ(s.attr(12, 43), attribute("W+/RB+"));
@@ -101,31 +101,31 @@ TEST_F(Browser, MarkAllAndUnmarkAllKeepTheHighlight) {
         EXPECT_EQ(screens[0].ch(row, 24), '*') << screens[0].dump();
         EXPECT_EQ(screens[1].ch(row, 24), ' ') << screens[1].dump();
     }
-    EXPECT_TRUE(fs::exists(app.dir().path() / "PIX-MATE/APPLE.GIF"));
-    EXPECT_FALSE(fs::exists(app.dir().path() / "PIX-MATE/CHERRY.BMP"));
+    EXPECT_TRUE(fs::exists(app.dir().path() / "APPLE.GIF"));
+    EXPECT_FALSE(fs::exists(app.dir().path() / "CHERRY.BMP"));
 }
 
 TEST_F(Browser, CtrlF5RemovesFileFromDiskAndRowFromBrowse) {
     const auto& screens = app.run(std::string(to_browser) + " DOWN CTRL+F5 |");
     ASSERT_EQ(screens.size(), 1u);
     const Screen& s = screens[0];
-    EXPECT_FALSE(fs::exists(app.dir().path() / "PIX-MATE/BANANA.PCX"));
-    EXPECT_TRUE(fs::exists(app.dir().path() / "PIX-MATE/APPLE.GIF"));
+    EXPECT_FALSE(fs::exists(app.dir().path() / "BANANA.PCX"));
+    EXPECT_TRUE(fs::exists(app.dir().path() / "APPLE.GIF"));
     EXPECT_EQ(s.at(4, 3, 8), "APPLE   ") << s.dump();
     EXPECT_EQ(s.at(5, 3, 8), "CHERRY  ") << s.dump();
     EXPECT_EQ(s.at(6, 3, 8), "        ") << s.dump();
 }
 
 TEST_F(Browser, EscRemovesIndexFilesAndIsSilentWithoutThem) {
-    app.dir().write("MARKED.NTX", "x");
-    app.dir().write("DEL.NTX", "x");
+    app.home().write("MARKED.NTX", "x");
+    app.home().write("DEL.NTX", "x");
     const auto& screens = app.run(std::string(to_browser) + " ESC |");
     EXPECT_TRUE(screens.empty()) << "Esc ended the program without waiting";
-    EXPECT_FALSE(fs::exists(app.dir().path() / "MARKED.NTX"));
-    EXPECT_FALSE(fs::exists(app.dir().path() / "DEL.NTX"));
+    EXPECT_FALSE(fs::exists(app.home().path() / "MARKED.NTX"));
+    EXPECT_FALSE(fs::exists(app.home().path() / "DEL.NTX"));
 
     FrontEnd again;
-    again.add_files("PIX-MATE", {"ONE.GIF"});
+    again.add_files("", {"ONE.GIF"});
     EXPECT_TRUE(again.run(std::string(to_browser) + " ESC |").empty());
     const std::string page = host::text_page_utf8(again.machine().text);
     EXPECT_EQ(page.find_first_not_of(" \n"), std::string::npos) << page;
@@ -172,7 +172,7 @@ TEST_F(Browser, KeyPressedAtABoxIsCarriedOut) {
 
 TEST_F(Browser, EmptiedTableShowsFileErrorUntilEsc) {
     FrontEnd one;
-    one.add_files("PIX-MATE", {"ONLY.GIF"});
+    one.add_files("", {"ONLY.GIF"});
     const auto& screens = one.run(std::string(to_browser) + " CTRL+F5 | SPACE |");
     ASSERT_EQ(screens.size(), 2u);
     for (const Screen& s : screens) {
@@ -180,7 +180,7 @@ TEST_F(Browser, EmptiedTableShowsFileErrorUntilEsc) {
         EXPECT_EQ(s.at(12, 26, 38), "THERE ARE NO FILES IN THIS DIRECTORY, ");
         EXPECT_EQ(s.at(13, 26, 32), "OR THE DIRECTORY DOES NOT EXIST.");
     }
-    EXPECT_FALSE(fs::exists(one.dir().path() / "PIX-MATE/ONLY.GIF"));
+    EXPECT_FALSE(fs::exists(one.dir().path() / "ONLY.GIF"));
 }
 
 TEST(StartUp, WaitsOnTheLogoOnlyWhenItIsShown) {
@@ -191,7 +191,7 @@ TEST(StartUp, WaitsOnTheLogoOnlyWhenItIsShown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logo_answer);
         FrontEnd app;
-        app.add_files("PIX-MATE", {"APPLE.GIF"});
+        app.add_files("", {"APPLE.GIF"});
         frontend::EngineCalls engine;
         engine.QV_ANY = [&](std::string_view) { return std::string(c.logo_answer); };
         const auto& screens = app.run("ENTER |", engine);
@@ -204,6 +204,8 @@ TEST(StartUp, WaitsOnTheLogoOnlyWhenItIsShown) {
 
 TEST(WorkingFiles, CtrlF5RefusesTheProgramsOwnFiles) {
     FrontEnd app;
+    // Kept on drive C: itself, as the program kept them in DOS.
+    app.machine().dos.set_own_file_places({});
     app.dir().write("PIXMATE.GIF", "x");
     app.dir().write("NOTES.TXT", "x");
     // The root of C: is the program's folder: DATABASE.DBF, NOTES.TXT,
@@ -251,7 +253,7 @@ TEST(BrowserScroll, MarkFollowsTheRecord) {
     FrontEnd app;
     std::vector<std::string> names;
     for (int i = 0; i < 100; ++i) names.push_back("PIC" + std::to_string(1000 + i) + ".GIF");
-    app.add_files("PIX-MATE", names);
+    app.add_files("", names);
     std::string script = std::string(to_browser) + " |";
     for (int i = 0; i < 11; ++i) script += " DOWN";
     script += " |";

@@ -350,7 +350,7 @@ TEST(PictureCommands, SlideShowWalksTheMarkedRowsOnTheMachineClock) {
                                         "/NC:\\PICS\\SQUARE.GIF /PF /WR639 /WB479 /SS"}));
     EXPECT_EQ(desk.engine.commands("QV_TEXT"), std::vector<std::string>{"/NC:\\PICS\\SQUARE.GIF /PF /WR639 /WB479 /SS"});
     EXPECT_EQ(desk.marks(), "    ");
-    EXPECT_TRUE(fs::exists(desk.app.dir().path() / "MARKED.NTX"));
+    EXPECT_TRUE(fs::exists(desk.app.home().path() / "MARKED.NTX"));
     EXPECT_FALSE(tk::table().has_order());
 
     // Each picture stays the tone (3 ticks) and 3 seconds (55 ticks) without a key.
@@ -605,11 +605,10 @@ TEST(PictureCommands, EachPrintedPictureIsOneSpoolerJob) {
         for (std::size_t at; (at = lines.find('@')) != std::string::npos;) lines.replace(at, 1, jobs.str());
         const std::string spooler = testing_support::write_spooler(jobs, "spool.sh", lines);
         FrontEnd app({{"PIXMATE_PRN", "|" + spooler}});
-        const auto source = app.dir().write("p.pgm", "P5\n32 32\n255\n" + std::string(1024, '\x60'));
-        for (const char* name : {"A.GIF", "B.GIF"}) {
-            fs::create_directories(app.dir().path() / "PIX-MATE");
-            ASSERT_TRUE(testing_support::imagemagick({source.string(), (app.dir().path() / "PIX-MATE" / name).string()}));
-        }
+        testing_support::ScratchDir drawn;
+        const auto source = drawn.write("p.pgm", "P5\n32 32\n255\n" + std::string(1024, '\x60'));
+        for (const char* name : {"A.GIF", "B.GIF"})
+            ASSERT_TRUE(testing_support::imagemagick({source.string(), (app.dir().path() / name).string()}));
         auto whole_jobs = [&] {
             std::vector<std::string> found;
             for (const auto& entry : fs::directory_iterator(jobs.path()))
@@ -647,7 +646,7 @@ TEST(PictureCommands, EachPrintedPictureIsOneSpoolerJob) {
 // The whole program: F8 with size to size, then F10, from the browser.
 TEST(PictureCommands, BrowserKeysRunTheCommandsAndComeBack) {
     FrontEnd app;
-    app.add_files("PIX-MATE", {"APPLE.GIF", "BANANA.PCX", "CHERRY.BMP"});
+    app.add_files("", {"APPLE.GIF", "BANANA.PCX", "CHERRY.BMP"});
     ASSERT_TRUE(frontend::create_system_table());
     tk::table().replace("SCALE1", " /SO");
     tk::close_table();
@@ -661,9 +660,9 @@ TEST(PictureCommands, BrowserKeysRunTheCommandsAndComeBack) {
     SCOPED_TRACE(engine.dump());
     const std::vector<std::string> prints = engine.commands("QV_PRANY");
     ASSERT_EQ(prints.size(), 2u);
-    EXPECT_EQ(prints[0], "/NC:\\PIX-MATE\\BANANA.PCX /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
-    EXPECT_EQ(prints[1], "/NC:\\PIX-MATE\\CHERRY.BMP /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
-    EXPECT_EQ(engine.commands("QV_ANY").back(), "/NC:\\PIX-MATE\\BANANA.PCX /PF /WR639 /WB479 /SO");
+    EXPECT_EQ(prints[0], "/NC:\\BANANA.PCX /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
+    EXPECT_EQ(prints[1], "/NC:\\CHERRY.BMP /BR0 /OD0 /SB /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
+    EXPECT_EQ(engine.commands("QV_ANY").back(), "/NC:\\BANANA.PCX /PF /WR639 /WB479 /SO");
 
     for (const Screen& s : screens) {
         SCOPED_TRACE(s.dump());

@@ -40,8 +40,8 @@ TEST(DirectoryPrompt, UnusableDirectoryGivesRepeatedPromptAndEscEnds) {
         const char* what;
         std::vector<std::string> files;  // under C:\ ; a name ending in "/" is a folder
     } cases[] = {{"missing folder", {}},
-                 {"empty folder", {"PIX-MATE/"}},
-                 {"only sub-folders", {"PIX-MATE/SUB1/", "PIX-MATE/SUB2/"}}};
+                 {"empty folder", {""}},
+                 {"only sub-folders", {"SUB1/", "SUB2/"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FrontEnd app;
@@ -56,11 +56,14 @@ TEST(DirectoryPrompt, UnusableDirectoryGivesRepeatedPromptAndEscEnds) {
 TEST(DirectoryPrompt, RootAndTypedPaths) {
     FrontEnd app;
     app.add_files("PICS", {"LONGNAME.GIF", "README"});
-    // "C" alone: the mask puts the ":" and the path is the root.
+    app.add_files("", {"ROOT.GIF"});
+    // "C" alone: the mask puts the ":" and the path is the root, which lists
+    // its own files and none of the program's.
     const auto& screens = app.run("C ENTER | CTRL+F6 | C \\ P I C S ENTER |");
     ASSERT_EQ(screens.size(), 3u);
     EXPECT_EQ(screens[0].at(12, 43, 21), "DRIVE\\DIRECTORY - C:\\") << screens[0].dump();
-    EXPECT_NE(screens[0].dump().find("DATABASE"), std::string::npos) << screens[0].dump();
+    EXPECT_EQ(screens[0].at(4, 3, 12), "ROOT        ") << screens[0].dump();
+    EXPECT_EQ(screens[0].at(5, 3, 12), "            ") << screens[0].dump();
 
     expect_repeated_prompt(screens[1]);
 
@@ -83,7 +86,7 @@ TEST(DirectoryPrompt, FileWithoutExtensionIsDeleted) {
 
 TEST(DirectoryPrompt, TypedPathReachesNoShell) {
     FrontEnd app;
-    app.add_files("PIX-MATE", {"A.GIF"});
+    app.add_files("", {"A.GIF"});
     // A shell would have made a file of the redirection.
     app.run("C \\ X > O U T ; R M ENTER ESC");
     for (const auto& entry : fs::recursive_directory_iterator(app.dir().path())) {

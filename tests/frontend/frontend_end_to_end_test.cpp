@@ -61,16 +61,21 @@ void write_picture(const ScratchDir& dir, const std::string& name, const std::ve
     dir.write(name, made.out);
 }
 
-// SYSTEM in the program's folder, with a slide-show interval in seconds (0:
+// The program's home (PIXMATE_HOME) beside the picture folder PIX-MATE.
+std::string home_of(const ScratchDir& dir) { return dir.str() + "/HOME"; }
+std::string pictures_of(const ScratchDir& dir) { return dir.str() + "/PIX-MATE"; }
+
+// SYSTEM in the program's home, with a slide-show interval in seconds (0:
 // each picture waits for Esc).
 void prepare_tables(const ScratchDir& dir, double seconds) {
-    testing_support::TestMachine pc({{"PIXMATE_DRIVES", "C=" + dir.str()}});
+    fs::create_directories(home_of(dir));
+    testing_support::TestMachine pc({{"PIXMATE_DRIVES", "C=" + home_of(dir)}});
     ASSERT_TRUE(frontend::create_system_table());
     frontend::toolkit::table().replace("TESTIME1", seconds * 11000);
     frontend::toolkit::close_table();
 }
 
-// The demo's folder in small: C:\PIX-MATE\ with ONE.GIF (red and blue
+// The demo's folder in small: PIX-MATE with ONE.GIF (red and blue
 // halves) and TWO.GIF (green), and SYSTEM set so that a picture waits for
 // Esc instead of a slide-show interval.
 void prepare_folder(const ScratchDir& dir) {
@@ -79,13 +84,15 @@ void prepare_folder(const ScratchDir& dir) {
     prepare_tables(dir, 0);
 }
 
-// pixmate in a tmux pane of 80 x 25, run in `folder` (drive C:) with the
-// settings `env` and the arguments `args`; what it writes goes to
-// `logs`/log and its exit status to `logs`/status, outside the folder.
+// pixmate in a tmux pane of 80 x 25, run in the picture folder of `folder`
+// (drive C:) with its home beside it, the settings `env` and the arguments
+// `args`; what it writes goes to `logs`/log and its exit status to
+// `logs`/status, outside the folder.
 void start_pixmate(const testing_support::TmuxSession& tmux, const ScratchDir& folder, const ScratchDir& logs,
                    const std::string& env, const std::string& args = "--backend term") {
     const std::string l = logs.str();
-    const std::string command = "cd " + folder.str() + " && env TERM=tmux-256color LANG=C.UTF-8 " + env + " " +
+    const std::string command = "cd " + pictures_of(folder) + " && env PIXMATE_HOME=" + home_of(folder) +
+                                " TERM=tmux-256color LANG=C.UTF-8 " + env + " " +
                                 pixmate_binary() + " " + args + " > " + l + "/log 2>&1; echo $? > " + l +
                                 "/status.tmp; mv " + l + "/status.tmp " + l + "/status; sleep 60";
     ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command}).status, 0);
@@ -144,7 +151,7 @@ TEST(PixmateInTerminal, TheBrowserKeepsItsKeyRowsOnTwentyFourRows) {
     ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "80", "-y", "24", "-s", "main", command}).status, 0);
     ASSERT_TRUE(tmux.shows("ENTER IN FULL DRIVE AND DIRECTORY PATH")) << tmux.screen();
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.shows("DRIVE\\DIRECTORY - C:\\PIX-MATE\\")) << tmux.screen();
+    ASSERT_TRUE(tmux.shows("DRIVE\\DIRECTORY - C:\\ ")) << tmux.screen();
     const auto lines = tmux.screen_lines();
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_NE(lines[0].find(" PIX-MATE II PLUS "), std::string::npos) << tmux.screen();
@@ -164,16 +171,17 @@ TEST(PixmateInTerminal, MarkViewAndPrintTwoPictures) {
     prepare_folder(dir);
     const std::string d = dir.str();
     testing_support::TmuxSession tmux;
-    const std::string command = "cd " + d + " && env PIXMATE_PRN=" + d + "/printer.out TERM=tmux-256color LANG=C.UTF-8 " +
+    const std::string command = "cd " + pictures_of(dir) + " && env PIXMATE_HOME=" + home_of(dir) +
+                                " PIXMATE_PRN=" + d + "/printer.out TERM=tmux-256color LANG=C.UTF-8 " +
                                 pixmate_binary() + " --backend term > " + d + "/log 2>&1; echo $? > " + d +
                                 "/status.tmp; mv " + d + "/status.tmp " + d + "/status; sleep 60";
     ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command}).status, 0);
 
-    // The directory prompt (blank: C:\PIX-MATE\), then straight to the
+    // The directory prompt (blank: C:\, the folder it was started in), then straight to the
     // browser: there is no PIXMATE.GIF to wait on.
     ASSERT_TRUE(tmux.shows("ENTER IN FULL DRIVE AND DIRECTORY PATH")) << tmux.screen();
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.shows("DRIVE\\DIRECTORY - C:\\PIX-MATE\\")) << tmux.screen();
+    ASSERT_TRUE(tmux.shows("DRIVE\\DIRECTORY - C:\\ ")) << tmux.screen();
     const std::string browser = tmux.screen();
     for (const char* text : {" PIX-MATE II PLUS ", "│ONE          │ GIF │", "│TWO          │ GIF │",
                              " VIEW AND PRINT SETTINGS", "PIXEL SCALE - BEST FIT-PROPORTIONAL",
@@ -252,7 +260,7 @@ public:
     void SetUp() override {
         if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
     }
-    // The directory prompt answered with `folder` ("" for C:\PIX-MATE\).
+    // The directory prompt answered with `folder` ("" for C:\, the picture folder).
     void to_browser(const std::vector<std::string>& folder = {}) {
         ASSERT_TRUE(tmux.shows("ENTER IN FULL DRIVE AND DIRECTORY PATH")) << tmux.screen();
         tmux.keys(folder);
@@ -346,24 +354,20 @@ TEST_F(PixmateInTmux, DeletingSaysWhatGoesAndSparesTheProgramsFiles) {
     start_pixmate(tmux, dir, logs, "XDG_DATA_HOME=" + logs.str());
     to_browser();
     tmux.keys({"C-F5"});
-    EXPECT_TRUE(tmux.shows("DELETING FILE - C:\\PIX-MATE\\ONE.GIF")) << tmux.screen();
+    EXPECT_TRUE(tmux.shows("DELETING FILE - C:\\ONE.GIF")) << tmux.screen();
     EXPECT_TRUE(eventually([&] { return !fs::exists(dir.path() / "PIX-MATE/ONE.GIF"); }));
     EXPECT_TRUE(eventually([&] { return fs::exists(logs.path() / "Trash/info/ONE.GIF.trashinfo"); }));
 
-    // The program's folder (C:\) lists DATABASE.DBF, RGH.TXT and SYSTEM.DBF.
-    tmux.keys({"C-F6"});
-    to_browser({"C"});
-    ASSERT_TRUE(tmux.shows("│SYSTEM       │ DBF │")) << tmux.screen();
-    tmux.keys({"Down", "Down", "C-F5"});
-    ASSERT_TRUE(tmux.shows("PIX-MATE NEEDS SYSTEM.DBF")) << tmux.screen();
-    EXPECT_NE(tmux.screen().find(" DELETE ERROR "), std::string::npos) << tmux.screen();
-    tmux.keys({"Space"});
-    EXPECT_TRUE(eventually([&] { return tmux.screen().find(" DELETE ERROR ") == std::string::npos; }));
-    EXPECT_NE(tmux.screen().find("│SYSTEM       │ DBF │"), std::string::npos) << tmux.screen();
-    EXPECT_TRUE(fs::exists(dir.path() / "SYSTEM.DBF"));
+    // The picture folder lists its pictures only: the program's files are in its home.
+    ASSERT_TRUE(tmux.shows("│TWO          │ GIF │")) << tmux.screen();
+    for (const char* own : {"│SYSTEM ", "│DATABASE ", "│RGH "})
+        EXPECT_EQ(tmux.screen().find(own), std::string::npos) << own << "\n" << tmux.screen();
     tmux.keys({"Escape"});
     EXPECT_TRUE(ended_with("0\n")) << logs.read("log");
-    EXPECT_TRUE(fs::exists(dir.path() / "SYSTEM.DBF"));
+    EXPECT_TRUE(fs::exists(home_of(dir) + "/SYSTEM.DBF"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(pictures_of(dir))) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"TWO.GIF"});
 }
 
 TEST_F(PixmateInTmux, SmallPicturePrintsAndAFailedPrintKeepsItsMark) {
@@ -503,8 +507,9 @@ TEST(PixmateInWindow, F10ShowsThePictureInTheWindow) {
 
     // The keys are typed ahead: the directory prompt, mark ONE, F10.
     Background pixmate({pixmate_binary(), "--backend", "sdl", "--keys", "ENTER ENTER F10"},
-                       {"DISPLAY=" + name, "SDL_AUDIODRIVER=dummy", "PIXMATE_PRN=" + dir.str() + "/printer.out"},
-                       dir.path());
+                       {"DISPLAY=" + name, "SDL_AUDIODRIVER=dummy", "PIXMATE_PRN=" + dir.str() + "/printer.out",
+                        "PIXMATE_HOME=" + home_of(dir)},
+                       pictures_of(dir));
     const fs::path xwd = dir.path() / "capture.xwd";
     ColourCount seen;
     const bool shown = eventually(

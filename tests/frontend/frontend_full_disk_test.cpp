@@ -96,12 +96,12 @@ TEST(FullDisk, TablesStayWholeAndTheRunGoesOnInMemory) {
     for (const FullDisk& c : cases) {
         SCOPED_TRACE(c.what);
         FrontEnd app;
-        app.add_files("PIX-MATE", {"SUNSET.GIF"});
+        app.add_files("", {"SUNSET.GIF"});
         app.run("ENTER");  // a run that makes the tables and the listing
         std::vector<std::string> before;
         for (const std::string& file : own_files) before.push_back(app.dir().read(file));
         const std::string counts_before = dbfread_counts(app.dir().path());
-        for (int i = 1; i <= c.extra_files; ++i) app.dir().write("PIX-MATE/F" + std::to_string(i) + ".GIF", "");
+        for (int i = 1; i <= c.extra_files; ++i) app.dir().write("F" + std::to_string(i) + ".GIF", "");
 
         // The notice when the browser first waits, then the browser, then a mark.
         const auto [run, screens] = run_front_end(app, c.limit_bytes, "ENTER | SPACE | ENTER |");
@@ -127,9 +127,9 @@ TEST(FullDisk, TablesStayWholeAndTheRunGoesOnInMemory) {
 // waits: the preferences after the file table, each once.
 TEST(FullDisk, PreferencesRefusedLaterAreToldOnceWhenTheBrowserWaits) {
     FrontEnd app;
-    app.add_files("PIX-MATE", {"SUNSET.GIF"});
+    app.add_files("", {"SUNSET.GIF"});
     app.run("ENTER");
-    const std::string system = app.dir().read("SYSTEM.DBF");
+    const std::string system = app.home().read("SYSTEM.DBF");
     // Past the file table's notice, a printer chosen, then the browser twice.
     const auto [run, screens] = run_front_end(app, 0, "ENTER | SPACE F2 ENTER DOWN ENTER ESC | SPACE | DOWN |");
     EXPECT_EQ(run.signal, 0);
@@ -143,7 +143,7 @@ TEST(FullDisk, PreferencesRefusedLaterAreToldOnceWhenTheBrowserWaits) {
     EXPECT_EQ(screens[2][5].substr(43, 32), "PRINTER TYPE - POSTSCRIPT - GRAY") << "the choice holds for the run";
     EXPECT_FALSE(tells_unsaved(screens[2]));
     EXPECT_FALSE(tells_unsaved(screens[3]));
-    EXPECT_EQ(app.dir().read("SYSTEM.DBF"), system);
+    EXPECT_EQ(app.home().read("SYSTEM.DBF"), system);
 }
 
 // The program itself under `ulimit -f 0`: it is not ended by the limit, says
@@ -151,27 +151,30 @@ TEST(FullDisk, PreferencesRefusedLaterAreToldOnceWhenTheBrowserWaits) {
 TEST(FullDisk, PixmateUnderAFileSizeLimitOfZero) {
     const std::string pixmate = (fs::path(PIXMATE_QV_BINARY).parent_path() / "pixmate").string();
     testing_support::ScratchDir dir;
-    dir.write("PIX-MATE/SUNSET.GIF", "x");
+    testing_support::ScratchDir home;
+    dir.write("SUNSET.GIF", "x");
     const auto first = testing_support::run_program({pixmate, "--backend", "headless", "--keys", "ENTER"},
-                                                    {{"PIXMATE_DRIVES", ""}}, dir.path());
+                                                    {{"PIXMATE_DRIVES", ""}, {"PIXMATE_HOME", home.str()}}, dir.path());
     ASSERT_EQ(first.status, 0) << first.err;
-    const std::string database = dir.read("DATABASE.DBF");
+    const std::string system = home.read("SYSTEM.DBF");
 
     // The text dump goes to a pipe, which no file size limit stops.
     const LimitedRun run = run_with_file_size_limit(0, [&](int out) {
         ::dup2(out, 3);
         ::setenv("PIXMATE_DRIVES", "", 1);
+        ::setenv("PIXMATE_HOME", home.str().c_str(), 1);
         if (::chdir(dir.str().c_str()) != 0) ::_exit(126);
-        ::execl(pixmate.c_str(), pixmate.c_str(), "--backend", "headless", "--keys", "ENTER", "--text-dump",
-                "/dev/fd/3", static_cast<char*>(nullptr));
+        // The notice comes at the start: the first wait, when the script runs out.
+        ::execl(pixmate.c_str(), pixmate.c_str(), "--backend", "headless", "--text-dump", "/dev/fd/3",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     });
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.said, "");
     EXPECT_NE(run.out.find("DATABASE.DBF CANNOT BE WRITTEN."), std::string::npos) << run.out;
-    EXPECT_EQ(dir.read("DATABASE.DBF"), database);
-    EXPECT_EQ(scratch_files(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(home.read("SYSTEM.DBF"), system);
+    EXPECT_EQ(scratch_files(home.path()), std::vector<std::string>{});
 }
 
 }  // namespace

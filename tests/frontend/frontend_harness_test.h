@@ -92,18 +92,25 @@ private:
 
 class FrontEnd {
 public:
-    explicit FrontEnd(testing_support::Settings settings = {}) : machine_(std::move(settings)) { reset_toolkit(); }
+    // The program's own files live in a home of their own, as in a real run:
+    // drive C: holds only what a test puts there.
+    explicit FrontEnd(testing_support::Settings settings = {}) : machine_(std::move(settings)) {
+        machine().dos.set_own_file_places({home_.str(), home_.str(), ""});
+        reset_toolkit();
+    }
     ~FrontEnd() {
         machine_->attach_host(nullptr);
         reset_toolkit();
     }
 
     const testing_support::ScratchDir& dir() const { return machine_.dir(); }
+    // The program's home: SYSTEM.DBF, DATABASE.DBF, RGH.TXT and the index files.
+    const testing_support::ScratchDir& home() const { return home_; }
     machine::Machine& machine() { return machine_.machine(); }
 
-    // Empty files as pictures in a folder of drive C:.
+    // Empty files as pictures in a folder of drive C: ("" its root).
     void add_files(const std::string& folder, const std::vector<std::string>& names) const {
-        for (const std::string& name : names) dir().write(folder + "/" + name, "x");
+        for (const std::string& name : names) dir().write(folder.empty() ? name : folder + "/" + name, "x");
     }
 
     // Runs the program with the script; the screens the "|" marks kept.
@@ -123,15 +130,15 @@ public:
     // What the next runs do at every "|" of their scripts (ScriptHost::on_mark).
     std::function<void(std::size_t)> on_mark;
 
-    // The one row of SYSTEM (or any table), read back after the run.
+    // The one row of SYSTEM (or any table of the home), read back after the run.
     std::string field(const char* table, const char* name, int record = 1) {
-        auto opened = frontend::toolkit::Table::open(table);
+        auto opened = frontend::toolkit::Table::open(home_.str() + "/" + table);
         if (!opened) return "<no table>";
         opened->go_to(record);
         return opened->text(name);
     }
     double number(const char* table, const char* name, int record = 1) {
-        auto opened = frontend::toolkit::Table::open(table);
+        auto opened = frontend::toolkit::Table::open(home_.str() + "/" + table);
         if (!opened) return -1;
         opened->go_to(record);
         return opened->number(name);
@@ -145,6 +152,7 @@ private:
         frontend::toolkit::set_colour("");
     }
 
+    testing_support::ScratchDir home_;
     testing_support::TestMachine machine_;
     std::optional<ScriptHost> host_;
 };

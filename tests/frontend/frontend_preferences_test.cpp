@@ -24,7 +24,7 @@ std::string repeat(const char* key, int times) {
 class Preferences : public ::testing::Test {
 protected:
     explicit Preferences(testing_support::Settings settings = {}) : app(std::move(settings)) {
-        app.add_files("PIX-MATE", {"A.GIF"});
+        app.add_files("", {"A.GIF"});
     }
     FrontEnd app;
 };
@@ -55,7 +55,7 @@ TEST_F(Preferences, PrinterChoiceSetsSwitchAndIsWritten) {
                  {2, " /OD1", "POSTSCRIPT - COLOUR "}, {5, " /OD5", "DESKJET 550C        "}};
     for (const auto& c : cases) {
         FrontEnd run;
-        run.add_files("PIX-MATE", {"A.GIF"});
+        run.add_files("", {"A.GIF"});
         const auto& screens =
             run.run(std::string(to_preferences) + " ENTER |" + repeat("DOWN", c.downs) + " ENTER ESC |");
         ASSERT_EQ(screens.size(), 2u);
@@ -79,7 +79,7 @@ TEST_F(Preferences, BrightnessChoices) {
     } cases[] = {{1, " /BR-100"}, {10, " /BR-10"}, {11, " /BR0"}, {12, " /BR10"}};
     for (const auto& c : cases) {
         FrontEnd run;
-        run.add_files("PIX-MATE", {"A.GIF"});
+        run.add_files("", {"A.GIF"});
         const auto& screens = run.run(std::string(to_preferences) + repeat("DOWN", 4) + " ENTER |" +
                                       repeat("RIGHT", c.choice - 1) + " ENTER ESC |");
         ASSERT_EQ(screens.size(), 2u);

@@ -23,7 +23,7 @@ namespace tk = frontend::toolkit;
 
 const std::vector<std::string> holiday = {"holiday photo 1.gif", "holiday photo 2.gif", "holiday photo 3.gif",
                                           "holiday photo 4.gif"};
-constexpr const char* folder = "PIX-MATE";
+constexpr const char* folder = "";
 
 std::string trim_right(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -104,7 +104,7 @@ frontend::EngineCalls recording_engine(std::vector<Opened>& opened) {
     // False for a command that names no file of the folder (the logo, a print of the screen).
     auto record = [&opened](const char* entry, std::string_view command) {
         std::string name(command.substr(2, command.find(" /") - 2));  // after "/N"
-        if (name.rfind("C:\\PIX-MATE\\", 0) != 0 || name.back() == '\\') return false;
+        if (name.rfind("C:\\", 0) != 0 || name.back() == '\\') return false;
         auto resolved = machine::dos::resolve(machine::pc().dos.drives(), name, nullptr);
         const bool found = resolved && resolved->exists;
         opened.push_back({entry, name.substr(name.rfind('\\') + 1),

@@ -99,7 +99,7 @@ TEST(FrontendRules, TypedPathBecomesDirectory) {
     const struct {
         const char* typed;
         const char* drive;
-    } cases[] = {{"               ", "C:\\PIX-MATE\\"}, {"", "C:\\PIX-MATE\\"}, {"C:             ", "C:\\"},
+    } cases[] = {{"               ", "C:\\"}, {"", "C:\\"}, {"C:             ", "C:\\"},
                  {"  D:\\PICS      ", "D:\\PICS\\"},    {"C:\\PICS\\       ", "C:\\PICS\\\\"}};
     for (const auto& c : cases) EXPECT_EQ(normalise_drive(c.typed), c.drive) << '"' << c.typed << '"';
 }

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 TEST(StartupTables, MissingTablesAreMadeWithFirstRunValues) {
     FrontEnd app;
-    app.add_files("PIX-MATE", {"A.GIF"});
+    app.add_files("", {"A.GIF"});
     const auto& screens = app.run("|");
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].at(12, 14, 10), "ENTER IN F") << "no message before the prompt\n" << screens[0].dump();
@@ -34,7 +34,7 @@ TEST(StartupTables, MissingTablesAreMadeWithFirstRunValues) {
                   {"BR2", " /BR0   "}};
     for (const auto& f : fields) EXPECT_EQ(app.field("SYSTEM", f.field), f.value) << f.field;
     EXPECT_EQ(app.number("SYSTEM", "TESTIME1"), 33000);
-    EXPECT_TRUE(fs::exists(app.dir().path() / "DATABASE.DBF"));
+    EXPECT_TRUE(fs::exists(app.home().path() / "DATABASE.DBF"));
 }
 
 TEST(StartupTables, DamagedTableIsKeptAndReplaced) {
@@ -48,8 +48,8 @@ TEST(StartupTables, DamagedTableIsKeptAndReplaced) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         FrontEnd app;
-        app.add_files("PIX-MATE", {"A.GIF"});
-        app.dir().write(c.file, c.bytes);
+        app.add_files("", {"A.GIF"});
+        app.home().write(c.file, c.bytes);
         const auto& screens = app.run("| SPACE ENTER SPACE |");
         ASSERT_EQ(screens.size(), 2u);
         const Screen& box = screens[0];
@@ -58,7 +58,7 @@ TEST(StartupTables, DamagedTableIsKeptAndReplaced) {
         const std::string line = std::string(c.file) + " WAS DAMAGED, KEPT AS " + c.backup;
         EXPECT_EQ(box.at(10, 13, line.size()), line);
         EXPECT_EQ(box.at(12, 13, 10), "          ") << "one table named";
-        EXPECT_EQ(testing_support::read_file(app.dir().path() / c.backup), c.bytes);
+        EXPECT_EQ(testing_support::read_file(app.home().path() / c.backup), c.bytes);
         // The program goes on with sound tables.
         EXPECT_EQ(screens[1].at(4, 3, 1), "A") << screens[1].dump();
         EXPECT_EQ(app.field("SYSTEM", "PDRV1"), " /OD0");
@@ -67,11 +67,11 @@ TEST(StartupTables, DamagedTableIsKeptAndReplaced) {
 
 TEST(StartupTables, EarlierBackupIsNotOverwritten) {
     FrontEnd app;
-    app.dir().write("SYSTEM.DBF", "damaged again");
-    app.dir().write("SYSTEM.BAK", "first backup");
+    app.home().write("SYSTEM.DBF", "damaged again");
+    app.home().write("SYSTEM.BAK", "first backup");
     app.run("");
-    EXPECT_EQ(testing_support::read_file(app.dir().path() / "SYSTEM.BAK"), "first backup");
-    EXPECT_EQ(testing_support::read_file(app.dir().path() / "SYSTEM.B01"), "damaged again");
+    EXPECT_EQ(testing_support::read_file(app.home().path() / "SYSTEM.BAK"), "first backup");
+    EXPECT_EQ(testing_support::read_file(app.home().path() / "SYSTEM.B01"), "damaged again");
 }
 
 // Scratch files that a run killed while saving left behind go at the next
@@ -91,12 +91,12 @@ TEST(StartupTables, StaleScratchFilesAreRemovedAtStart) {
         {"PXTABLE_99999999_1.DBF", false},
     };
     FrontEnd app;
-    app.add_files("PIX-MATE", {"A.GIF"});
-    for (const auto& c : cases) app.dir().write(c.name, "scratch");
-    fs::create_directory(app.dir().path() / ".pixmate_99999998_1.new");
+    app.add_files("", {"A.GIF"});
+    for (const auto& c : cases) app.home().write(c.name, "scratch");
+    fs::create_directory(app.home().path() / ".pixmate_99999998_1.new");
     app.run("");
-    for (const auto& c : cases) EXPECT_EQ(fs::exists(app.dir().path() / c.name), !c.removed) << c.name;
-    EXPECT_TRUE(fs::is_directory(app.dir().path() / ".pixmate_99999998_1.new")) << "a folder is no scratch file";
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(app.home().path() / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(app.home().path() / ".pixmate_99999998_1.new")) << "a folder is no scratch file";
 }
 
 // Stands in for a read-only file or folder while it lives: the tests run as
@@ -122,10 +122,10 @@ const Refusal read_only_folder{"read-only folder", [](const std::string&) { retu
 
 // SYSTEM.DBF with the DeskJet chosen, as a user would have left it.
 void write_custom_system(FrontEnd& app) {
-    app.run_with_keys("", [] {
+    app.run_with_keys("", [&] {
         frontend::prepare_tables();
         namespace tk = frontend::toolkit;
-        tk::open_table("SYSTEM");
+        tk::open_table(app.home().str() + "/SYSTEM");
         tk::table().go_to(1);
         tk::table().replace("PRINTER1", "DESKJET 550C");
         tk::table().replace("PDRV1", " /OD5");
@@ -138,10 +138,10 @@ TEST(StartupTables, SystemTableThatTakesNoWritesIsReadAndNeverReplaced) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FrontEnd app;
-        app.add_files("PIX-MATE", {"A.GIF"});
+        app.add_files("", {"A.GIF"});
         write_custom_system(app);
-        fs::remove(app.dir().path() / "DATABASE.DBF");
-        const std::string before = app.dir().read("SYSTEM.DBF");
+        fs::remove(app.home().path() / "DATABASE.DBF");
+        const std::string before = app.home().read("SYSTEM.DBF");
         RefusedWrites refusal(c.refused);
         // Past the notice to the browser, then the printer changed for this run.
         const auto& screens = app.run("| SPACE ENTER SPACE | F2 ENTER DOWN ENTER ESC |");
@@ -153,11 +153,11 @@ TEST(StartupTables, SystemTableThatTakesNoWritesIsReadAndNeverReplaced) {
         EXPECT_EQ(screens[1].at(5, 43, 27), "PRINTER TYPE - DESKJET 550C") << screens[1].dump();
         EXPECT_EQ(screens[1].at(4, 3, 1), "A") << "the browser works";
         EXPECT_EQ(screens[2].at(5, 43, 32), "PRINTER TYPE - POSTSCRIPT - GRAY") << screens[2].dump();
-        EXPECT_EQ(app.dir().read("SYSTEM.DBF"), before);
-        EXPECT_FALSE(fs::exists(app.dir().path() / "SYSTEM.BAK"));
+        EXPECT_EQ(app.home().read("SYSTEM.DBF"), before);
+        EXPECT_FALSE(fs::exists(app.home().path() / "SYSTEM.BAK"));
         if (c.what == read_only_folder.what) {
-            EXPECT_FALSE(fs::exists(app.dir().path() / "DATABASE.DBF")) << "built in memory";
-            EXPECT_FALSE(fs::exists(app.dir().path() / "RGH.TXT"));
+            EXPECT_FALSE(fs::exists(app.home().path() / "DATABASE.DBF")) << "built in memory";
+            EXPECT_FALSE(fs::exists(app.home().path() / "RGH.TXT"));
         }
     }
 }
@@ -175,8 +175,8 @@ TEST(StartupTables, DamagedTableThatCannotBeReplacedStaysAsItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FrontEnd app;
-        app.add_files("PIX-MATE", {"A.GIF"});
-        app.dir().write("SYSTEM.DBF", "not a table at all");
+        app.add_files("", {"A.GIF"});
+        app.home().write("SYSTEM.DBF", "not a table at all");
         RefusedWrites refusal(c.refused);
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE(start);
@@ -190,9 +190,9 @@ TEST(StartupTables, DamagedTableThatCannotBeReplacedStaysAsItIs) {
             EXPECT_EQ(screens[1].at(4, 3, 1), "A") << screens[1].dump();
             EXPECT_EQ(screens[1].at(5, 43, 34), "PRINTER TYPE - HP LASERJET II/III ");
         }
-        EXPECT_EQ(app.dir().read("SYSTEM.DBF"), "not a table at all");
+        EXPECT_EQ(app.home().read("SYSTEM.DBF"), "not a table at all");
         for (const char* backup : {"SYSTEM.BAK", "SYSTEM.B01", "SYSTEM.B02"}) {
-            EXPECT_FALSE(fs::exists(app.dir().path() / backup)) << backup;
+            EXPECT_FALSE(fs::exists(app.home().path() / backup)) << backup;
         }
     }
 }

@@ -14,20 +14,20 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ScratchDir;
 
-// Blank prompt (C:\PIX-MATE\), then the browser; the second row is deleted.
+// Blank prompt (C:\), then the browser; the second row is deleted.
 constexpr const char* delete_second_row = "ENTER DOWN CTRL+F5 |";
 
 TEST(DeleteToTrash, CtrlF5PutsTheFileInTheTrashUnderItsHostName) {
     ScratchDir data;
     FrontEnd app({{"XDG_DATA_HOME", data.str()}});
-    app.add_files("PIX-MATE", {"APPLE.GIF", "holiday photo.gif"});  // the second listed as HOLIDA~1.GIF
+    app.add_files("", {"APPLE.GIF", "holiday photo.gif"});  // the second listed as HOLIDA~1.GIF
     const auto& screens = app.run(delete_second_row);
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].at(5, 3, 8), "        ") << screens[0].dump();
 
-    const fs::path original = fs::canonical(app.dir().path()) / "PIX-MATE/holiday photo.gif";
+    const fs::path original = fs::canonical(app.dir().path()) / "holiday photo.gif";
     EXPECT_FALSE(fs::exists(original));
-    EXPECT_TRUE(fs::exists(app.dir().path() / "PIX-MATE/APPLE.GIF"));
+    EXPECT_TRUE(fs::exists(app.dir().path() / "APPLE.GIF"));
     const fs::path trash = data.path() / "Trash";
     EXPECT_EQ(testing_support::read_file(trash / "files/holiday photo.gif"), "x");
     auto entries = testing_support::trash_entries(trash);
@@ -58,12 +58,12 @@ TEST(DeleteToTrash, WithoutATrashCtrlF5DeletesTheFile) {
         SCOPED_TRACE(c.what);
         if (c.root_writes_anyway && ::geteuid() == 0) continue;
         FrontEnd app(c.settings);
-        app.add_files("PIX-MATE", {"APPLE.GIF", "BANANA.PCX"});
+        app.add_files("", {"APPLE.GIF", "BANANA.PCX"});
         const auto& screens = app.run(delete_second_row);
         ASSERT_EQ(screens.size(), 1u);
         EXPECT_EQ(screens[0].at(5, 3, 8), "        ") << screens[0].dump();
-        EXPECT_FALSE(fs::exists(app.dir().path() / "PIX-MATE/BANANA.PCX"));
-        EXPECT_TRUE(fs::exists(app.dir().path() / "PIX-MATE/APPLE.GIF"));
+        EXPECT_FALSE(fs::exists(app.dir().path() / "BANANA.PCX"));
+        EXPECT_TRUE(fs::exists(app.dir().path() / "APPLE.GIF"));
         for (const char* home : {"Trash", "read-only/Trash"})
             EXPECT_FALSE(fs::exists(data.path() / home)) << home;
     }

@@ -11,6 +11,9 @@ LINK_LIBQV=$4
 
 SCRATCH=$(mktemp -d /tmp/pixmate-install.XXXXXX)
 trap 'rm -rf "$SCRATCH"' EXIT
+# The programs' home is the scratch folder's, never the user's.
+export HOME="$SCRATCH/home"
+unset XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME PIXMATE_HOME
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -67,13 +70,16 @@ expect_output "qv PRANY" "00" "$(PIXMATE_PRN=photo.prn "$P/bin/qv" PRANY '/NPHOT
 expect_output "logo" "00 GIF 0640 0480 08 001 " "$("$P/bin/qv" ANYID '/NPIXMATE.GIF')"
 expect_output "Hercules font" "00000000" "$("$P/bin/qv" --video herc ANY '/NPHOTO.GIF /M99 /R')"
 
-# pixmate headless on a demo folder; the keys end the run.
+# pixmate headless on a demo folder, past its logo; the keys end the run.
 mkdir -p demo/PIX-MATE
 cp PHOTO.GIF demo/PIX-MATE/
-(cd demo && "$P/bin/pixmate" --backend headless --keys 'ENTER DOWN' --text-dump ../screen.txt 2>../pixmate.err) ||
+"$P/bin/pixmate" --backend headless --keys 'SPACE' --text-dump screen.txt demo/PIX-MATE 2>pixmate.err ||
     fail "pixmate ended with status $?: $(cat pixmate.err)"
 [ -s pixmate.err ] && fail "pixmate said: $(cat pixmate.err)"
 grep -q 'PHOTO' screen.txt || fail "pixmate's browser lists no PHOTO: $(cat screen.txt)"
+# Its own files went to its home, none to the picture folder.
+[ -s "$HOME/.config/pixmate/SYSTEM.DBF" ] || fail "no SYSTEM.DBF in ~/.config/pixmate"
+[ "$(ls -A demo/PIX-MATE)" = "PHOTO.GIF" ] || fail "pixmate wrote into the picture folder: $(ls -A demo/PIX-MATE)"
 
 # A data file missing from the prefix is named.
 cp -a "$P" "$SCRATCH/broken"

@@ -19,6 +19,24 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The programs a test runs keep their own files in their home: never the
+// user's. Every test binary has a home of its own, removed when it ends.
+class TestHome {
+public:
+    TestHome() {
+        ::setenv("HOME", home_.str().c_str(), 1);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "PIXMATE_HOME"})
+            ::unsetenv(name);
+    }
+
+private:
+    ScratchDir home_;
+};
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
     std::random_device random;
     fs::path base = fs::temp_directory_path();
@@ -148,5 +166,9 @@ std::vector<std::string> wait_for_group_to_end(int group, std::chrono::milliseco
 }
 
 std::string pixmate_binary() { return (fs::path(PIXMATE_QV_BINARY).parent_path() / "pixmate").string(); }
+
+namespace {
+const TestHome test_home;
+}  // namespace
 
 }  // namespace testing_support
