@@ -31,6 +31,7 @@ struct Globals {
     long REC = 1;                // file-table row the browser returns to
     std::string DRIVE;           // chosen directory, ending in "\"
     std::string QV_RETURN;       // last result string of an engine entry
+    std::string PRINTED_TO;      // the file the last print went to, for the panel
     // Tables the user was told cannot be saved: each is named once a run.
     std::vector<std::string> tables_told_unsaved;
 

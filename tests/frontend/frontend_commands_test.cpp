@@ -520,16 +520,17 @@ TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
         std::deque<std::string> prints, flushes;
         size_t printed;
         const char* marks;
-        const char* line;  // the box's second line
+        const char* line;  // the box's second line: what went wrong in words
+        const char* code;  // and the third begins with the code
     } cases[] = {
         // A file the print job could not read: said, kept marked, the rest printed.
-        {{"13", "00", "00"}, {}, 3, "*  ", "THE PRINT JOB FAILED (CODE 13)."},
+        {{"13", "00", "00"}, {}, 3, "*  ", "THE PICTURE COULD NOT BE READ", "13"},
         // Lost printer output: the command ends there.
-        {{"00", "60"}, {}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
+        {{"00", "60"}, {}, 2, " **", "THE PRINTER DID NOT TAKE THE JOB", "60"},
         // A spooler that failed the job it was given at the stream's end.
-        {{}, {"00", "60"}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
+        {{}, {"00", "60"}, 2, " **", "THE PRINTER DID NOT TAKE THE JOB", "60"},
         // Under /V a correction ends the print job before anything is printed.
-        {{"06", "00", "00"}, {}, 3, "*  ", "THE PRINT JOB FAILED (CODE 06)."},
+        {{"06", "00", "00"}, {}, 3, "*  ", "THE PICTURE DOES NOT FIT THE PAGE", "06"},
     };
     for (const auto& c : cases) {
         Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
@@ -544,6 +545,7 @@ TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
         SCOPED_TRACE(box.dump());
         EXPECT_EQ(box.at(10, 37, 13), " PRINT ERROR ");
         EXPECT_EQ(box.at(13, 26, std::string(c.line).size()), c.line);
+        EXPECT_EQ(box.at(14, 26, 8), "CODE " + std::string(c.code) + " ");
         EXPECT_EQ(box.at(16, 30, 27), " PRESS ANY KEY TO CONTINUE.");
         EXPECT_EQ(box.attr(12, 26), attribute("w/r+"));
         bool error_tone = false;

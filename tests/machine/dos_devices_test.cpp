@@ -51,17 +51,23 @@ TEST(DosDeviceRoutes, ReadFromTheSettings) {
         DeviceRoute::Kind kind;
         std::string target;
     } cases[] = {
-        {{}, Device::prn, DeviceRoute::Kind::file, "PRN.OUT"},
+        {{}, Device::prn, DeviceRoute::Kind::system_default, "PRN.OUT"},
         {{}, Device::lpt2, DeviceRoute::Kind::file, "LPT2.OUT"},
         {{}, Device::com4, DeviceRoute::Kind::file, "COM4.OUT"},
         {{}, Device::con, DeviceRoute::Kind::console, ""},
         {{}, Device::nul, DeviceRoute::Kind::discard, ""},
         {{{"PIXMATE_PRN", "|lp -o raw"}}, Device::prn, DeviceRoute::Kind::pipe, "lp -o raw"},
         {{{"PIXMATE_LPT1", "/dev/usb/lp0"}}, Device::lpt1, DeviceRoute::Kind::file, "/dev/usb/lp0"},
-        {{{"PIXMATE_LPT1", "/dev/usb/lp0"}}, Device::prn, DeviceRoute::Kind::file, "PRN.OUT"},
+        {{{"PIXMATE_LPT1", "/dev/usb/lp0"}}, Device::prn, DeviceRoute::Kind::system_default, "PRN.OUT"},
         {{{"PIXMATE_COM2", ""}}, Device::com2, DeviceRoute::Kind::file, "COM2.OUT"},
         {{{"PIXMATE_COM3", "/tmp/out.pcl"}}, Device::com3, DeviceRoute::Kind::file, "/tmp/out.pcl"},
         {{{"PIXMATE_CON", "/tmp/x"}}, Device::con, DeviceRoute::Kind::console, ""},
+        // CUPS by name; a file that merely starts with the word stays a file.
+        {{{"PIXMATE_PRN", "cups"}}, Device::prn, DeviceRoute::Kind::cups, ""},
+        {{{"PIXMATE_PRN", "cups:OFFICE"}}, Device::prn, DeviceRoute::Kind::cups, "OFFICE"},
+        {{{"PIXMATE_LPT2", "cups:LAB"}}, Device::lpt2, DeviceRoute::Kind::cups, "LAB"},
+        {{{"PIXMATE_PRN", "cups:"}}, Device::prn, DeviceRoute::Kind::file, "cups:"},
+        {{{"PIXMATE_PRN", "cups.prn"}}, Device::prn, DeviceRoute::Kind::file, "cups.prn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << machine::dos::device_name(c.device) << " with "
@@ -72,7 +78,7 @@ TEST(DosDeviceRoutes, ReadFromTheSettings) {
             return found->second;
         });
         EXPECT_EQ(routes.route(c.device).kind, c.kind);
-        if (c.kind == DeviceRoute::Kind::file || c.kind == DeviceRoute::Kind::pipe) {
+        if (c.kind != DeviceRoute::Kind::console && c.kind != DeviceRoute::Kind::discard) {
             EXPECT_EQ(routes.route(c.device).target, c.target);
         }
     }
