@@ -9,6 +9,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 libsdl2-dev libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libshp-dev libncurses-dev libchafa-dev console-data
 imagemagick netpbm ghostscript giflib-tools libtiff-tools fonts-dejavu-core
 tmux xvfb xauth x11-apps python3 python3-dbfread time desktop-file-utils procps
+libcups2-dev libpaper-dev cups-daemon cups-client cups cups-ppdc cups-filters
 "
 
 missing=""

@@ -556,6 +556,45 @@ TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
     }
 }
 
+// The system's paper reaches every print string right after the file name
+// (or the drive, for a copy of the screen); letter, the print job's own
+// default, adds nothing, so letter systems send the strings as before.
+TEST(PictureCommands, PrintStringsNameTheSystemsPaper) {
+    testing_support::ScratchDir dir;
+    const std::string a4_file = dir.write("papersize", "# the system's paper\na4\n").string();
+    const std::string legal_file = dir.write("legal", "legal\n").string();
+    const struct {
+        const char* pixmate_paper;  // PIXMATE_PAPER; "" leaves the system's
+        std::string paperconf;      // libpaper's file
+        const char* paper;
+    } cases[] = {
+        {"letter", a4_file, ""},
+        {"a4", "", " /PS26"},
+        {"A4", "", " /PS26"},
+        {"legal", a4_file, " /PS3"},
+        {"", a4_file, " /PS26"},
+        {"", legal_file, " /PS3"},
+        {"foolscap", "", ""},  // no code for it: the print job's letter
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pixmate_paper) + " " + c.paperconf);
+        ::setenv("PIXMATE_PAPER", c.pixmate_paper, 1);
+        if (c.paperconf.empty()) ::unsetenv("PAPERCONF"); else ::setenv("PAPERCONF", c.paperconf.c_str(), 1);
+        Desk desk({{"PHOTO", true}});
+        desk.engine.sizes["PHOTO"] = {800, 600};
+        desk.run(frontend::PRINT2);
+        desk.mark_all();
+        desk.run(frontend::PRINT5);
+        const std::vector<std::string> prints = desk.engine.commands("QV_PRANY");
+        ASSERT_EQ(prints.size(), 2u);
+        EXPECT_EQ(prints[0], "/NC:\\PICS\\PHOTO.GIF" + std::string(c.paper) +
+                                 " /BR0 /OD0 /SS /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
+        EXPECT_EQ(prints[1], "/NC:\\PICS\\" + std::string(c.paper) + " /V /O /WT0.65  /WL0.65");
+    }
+    ::setenv("PIXMATE_PAPER", "letter", 1);
+    ::unsetenv("PAPERCONF");
+}
+
 // Every print, of a file or of the screen, stopped or not, ends the print
 // stream at once: one spooler job per picture.
 TEST(PictureCommands, EachPrintEndsThePrintStream) {
