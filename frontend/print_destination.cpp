@@ -88,6 +88,40 @@ std::string paper_switch_for(std::string_view paper) {
 
 std::string paper_switch() { return paper_switch_for(system_paper()); }
 
+namespace {
+
+constexpr std::string_view file_choice = "FILE";
+constexpr std::string_view cups_prefix = "CUPS:";
+constexpr std::size_t prompt_width = 26;
+
+std::string prompt_of(std::string text) {
+    text = " " + text;
+    text.resize(prompt_width, ' ');
+    return text;
+}
+
+}  // namespace
+
+std::vector<DestinationChoice> destination_choices() {
+    const std::string file = machine::dos::DeviceRoutes::default_route(machine::dos::Device::prn).target;
+    std::vector<DestinationChoice> choices{{std::string(file_choice), prompt_of("FILE - " + file)}};
+    for (const std::string& queue : machine::dos::cups_destinations())
+        choices.push_back({std::string(cups_prefix) + queue, prompt_of("CUPS - " + queue)});
+    return choices;
+}
+
+bool destination_set_by_environment() { return standard_printer().from_setting; }
+
+void use_destination(const std::string& PRDEST) {
+    using machine::dos::Device;
+    machine::dos::DeviceSinks& sinks = machine::pc().dos.sinks();
+    if (PRDEST == file_choice) {
+        sinks.choose_route(Device::prn, {DeviceRoute::Kind::file, machine::dos::DeviceRoutes::default_route(Device::prn).target});
+    } else if (PRDEST.compare(0, cups_prefix.size(), cups_prefix) == 0 && PRDEST.size() > cups_prefix.size()) {
+        sinks.choose_route(Device::prn, {DeviceRoute::Kind::cups, PRDEST.substr(cups_prefix.size())});
+    }
+}
+
 std::string printed_to_file() {
     const machine::dos::StreamTarget& target = machine::pc().dos.sinks().last_target();
     return target.kind == DeviceRoute::Kind::file ? target.where : std::string();

@@ -4,6 +4,7 @@
 // the system prints on, and the print switch that names it.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace frontend {
 
@@ -18,5 +19,19 @@ std::string paper_switch();
 std::string paper_switch_for(std::string_view paper);
 // Where the last print stream that went to a file went, or "".
 std::string printed_to_file();
+
+// A printer destination the user may choose, as PRDEST keeps it ("FILE",
+// "CUPS:" + queue) and as the menu shows it.
+struct DestinationChoice {
+    std::string value;
+    std::string prompt;
+};
+// The default file, then every queue CUPS knows.
+std::vector<DestinationChoice> destination_choices();
+// True when the environment names the printer's destination, which a
+// choice does not override.
+bool destination_set_by_environment();
+// Sends the standard printer where PRDEST says; "" leaves it as set up.
+void use_destination(const std::string& PRDEST);
 
 }  // namespace frontend
