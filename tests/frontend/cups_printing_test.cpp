@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/support/cups_scheduler.h"
@@ -138,6 +139,36 @@ TEST_F(CupsPrinting, StoppedOrRefusingQueueAnswers60AndKeepsTheMarks) {
         fs::remove(dir.path() / "DATABASE.DBF");
     }
     EXPECT_TRUE(raw_printer.jobs().empty());
+}
+
+// Without PIXMATE_PRN the standard printer goes to CUPS's default
+// destination; the preferences offer the file and every queue, and the
+// choice is kept in SYSTEM for the next run.
+TEST_F(CupsPrinting, DefaultDestinationAndTheChosenQueue) {
+    make_pictures(dir.path() / "PIX-MATE");
+    ASSERT_EQ(scheduler.admin("/usr/sbin/lpadmin", {"-d", "RAWQ"}).status, 0);
+    const std::map<std::string, std::string> env{{"CUPS_SERVER", scheduler.socket()},
+                                                 {"PIXMATE_DRIVES", "C=" + dir.str()},
+                                                 {"PIXMATE_PRINT_TIMEOUT", "20"}};
+    const auto run_qv = run_program({PIXMATE_QV_BINARY, "PRANY", "/NPIX-MATE\\ONE.GIF", "PRFLUSH", ""}, env, dir.path());
+    EXPECT_EQ(run_qv.out, "00\n00\n") << run_qv.err;
+    EXPECT_EQ(raw_printer.wait_for_jobs(1, job_time).size(), 1u);
+    EXPECT_FALSE(fs::exists(dir.path() / "PRN.OUT"));
+
+    // The printer type kept, then the third destination: FILE, PSQ, RAWQ.
+    const fs::path dump = dir.path() / "screen.txt";
+    const auto chose = run_program({pixmate_binary(), "--backend", "headless", "--keys",
+                                    "ENTER F2 ENTER DOWN ENTER DOWN ENTER ESC", "--text-dump", dump.string()},
+                                   env, dir.path());
+    ASSERT_EQ(chose.status, 0) << chose.err;
+    EXPECT_NE(testing_support::read_file(dump).find("PRINTS TO - CUPS PSQ"), std::string::npos)
+        << testing_support::read_file(dump);
+    // The next run prints there without being told.
+    const auto printed = run_program({pixmate_binary(), "--backend", "headless", "--keys", "ENTER F3 F8"}, env,
+                                     dir.path());
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(ps_printer.wait_for_jobs(2, job_time).size(), 2u);
+    EXPECT_EQ(raw_printer.jobs().size(), 1u);
 }
 
 }  // namespace
