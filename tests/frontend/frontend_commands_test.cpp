@@ -14,6 +14,7 @@
 #include "frontend/file_table.h"
 #include "frontend/picture_commands.h"
 #include "frontend/picture_fit.h"
+#include "frontend/result_words.h"
 #include "frontend/system_table.h"
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/table.h"
@@ -513,6 +514,25 @@ TEST(PictureCommands, EveryCommandNamesTheFileWithItsExtension) {
             EXPECT_TRUE(sent[i].size() == named.size() || sent[i][named.size()] == ' ') << sent[i];
         }
     }
+}
+
+// The words under a failed print: one table from code to words, and the
+// code with the printer's first line of reason, cut to the box.
+TEST(PictureCommands, FailedPrintWordsAndReason) {
+    EXPECT_EQ(frontend::result_words("13"), "THE PICTURE COULD NOT BE READ");
+    EXPECT_EQ(frontend::result_words("60"), "THE PRINTER DID NOT TAKE THE JOB");
+    EXPECT_EQ(frontend::result_words("42"), "THE PRINT JOB FAILED");
+    for (const char* code : {"03", "07", "13", "14", "16", "19", "20", "35", "60", "61", "71", "80", "81", "99"})
+        EXPECT_LE(frontend::result_words(code).size(), 37u) << code;
+    const struct {
+        const char* reason;
+        const char* line;
+    } cases[] = {
+        {"", "CODE 60"},
+        {"Printer stopped.  \nmore", "CODE 60 - Printer stopped."},
+        {"Destination \"OFFICE\" is not accepting jobs.", "CODE 60 - Destination \"OFFICE\" is not ac"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(frontend::code_line("60", c.reason, 37), c.line) << c.reason;
 }
 
 TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {

@@ -379,3 +379,42 @@ TEST(DosDeviceSinks, ASpoolerFindsItsJobsTitle) {
     }
     EXPECT_EQ(dir.read("titles"), "[PHOTO.GIF]\n[SECOND.PCX]\n[none]\n");
 }
+
+namespace {
+
+// A spooler that fails says why on its error output: the first line it
+// wrote is the stream's reason, and the whole of it still reaches our error
+// output (or the log); a spooler that succeeds leaves no reason, and a
+// file that took the stream is where it went.
+TEST(DosDeviceSinks, AFailedSpoolersFirstLineIsTheReason) {
+    ScratchDir dir;
+    const struct {
+        const char* lines;
+        bool well;
+        const char* reason;
+    } cases[] = {
+        {"cat > /dev/null\nprintf '\\n  lp: The printer or class does not exist.\\nsecond line\\n' >&2\nexit 1\n", false,
+         "lp: The printer or class does not exist."},
+        {"cat > /dev/null\nexit 2\n", false, ""},
+        {"cat > /dev/null\necho 'noted' >&2\n", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string spooler = testing_support::write_spooler(dir, "spool.sh", c.lines);
+        DeviceSinks sinks(routes_with(Device::prn, pipe_to(spooler)));
+        sinks.write(Device::prn, bytes_of("job"), nullptr);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(sinks.end_print_stream(), c.well);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sinks.failure_reason(), c.reason);
+        if (*c.reason) EXPECT_NE(told.find("second line"), std::string::npos) << told;
+    }
+    const std::string file = dir.str() + "/PRN.OUT";
+    DeviceSinks to_file(routes_with(Device::prn, {DeviceRoute::Kind::file, file}));
+    to_file.write(Device::prn, bytes_of("job"), nullptr);
+    EXPECT_TRUE(to_file.end_print_stream());
+    EXPECT_EQ(to_file.last_target().kind, DeviceRoute::Kind::file);
+    EXPECT_EQ(to_file.last_target().where, file);
+}
+
+}  // namespace
