@@ -530,7 +530,7 @@ TEST(PictureCommands, FailedPrintWordsAndReason) {
     } cases[] = {
         {"", "CODE 60"},
         {"Printer stopped.  \nmore", "CODE 60 - Printer stopped."},
-        {"Destination \"OFFICE\" is not accepting jobs.", "CODE 60 - Destination \"OFFICE\" is not ac"},
+        {"Destination \"OFFICE\" is not accepting jobs.", "CODE 60 - Destination \"OFFICE\" is not"},
     };
     for (const auto& c : cases) EXPECT_EQ(frontend::code_line("60", c.reason, 37), c.line) << c.reason;
 }
