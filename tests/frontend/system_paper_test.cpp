@@ -85,10 +85,18 @@ TEST(SystemPaper, F8PlacesThePictureOnTheSystemsPaper) {
         env["PIXMATE_PRN"] = out.string();
         env["PIXMATE_DRIVES"] = "C=" + dir.str();
         // PostScript (grey) chosen, the picture marked and printed.
-        const auto run = run_program(
-            {pixmate_binary(), "--backend", "headless", "--keys", "ENTER F2 ENTER DOWN ENTER ESC F3 F8"}, env, dir.path());
+        const fs::path dump = dir.path() / "screen.txt";
+        const auto run = run_program({pixmate_binary(), "--backend", "headless", "--keys",
+                                      "ENTER F2 ENTER DOWN ENTER ESC F3 F8", "--text-dump", dump.string()},
+                                     env, dir.path());
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_TRUE(fs::exists(out));
+        // The panel says which paper, and where the print went.
+        const std::string screen = testing_support::read_file(dump);
+        EXPECT_NE(screen.find(std::string("PAPER - ") + (c.gs_paper == std::string("a4") ? "A4" : "LETTER")),
+                  std::string::npos) << screen;
+        EXPECT_NE(screen.find("PRINTED TO ..."), std::string::npos) << screen;
+        EXPECT_NE(screen.find("/out.ps"), std::string::npos) << screen;
         const auto page = run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw",
                                        "-r" + std::to_string(render_dpi), std::string("-sPAPERSIZE=") + c.gs_paper,
                                        "-dFIXEDMEDIA", "-sOutputFile=-", out.string()});
