@@ -6,6 +6,7 @@
 
 #include "frontend/engine_calls.h"
 #include "frontend/message_box.h"
+#include "frontend/result_words.h"
 #include "frontend/settings_panel.h"
 #include "frontend/toolkit/screen.h"
 
@@ -35,7 +36,10 @@ constexpr std::array<KeyLabel, 8> key_labels{{
     {22, 64, "F10", 67, "View Image/s"},
 }};
 
-// The three boxes share frame, colour and the closing line.
+// A line inside the boxes, from column 26 to the frame.
+constexpr std::size_t box_line_width = 37;
+
+// The boxes share frame, colour and the closing line.
 void browser_box(TextAt title, TextAt first, TextAt second) {
     const BoxFrame frame{10, 23, 16, 64};
     draw_shadowed_box(frame, "w/r+", title);
@@ -91,11 +95,12 @@ void BOX3EEE() {
                 {13, 26, "OR THE DIRECTORY DOES NOT EXIST."});
 }
 
-void print_error_box(std::string_view file, std::string_view code) {
-    const std::string what = code == code_output_failed ? "THE PRINTER OUTPUT FAILED" : "THE PRINT JOB FAILED";
+void print_error_box(std::string_view file, std::string_view code, std::string_view reason) {
     const std::string first = "FILE " + std::string(file) + " WAS NOT PRINTED.";
-    const std::string second = what + " (CODE " + std::string(code) + ").";
-    browser_box({10, 37, " PRINT ERROR "}, {12, 26, first}, {13, 26, second});
+    browser_box({10, 37, " PRINT ERROR "}, {12, 26, first}, {13, 26, result_words(code)});
+    tk::set_colour("w/r+");
+    tk::write_text(14, 26, code_line(code, reason, box_line_width));
+    tk::set_colour("W/R+");
 }
 
 void working_file_box(std::string_view file) {

@@ -17,9 +17,9 @@ void BOX3DDD();  // at the beginning of the file selection
 void BOX3CC();   // at the end of the file selection
 void BOX3EEE();  // no files in this directory
 
-// The same boxes for a print that failed: which file, and the code the
-// print job answered ("60": the printer output was lost).
-void print_error_box(std::string_view file, std::string_view code);
+// The same boxes for a print that failed: which file, what went wrong in
+// words, and the code the print job answered with the printer's own reason.
+void print_error_box(std::string_view file, std::string_view code, std::string_view reason);
 // The same for Ctrl+F5 on one of the program's own files (by its name without
 // the folder), which is not deleted.
 void working_file_box(std::string_view file);

@@ -1,6 +1,6 @@
 #pragma once
 // The front end's shared variables, one record handed to every procedure. The
-// first twelve come from the preferences table SYSTEM; switch texts keep their
+// first thirteen come from the preferences table SYSTEM; switch texts keep their
 // leading blank so that command strings are built by plain concatenation.
 #include <string>
 #include <vector>
@@ -23,6 +23,7 @@ struct Globals {
     std::string WINDOW;    // "FULL    ", "3/4 SIZE", ... "CUSTOM"
     long TESTIME = 0;      // slide-show interval in counts of 1/11000 s; 0 waits for a key
     std::string BR1;       // " /BR-100" .. " /BR90"
+    std::string PRDEST;    // where the printer goes: "" as set up, "FILE", or "CUPS:" + queue
 
     // Run state.
     std::string COL = "G+/RB+";  // colour of the settings panel
@@ -31,6 +32,7 @@ struct Globals {
     long REC = 1;                // file-table row the browser returns to
     std::string DRIVE;           // chosen directory, ending in "\"
     std::string QV_RETURN;       // last result string of an engine entry
+    std::string PRINTED_TO;      // the file the last print went to, for the panel
     // Tables the user was told cannot be saved: each is named once a run.
     std::vector<std::string> tables_told_unsaved;
 

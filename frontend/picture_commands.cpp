@@ -8,6 +8,7 @@
 #include "frontend/file_table.h"
 #include "frontend/help_screen.h"
 #include "frontend/picture_fit.h"
+#include "frontend/print_destination.h"
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/screen.h"
 #include "frontend/toolkit/table.h"
@@ -41,10 +42,12 @@ struct CommandState {
     long WIDE1 = 0;          // the current picture's size, once identified
     long HIGH1 = 0;
     bool identified = false;
+    std::string PAPER;       // the system's paper switch, "" for letter
     std::string WR1;         // print size switches
     std::string WB1;
     int REC1 = 0;            // the row handled last
     std::string print_code;  // what a failed print answered
+    std::string print_reason;  // and the printer's own words for it
 };
 
 // After a file: go on; stop the command (the user pressed Esc), the file
@@ -59,6 +62,7 @@ CommandState begin_command(const Globals& g) {
     s.SCALE2 = g.SCALE;
     s.WINDR10 = g.WINDR;
     s.WINDB10 = g.WINDB;
+    s.PAPER = paper_switch();
     return s;
 }
 
@@ -96,7 +100,7 @@ void report_on_text_screen(Globals& g, const CommandState& s, const std::functio
 
 // A print that failed says which file and what the job answered.
 void report_print_failure(Globals& g, const CommandState& s) {
-    report_on_text_screen(g, s, [&] { print_error_box(s.F11, s.print_code); });
+    report_on_text_screen(g, s, [&] { print_error_box(s.F11, s.print_code, s.print_reason); });
 }
 
 // A marked row whose file has gone is said in a box and keeps its mark;
@@ -257,14 +261,16 @@ Outcome show_then_print(Globals& g, CommandState& s) {
     // correct ended there, and printed nothing.
     if (printed != code_done) {
         s.print_code = printed;
+        s.print_reason = printed == code_output_failed ? machine::pc().dos.sinks().failure_reason() : "";
         return Outcome::print_failed;
     }
+    g.PRINTED_TO = printed_to_file();
     done_tone();
     return Outcome::next;
 }
 
 Outcome show_and_print_file(Globals& g, CommandState& s) {
-    s.QV_PARAMS = s.QV_P1 + s.F11 + g.BR1 + g.PDRV + s.SCALE1 + " /V /WL0.65 /WT0.65" + s.WR1 + s.WB1;
+    s.QV_PARAMS = s.QV_P1 + s.F11 + s.PAPER + g.BR1 + g.PDRV + s.SCALE1 + " /V /WL0.65 /WT0.65" + s.WR1 + s.WB1;
     s.QV_PARAMS1 = s.QV_P1 + s.F11 + " /PF" + g.WINDR + g.WINDB + s.SCALE1 + g.MODE;
     return show_then_print(g, s);
 }
@@ -296,7 +302,7 @@ Outcome view_and_print_screen(Globals& g, CommandState& s) {
     s.identified = false;
     if (g.SCALE == " /SB") fit_to_picture(g, s);
     // No file name: the printer copies the screen.
-    s.QV_PARAMS = s.QV_P1 + " /V /O /WT0.65  /WL0.65";
+    s.QV_PARAMS = s.QV_P1 + s.PAPER + " /V /O /WT0.65  /WL0.65";
     s.QV_PARAMS1 = s.QV_P1 + s.F11 + " /B270 /PF" + g.WINDR + g.WINDB + s.SCALE2 + g.MODE;
     return show_then_print(g, s);
 }

@@ -5,6 +5,7 @@
 
 #include "frontend/message_box.h"
 #include "frontend/preference_rules.h"
+#include "frontend/print_destination.h"
 #include "frontend/scale_menu.h"
 #include "frontend/settings_panel.h"
 #include "frontend/system_table.h"
@@ -59,7 +60,7 @@ void RETRIEV1(Globals& g) {
         case printer_row:
             PRINTER(g);
             tk::restore_screen(saved);
-            write_system(g, {"PRINTER1", "PDRV1"});
+            write_system(g, {"PRINTER1", "PDRV1", "PRDEST1"});
             CURR(g);
             break;
         case scale_row:
@@ -103,6 +104,22 @@ void PRINTER(Globals& g) {
     if (choice < 1) return;
     g.PDRV = printer_choices[choice - 1].pdrv;
     g.PRINTER = printer_choices[choice - 1].printer;
+    PRINTER_DESTINATION(g);
+}
+
+void PRINTER_DESTINATION(Globals& g) {
+    // The environment's destination stands; the panel says where it is.
+    if (destination_set_by_environment()) return;
+    const std::vector<DestinationChoice> choices = destination_choices();
+    draw_shadowed_box({10, 23, 14, 64}, "w/rB+", {10, 33, " PRINTER DESTINATION "});
+    tk::write_text_in(12, 57, std::string(1, char(25)), tk::colour_attribute("W+/N+"));
+    tk::set_colour("W+/RB+");
+    std::vector<tk::MenuPrompt> prompts;
+    for (const DestinationChoice& destination : choices) prompts.push_back({12, 31, destination.prompt});
+    const int choice = tk::menu_choose(prompts);
+    if (choice < 1) return;
+    g.PRDEST = choices[choice - 1].value;
+    use_destination(g.PRDEST);
 }
 
 void EXCARD(Globals& g) {

@@ -20,6 +20,9 @@ struct PrinterChoice {
 extern const std::array<PrinterChoice, 6> printer_choices;
 
 void PRINTER(Globals& globals);
+// After the printer type: the file or a CUPS queue, unless the environment
+// names the destination. Esc keeps the one in use.
+void PRINTER_DESTINATION(Globals& globals);
 void EXCARD(Globals& globals);
 void BOXBRITE(Globals& globals);
 void BOXTIME(Globals& globals);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/preference_rules.h"
+#include "frontend/print_destination.h"
 #include "frontend/toolkit/screen.h"
 
 namespace frontend {
@@ -12,6 +13,10 @@ namespace tk = toolkit;
 namespace {
 
 constexpr int panel_column = 43;
+// The print lines stand below the separator, no wider than the preferences
+// menu's prompts, which cover them while it is open.
+constexpr int print_rows = 15;
+constexpr std::size_t print_line_width = 31;
 
 std::string scale_name(const std::string& scale) {
     if (scale == " /SO") return "SIZE TO SIZE         ";
@@ -49,6 +54,23 @@ void CURR(const Globals& g) {
     tk::write_text(11, panel_column, viewing_time_line(g.TESTIME));
     tk::set_colour("W+/RB+");
     tk::write_text(12, panel_column, "DRIVE\\DIRECTORY - " + g.DRIVE);
+    print_lines(g);
+}
+
+void print_lines(const Globals& g) {
+    tk::set_colour(g.COL);
+    const auto line = [](int row, const std::string& text) {
+        tk::blank_rect(row, panel_column, row, panel_column + print_line_width - 1);
+        tk::write_text(row, panel_column, text.substr(0, print_line_width));
+    };
+    line(print_rows, "PRINTS TO - " + print_destination_text());
+    line(print_rows + 1, "PAPER - " + paper_text());
+    if (g.PRINTED_TO.empty()) return;
+    // A long path keeps its end, the file's own name.
+    const std::string prefix = "PRINTED TO ";
+    const std::size_t room = print_line_width - prefix.size();
+    const std::string& path = g.PRINTED_TO;
+    line(print_rows + 2, prefix + (path.size() <= room ? path : "..." + path.substr(path.size() - (room - 3))));
 }
 
 }  // namespace frontend

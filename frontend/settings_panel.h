@@ -12,4 +12,8 @@ void draw_panel_frames();
 // Writes the settings at column 43, rows 5 to 12, in the colour COL.
 void CURR(const Globals& globals);
 
+// Below the separator, rows 15 to 17: where prints go, the paper, and the
+// file the last print went to.
+void print_lines(const Globals& globals);
+
 }  // namespace frontend

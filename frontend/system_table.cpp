@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/file_table.h"
+#include "frontend/print_destination.h"
 #include "frontend/toolkit/table.h"
 
 namespace frontend {
@@ -24,9 +25,12 @@ struct TextBinding {
     std::string Globals::*variable;
     const char* first_run;
     bool switch_text = false;
+    // A field later than the first tables: a table without it is sound, and
+    // the field takes its first-run value until it is written.
+    bool added_later = false;
 };
 
-constexpr std::array<TextBinding, 11> text_fields{{
+constexpr std::array<TextBinding, 12> text_fields{{
     {"PRINTER1", 20, &Globals::PRINTER, "HP LASERJET II/III "},
     {"PDRV1", 5, &Globals::PDRV, " /OD0", true},
     // Nine wide, so that the card line ends inside the panel.
@@ -39,6 +43,7 @@ constexpr std::array<TextBinding, 11> text_fields{{
     {"VIDEO20", 4, &Globals::VIDEO2, "SVGA"},
     {"WINDOW1", 8, &Globals::WINDOW, "FULL    "},
     {"BR2", 8, &Globals::BR1, " /BR0", true},
+    {"PRDEST1", 40, &Globals::PRDEST, "", false, true},
 }};
 
 constexpr const char* testime_field = "TESTIME1";
@@ -59,21 +64,54 @@ bool open_system_row() {
     return true;
 }
 
+bool has_field(const tk::Table& table, std::string_view name) {
+    for (const tk::FieldDefinition& field : table.fields())
+        if (field.name == name) return true;
+    return false;
+}
+
+// A table from before a field was added is made anew with every field, its
+// row's values kept, so that the new field can be written.
+void add_missing_fields() {
+    tk::Table& table = tk::table();
+    std::vector<std::pair<const TextBinding*, std::string>> kept;
+    for (const TextBinding& binding : text_fields)
+        if (has_field(table, binding.field)) kept.emplace_back(&binding, table.text(binding.field));
+    const double testime = table.number(testime_field);
+    if (!create_system_table()) return;
+    tk::Table& made = tk::table();
+    const tk::SavedTogether together(made);
+    for (const auto& [binding, value] : kept) made.replace(binding->field, value);
+    made.replace(testime_field, testime);
+}
+
 }  // namespace
 
 void load_system(Globals& globals) {
     open_system_row();
     const tk::Table& table = tk::table();
     for (const TextBinding& binding : text_fields) {
+        if (binding.added_later && !has_field(table, binding.field)) {
+            globals.*binding.variable = binding.first_run;
+            continue;
+        }
         std::string value = table.text(binding.field);
-        if (binding.switch_text) value.erase(value.find_last_not_of(' ') + 1);
+        if (binding.switch_text || binding.added_later) value.erase(value.find_last_not_of(' ') + 1);
         globals.*binding.variable = value;
     }
     globals.TESTIME = long(table.number(testime_field));
+    use_destination(globals.PRDEST);
 }
 
 void write_system(const Globals& globals, std::initializer_list<std::string_view> fields) {
     if (!open_system_row()) return;
+    for (std::string_view field : fields) {
+        if (!has_field(tk::table(), field)) {
+            add_missing_fields();
+            if (!open_system_row()) return;
+            break;
+        }
+    }
     tk::Table& table = tk::table();
     const tk::SavedTogether together(table);
     for (std::string_view field : fields) {
@@ -102,6 +140,10 @@ bool is_system_table_sound() {
     if (!table.is_open() || table.record_count() < 1) return false;
     const std::vector<tk::FieldDefinition> present = table.fields();
     for (const tk::FieldDefinition& wanted : field_definitions()) {
+        bool added_later = false;
+        for (const TextBinding& binding : text_fields)
+            if (binding.added_later && wanted.name == binding.field) added_later = true;
+        if (added_later) continue;
         bool found = false;
         for (const tk::FieldDefinition& field : present)
             if (field.name == wanted.name && field.type == wanted.type) found = true;

@@ -8,7 +8,8 @@
 
 namespace frontend {
 
-// Copies the fields of SYSTEM's row into the twelve preference variables.
+// Copies the fields of SYSTEM's row into the thirteen preference variables;
+// the printer destination chosen there takes effect.
 // Leaves SYSTEM as the open table.
 void load_system(Globals& globals);
 

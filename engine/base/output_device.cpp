@@ -176,6 +176,10 @@ void output_job_title(std::string_view picture_name) {
     dos().sinks().set_job_title(std::string(picture_name));
 }
 
+void output_job_language(bool postscript) {
+    dos().sinks().set_job_language(postscript ? machine::dos::JobLanguage::postscript : machine::dos::JobLanguage::pcl);
+}
+
 void reset_output_device() {
     device().pending_count = 0;  // a job of the old engine left unfinished
     output_reset();

@@ -49,6 +49,9 @@ bool output_flush_network();
 // Titles the print stream that starts next: the picture's name, the last
 // part of its DOS name ("PHOTO.GIF" of "C:\PICS\PHOTO.GIF").
 void output_job_title(std::string_view picture_name);
+// The language of the print stream that starts next, for a printing system
+// that takes PostScript as PostScript and PCL raw.
+void output_job_language(bool postscript);
 
 // Back to a freshly started engine's output device: no job left unfinished,
 // the device closed, no name.

@@ -349,6 +349,7 @@ int16_t print_any(std::string_view command) {
     // output name too long for its field prints anything.
     if (job->driver < 0 || job->driver > 5 || job->dpi <= 0 || job->name_refused) return rc_switch;
     if (stop_for_verify(*job)) return job->result;
+    output_job_language(is_postscript(job->driver));
 
     if (job->print_screen) {
         screen_job(*job);

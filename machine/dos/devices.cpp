@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -63,7 +65,7 @@ std::optional<std::chrono::seconds> read_seconds(const std::string& text) {
 
 DeviceRoutes::DeviceRoutes() {
     for (Device device : routed_devices) {
-        routes_[index_of(device)] = {DeviceRoute::Kind::file, default_file(device)};
+        routes_[index_of(device)] = default_route(device);
         defaulted_[index_of(device)] = true;
     }
     routes_[index_of(Device::none)].kind = DeviceRoute::Kind::discard;
@@ -75,12 +77,7 @@ DeviceRoutes DeviceRoutes::from_settings(const std::function<std::optional<std::
     DeviceRoutes routes;
     for (Device device : routed_devices) {
         std::optional<std::string> value = lookup(setting_name(device).c_str());
-        if (!value || value->empty()) continue;
-        if (value->front() == '|') {
-            routes.set(device, {DeviceRoute::Kind::pipe, value->substr(1)});
-        } else {
-            routes.set(device, {DeviceRoute::Kind::file, *value});
-        }
+        if (value && !value->empty()) routes.set(device, route_of_setting(*value));
     }
     if (std::optional<std::string> value = lookup("PIXMATE_PRINT_TIMEOUT")) {
         if (std::optional<std::chrono::seconds> seconds = read_seconds(*value)) routes.give_up_time = *seconds;
@@ -104,14 +101,33 @@ void DeviceRoutes::set(Device device, DeviceRoute route) {
 }
 
 void DeviceRoutes::put_defaults_in(const std::string& output_folder, const std::string& log_folder) {
+    default_folder_ = output_folder;
     for (Device device : routed_devices)
-        if (defaulted_[index_of(device)]) routes_[index_of(device)].target = output_folder + "/" + default_file(device);
+        if (defaulted_[index_of(device)]) routes_[index_of(device)].target = default_file_path(device);
     if (spooler_log == default_spooler_log) spooler_log = log_folder + "/" + default_spooler_log;
+}
+
+std::string DeviceRoutes::default_file_path(Device device) const {
+    return default_folder_.empty() ? default_file(device) : default_folder_ + "/" + default_file(device);
 }
 
 std::string DeviceRoutes::default_file(Device device) {
     if (device == Device::none) return {};
     return std::string(device_name(device)) + ".OUT";
+}
+
+DeviceRoute DeviceRoutes::default_route(Device device) {
+    const DeviceRoute::Kind kind = device == Device::prn ? DeviceRoute::Kind::system_default : DeviceRoute::Kind::file;
+    return {kind, default_file(device)};
+}
+
+DeviceRoute DeviceRoutes::route_of_setting(const std::string& value) {
+    constexpr std::string_view cups_word = "cups";
+    if (value.front() == '|') return {DeviceRoute::Kind::pipe, value.substr(1), true};
+    if (value == cups_word) return {DeviceRoute::Kind::cups, "", true};
+    if (value.size() > cups_word.size() + 1 && value.compare(0, cups_word.size() + 1, "cups:") == 0)
+        return {DeviceRoute::Kind::cups, value.substr(cups_word.size() + 1), true};
+    return {DeviceRoute::Kind::file, value, true};
 }
 
 // The open host end of one device: a file or device node, or the pipe into a
@@ -121,6 +137,11 @@ struct DeviceSinks::Sink {
     // A read end of the spooler's pipe kept here: what is still in the pipe
     // when the spooler has ended was never read, and so never submitted.
     UniqueFd unread_watch;
+    // What the spooler writes to its error output, kept for the log and
+    // for the first line of its message.
+    UniqueFd error_capture;
+    std::unique_ptr<CupsJob> cups;  // a CUPS job instead of a file or pipe
+    StreamTarget target;
     pid_t child = -1;
     std::string command;  // the spooler, for the log
     std::string title;    // the job's title: the picture being printed
@@ -131,12 +152,23 @@ struct DeviceSinks::Sink {
     std::size_t unread = 0;  // bytes it left in the pipe
 
     static std::unique_ptr<Sink> open_file(const std::string& path);
-    static std::unique_ptr<Sink> open_pipe(const std::string& command, const std::string& title, const std::string& log);
+    static std::unique_ptr<Sink> open_pipe(const std::string& command, const std::string& title);
+    static std::unique_ptr<Sink> open_cups(const std::string& queue, const std::string& title, JobLanguage language,
+                                           std::string* reason);
 
     Sink() = default;
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
-    ~Sink() { stop(); }
+    ~Sink() {
+        stop();
+        take_errors();
+    }
+
+    std::string log;  // where the spooler's errors go when ours reach the screen
+
+    // Hands what the spooler wrote to its error output on (to the log when
+    // our error output is the screen, else to it) and gives its first line.
+    std::string take_errors();
 
     // True once the spooler has ended (it is then waited for); never for a file.
     bool has_ended() {
@@ -181,6 +213,7 @@ struct DeviceSinks::Sink {
         }
         fd.reset();
         unread_watch.reset();
+        cups.reset();  // cancelled: no half job prints
         child = -1;
     }
 
@@ -194,7 +227,15 @@ struct DeviceSinks::Sink {
     // spooler's verdict; false when the host end had failed, the spooler
     // ended before its input closed, left bytes of its job unread, or ended
     // badly or not at all. A spooler that ended well is left alone.
-    bool finish(std::chrono::milliseconds give_up_time, const WaitCheck& check) {
+    bool finish(std::chrono::milliseconds give_up_time, const WaitCheck& check, std::string* reason) {
+        if (cups) {
+            if (failed || !cups->finish(give_up_time, check, reason)) {
+                fail();
+                return false;
+            }
+            cups.reset();
+            return true;
+        }
         if (failed || has_ended()) {
             unread = bytes_in_pipe();
             fail();
@@ -308,17 +349,43 @@ DeviceSinks::~DeviceSinks() {
     end_print_stream();
 }
 
-std::unique_ptr<DeviceSinks::Sink> DeviceSinks::open_sink(Device device) const {
+std::unique_ptr<DeviceSinks::Sink> DeviceSinks::open_sink(Device device) {
     const DeviceRoute& route = routes_.route(device);
-    return route.kind == DeviceRoute::Kind::pipe ? Sink::open_pipe(route.target, job_title_, routes_.spooler_log)
-                                                 : Sink::open_file(route.target);
+    failure_reason_.clear();
+    switch (route.kind) {
+        case DeviceRoute::Kind::pipe: {
+            std::unique_ptr<Sink> sink = Sink::open_pipe(route.target, job_title_);
+            if (sink) sink->log = routes_.spooler_log;
+            return sink;
+        }
+        case DeviceRoute::Kind::cups:
+            return Sink::open_cups(route.target, job_title_, job_language_, &failure_reason_);
+        case DeviceRoute::Kind::system_default:
+            if (std::optional<std::string> queue = cups_default_destination())
+                return Sink::open_cups(*queue, job_title_, job_language_, &failure_reason_);
+            return Sink::open_file(route.target);
+        default:
+            return Sink::open_file(route.target);
+    }
+}
+
+void DeviceSinks::choose_route(Device device, DeviceRoute route) {
+    if (routes_.route(device).from_setting) return;
+    std::unique_ptr<Sink>& sink = sinks_[index_of(device)];
+    if (sink) {
+        sink->fail();
+        sink.reset();
+    }
+    route.from_setting = false;
+    routes_.set(device, std::move(route));
 }
 
 bool DeviceSinks::ready(Device device, DosError* error) {
     const DeviceRoute::Kind kind = routes_.route(device).kind;
-    if (kind != DeviceRoute::Kind::file && kind != DeviceRoute::Kind::pipe) return true;
+    if (kind == DeviceRoute::Kind::console || kind == DeviceRoute::Kind::discard) return true;
     std::unique_ptr<Sink>& sink = sinks_[index_of(device)];
     if (sink && (sink->failed || sink->has_ended())) {
+        sink->take_errors();
         if (sink->ended && !sink->stopped && !sink->ended_well())
             report_spooler(routes_.spooler_log, spooler_verdict(sink->command, true, sink->status, sink->unread));
         sink.reset();
@@ -347,8 +414,7 @@ std::size_t DeviceSinks::write(Device device, std::span<const uint8_t> bytes, Do
             return bytes.size();
         case DeviceRoute::Kind::console:
             return write_all(STDOUT_FILENO, bytes, error);
-        case DeviceRoute::Kind::file:
-        case DeviceRoute::Kind::pipe:
+        default:
             break;
     }
     std::unique_ptr<Sink>& sink = sinks_[index_of(device)];
@@ -357,8 +423,14 @@ std::size_t DeviceSinks::write(Device device, std::span<const uint8_t> bytes, Do
         if (error) *error = DosError::write_fault;
         return 0;
     }
-    DosError failure = DosError::none;
     Sink& target = *sink;
+    if (target.cups) {
+        if (target.cups->write(bytes, &failure_reason_)) return bytes.size();
+        target.fail();
+        if (error) *error = DosError::write_fault;
+        return 0;
+    }
+    DosError failure = DosError::none;
     std::size_t written = write_waiting(target.fd.get(), bytes, routes_.give_up_time, wait_check_,
                                         [&target] { return target.has_ended(); }, &failure);
     if (failure != DosError::none) {
@@ -373,11 +445,18 @@ bool DeviceSinks::end_print_stream() {
     for (std::unique_ptr<Sink>& sink : sinks_) {
         if (!sink) continue;
         const bool failed_before = sink->failed;
-        if (!sink->finish(routes_.give_up_time, wait_check_)) {
+        std::string reason;
+        const bool well = sink->finish(routes_.give_up_time, wait_check_, &reason);
+        const std::string first_error = sink->take_errors();
+        if (!well) {
             all_well = false;
+            if (!reason.empty()) failure_reason_ = reason;
+            if (failure_reason_.empty()) failure_reason_ = first_error;
             if (!failed_before && !sink->command.empty())
                 report_spooler(routes_.spooler_log,
                                spooler_verdict(sink->command, sink->ended && !sink->stopped, sink->status, sink->unread));
+        } else if (sink->target.kind != DeviceRoute::Kind::discard) {
+            last_target_ = sink->target;
         }
         sink.reset();
     }
@@ -392,7 +471,50 @@ std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_file(const std::strin
     if (!fd.valid()) return nullptr;
     auto sink = std::make_unique<Sink>();
     sink->fd = std::move(fd);
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(path, ignored);
+    sink->target = {DeviceRoute::Kind::file, full.empty() ? path : full.lexically_normal().string()};
     return sink;
+}
+
+std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_cups(const std::string& queue, const std::string& title,
+                                                                JobLanguage language, std::string* reason) {
+    std::unique_ptr<CupsJob> job = CupsJob::start(queue, title, language, reason);
+    if (!job) return nullptr;
+    auto sink = std::make_unique<Sink>();
+    sink->cups = std::move(job);
+    sink->title = title;
+    sink->target = {DeviceRoute::Kind::cups, queue.empty() ? cups_default_destination().value_or("") : queue};
+    return sink;
+}
+
+std::string DeviceSinks::Sink::take_errors() {
+    if (!error_capture.valid()) return {};
+    std::string text;
+    char buffer[4096];
+    off_t offset = 0;
+    for (;;) {
+        ssize_t n = ::pread(error_capture.get(), buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        offset += n;
+    }
+    error_capture.reset();
+    if (text.empty()) return {};
+    UniqueFd log_fd;
+    int out = STDERR_FILENO;
+    if (errors_reach_the_screen()) {
+        log_fd = UniqueFd(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+        out = log_fd.get();
+    }
+    DosError ignored = DosError::none;
+    if (out >= 0)
+        write_all(out, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &ignored);
+    std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return {};
+    std::size_t end = text.find_first_of("\r\n", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 namespace {
@@ -450,8 +572,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::string& command, const std::string& title,
-                                                                const std::string& log) {
+std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::string& command, const std::string& title) {
     std::vector<std::string> words = split_on_blanks(command);
     if (words.empty()) return nullptr;
     std::vector<char*> argv;
@@ -466,18 +587,16 @@ std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::strin
     ::fcntl(write_end.get(), F_SETFL, ::fcntl(write_end.get(), F_GETFL) | O_NONBLOCK);
 
     // The spooler's own chatter ("request id is ...") would land on the
-    // screen; its error output goes to ours unless that is the terminal.
+    // screen; its error output is kept, for its first line, and then goes to
+    // ours, or to the log when ours is the terminal.
     SpawnSettings settings;
     ::posix_spawn_file_actions_adddup2(settings.actions(), read_end.get(), STDIN_FILENO);
     ::posix_spawn_file_actions_addopen(settings.actions(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    UniqueFd log_fd;
-    if (errors_reach_the_screen()) {
-        log_fd = UniqueFd(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-        if (log_fd.valid())
-            ::posix_spawn_file_actions_adddup2(settings.actions(), log_fd.get(), STDERR_FILENO);
-        else
-            ::posix_spawn_file_actions_addopen(settings.actions(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
+    UniqueFd error_capture(::memfd_create("spooler-errors", MFD_CLOEXEC));
+    if (error_capture.valid())
+        ::posix_spawn_file_actions_adddup2(settings.actions(), error_capture.get(), STDERR_FILENO);
+    else
+        ::posix_spawn_file_actions_addopen(settings.actions(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     SpoolerEnvironment environment(title);
     pid_t child = -1;
     if (::posix_spawnp(&child, argv[0], settings.actions(), settings.attributes(), argv.data(), environment.get()) != 0) {
@@ -490,6 +609,8 @@ std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::strin
     hold_group(child);
     sink->command = command;
     sink->title = title;
+    sink->error_capture = std::move(error_capture);
+    sink->target = {DeviceRoute::Kind::pipe, command};
     return sink;
 }
 

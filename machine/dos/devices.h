@@ -2,8 +2,11 @@
 // Where the character devices go on the host. PIXMATE_PRN, PIXMATE_LPT1 ..
 // PIXMATE_LPT3, PIXMATE_COM1 .. PIXMATE_COM4 name a file (appended to), a
 // device node, or "|command" (fed through a pipe, closed at the end of a
-// network print stream and at exit, which submits the job). An unset device
-// appends to a file named after it in the current directory ("PRN.OUT").
+// network print stream and at exit, which submits the job), "cups" (the
+// CUPS default destination) or "cups:NAME" (a CUPS queue), one CUPS job per
+// print stream. An unset PRN goes to the CUPS default destination when a
+// scheduler has one; an unset device otherwise appends to a file named after
+// it in the current directory ("PRN.OUT").
 // CON is standard output; NUL swallows everything.
 //
 // Lost output is never taken for printed: a host end that cannot be opened, a
@@ -23,14 +26,24 @@
 #include <span>
 #include <string>
 
+#include "machine/dos/cups_printing.h"
 #include "machine/dos/dos_error.h"
 #include "machine/dos/names.h"
 
 namespace machine::dos {
 
 struct DeviceRoute {
-    enum class Kind : uint8_t { file, pipe, console, discard } kind = Kind::file;
-    std::string target;  // file or device path, or the command after "|"
+    // `system_default`: the CUPS default destination when a scheduler has
+    // one, else the file `target`.
+    enum class Kind : uint8_t { file, pipe, cups, system_default, console, discard } kind = Kind::file;
+    std::string target;  // file or device path, the command after "|", the CUPS queue ("" its default)
+    bool from_setting = false;  // named by the environment, which a menu choice does not override
+};
+
+// Where a print stream went, for the screen: a file's full path, or a CUPS queue.
+struct StreamTarget {
+    DeviceRoute::Kind kind = DeviceRoute::Kind::discard;
+    std::string where;
 };
 
 // How long a printer or spooler may take no byte (or a spooler take to end
@@ -52,11 +65,18 @@ public:
     void set(Device device, DeviceRoute route);
     // The default file of an unset device, e.g. "PRN.OUT".
     static std::string default_file(Device device);
+    // That file where this run puts it (its folder set by put_defaults_in).
+    std::string default_file_path(Device device) const;
     // The one place the default folder is chosen: the devices no setting
     // named append to their default files in `output_folder`, and the spooler
     // log, unless set, is `log_folder`'s SPOOLER.LOG (the menu shell's home;
     // otherwise both are the current directory).
     void put_defaults_in(const std::string& output_folder, const std::string& log_folder);
+    // The route of an unset device: PRN to the CUPS default destination when
+    // there is one, else the default file.
+    static DeviceRoute default_route(Device device);
+    // The route a setting names: "|command", "cups", "cups:NAME", or a file.
+    static DeviceRoute route_of_setting(const std::string& value);
 
     std::chrono::milliseconds give_up_time = default_give_up_time;
     std::string spooler_log = default_spooler_log;
@@ -64,6 +84,7 @@ public:
 private:
     std::array<DeviceRoute, 11> routes_{};
     std::array<bool, 11> defaulted_{};  // still at the default, no setting named it
+    std::string default_folder_;        // where the default files go; empty: the current directory
 };
 
 // The open ends of the devices. A device's host end is opened on the first
@@ -102,15 +123,30 @@ public:
     // title it started with.
     void set_job_title(std::string title) { job_title_ = std::move(title); }
     const std::string& job_title() const { return job_title_; }
+    // The language of the print stream that starts next: CUPS takes
+    // PostScript as PostScript, PCL raw. A stream keeps the one it started with.
+    void set_job_language(JobLanguage language) { job_language_ = language; }
+    // Why the last print stream failed, in the words of CUPS or the first
+    // line the spooler wrote to its error output; empty when it said nothing.
+    // Kept until the next stream's host end is opened.
+    const std::string& failure_reason() const { return failure_reason_; }
+    // Where the last stream that ended well went.
+    const StreamTarget& last_target() const { return last_target_; }
+    // A new route for a device not named by the environment (the printer
+    // the user chose); the open host end, if any, is closed first.
+    void choose_route(Device device, DeviceRoute route);
     const DeviceRoutes& routes() const { return routes_; }
 
 private:
     struct Sink;
-    std::unique_ptr<Sink> open_sink(Device device) const;
+    std::unique_ptr<Sink> open_sink(Device device);
     DeviceRoutes routes_;
     WaitCheck wait_check_;
     std::array<std::unique_ptr<Sink>, 11> sinks_;
     std::string job_title_;
+    JobLanguage job_language_ = JobLanguage::pcl;
+    std::string failure_reason_;
+    StreamTarget last_target_;
 };
 
 }  // namespace machine::dos

@@ -14,6 +14,7 @@
 #include "frontend/file_table.h"
 #include "frontend/picture_commands.h"
 #include "frontend/picture_fit.h"
+#include "frontend/result_words.h"
 #include "frontend/system_table.h"
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/table.h"
@@ -515,21 +516,41 @@ TEST(PictureCommands, EveryCommandNamesTheFileWithItsExtension) {
     }
 }
 
+// The words under a failed print: one table from code to words, and the
+// code with the printer's first line of reason, cut to the box.
+TEST(PictureCommands, FailedPrintWordsAndReason) {
+    EXPECT_EQ(frontend::result_words("13"), "THE PICTURE COULD NOT BE READ");
+    EXPECT_EQ(frontend::result_words("60"), "THE PRINTER DID NOT TAKE THE JOB");
+    EXPECT_EQ(frontend::result_words("42"), "THE PRINT JOB FAILED");
+    for (const char* code : {"03", "07", "13", "14", "16", "19", "20", "35", "60", "61", "71", "80", "81", "99"})
+        EXPECT_LE(frontend::result_words(code).size(), 37u) << code;
+    const struct {
+        const char* reason;
+        const char* line;
+    } cases[] = {
+        {"", "CODE 60"},
+        {"Printer stopped.  \nmore", "CODE 60 - Printer stopped."},
+        {"Destination \"OFFICE\" is not accepting jobs.", "CODE 60 - Destination \"OFFICE\" is not"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(frontend::code_line("60", c.reason, 37), c.line) << c.reason;
+}
+
 TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
     const struct {
         std::deque<std::string> prints, flushes;
         size_t printed;
         const char* marks;
-        const char* line;  // the box's second line
+        const char* line;  // the box's second line: what went wrong in words
+        const char* code;  // and the third begins with the code
     } cases[] = {
         // A file the print job could not read: said, kept marked, the rest printed.
-        {{"13", "00", "00"}, {}, 3, "*  ", "THE PRINT JOB FAILED (CODE 13)."},
+        {{"13", "00", "00"}, {}, 3, "*  ", "THE PICTURE COULD NOT BE READ", "13"},
         // Lost printer output: the command ends there.
-        {{"00", "60"}, {}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
+        {{"00", "60"}, {}, 2, " **", "THE PRINTER DID NOT TAKE THE JOB", "60"},
         // A spooler that failed the job it was given at the stream's end.
-        {{}, {"00", "60"}, 2, " **", "THE PRINTER OUTPUT FAILED (CODE 60)."},
+        {{}, {"00", "60"}, 2, " **", "THE PRINTER DID NOT TAKE THE JOB", "60"},
         // Under /V a correction ends the print job before anything is printed.
-        {{"06", "00", "00"}, {}, 3, "*  ", "THE PRINT JOB FAILED (CODE 06)."},
+        {{"06", "00", "00"}, {}, 3, "*  ", "THE PICTURE DOES NOT FIT THE PAGE", "06"},
     };
     for (const auto& c : cases) {
         Desk desk({{"ONE", true}, {"TWO", true}, {"THREE", true}});
@@ -544,6 +565,7 @@ TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
         SCOPED_TRACE(box.dump());
         EXPECT_EQ(box.at(10, 37, 13), " PRINT ERROR ");
         EXPECT_EQ(box.at(13, 26, std::string(c.line).size()), c.line);
+        EXPECT_EQ(box.at(14, 26, 8), "CODE " + std::string(c.code) + " ");
         EXPECT_EQ(box.at(16, 30, 27), " PRESS ANY KEY TO CONTINUE.");
         EXPECT_EQ(box.attr(12, 26), attribute("w/r+"));
         bool error_tone = false;
@@ -552,6 +574,45 @@ TEST(PictureCommands, FailedPrintKeepsItsMarkAndSaysSo) {
         // The box stands on the text screen.
         EXPECT_EQ(desk.engine.sent.back().entry, "QV_TEXT");
     }
+}
+
+// The system's paper reaches every print string right after the file name
+// (or the drive, for a copy of the screen); letter, the print job's own
+// default, adds nothing, so letter systems send the strings as before.
+TEST(PictureCommands, PrintStringsNameTheSystemsPaper) {
+    testing_support::ScratchDir dir;
+    const std::string a4_file = dir.write("papersize", "# the system's paper\na4\n").string();
+    const std::string legal_file = dir.write("legal", "legal\n").string();
+    const struct {
+        const char* pixmate_paper;  // PIXMATE_PAPER; "" leaves the system's
+        std::string paperconf;      // libpaper's file
+        const char* paper;
+    } cases[] = {
+        {"letter", a4_file, ""},
+        {"a4", "", " /PS26"},
+        {"A4", "", " /PS26"},
+        {"legal", a4_file, " /PS3"},
+        {"", a4_file, " /PS26"},
+        {"", legal_file, " /PS3"},
+        {"foolscap", "", ""},  // no code for it: the print job's letter
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pixmate_paper) + " " + c.paperconf);
+        ::setenv("PIXMATE_PAPER", c.pixmate_paper, 1);
+        if (c.paperconf.empty()) ::unsetenv("PAPERCONF"); else ::setenv("PAPERCONF", c.paperconf.c_str(), 1);
+        Desk desk({{"PHOTO", true}});
+        desk.engine.sizes["PHOTO"] = {800, 600};
+        desk.run(frontend::PRINT2);
+        desk.mark_all();
+        desk.run(frontend::PRINT5);
+        const std::vector<std::string> prints = desk.engine.commands("QV_PRANY");
+        ASSERT_EQ(prints.size(), 2u);
+        EXPECT_EQ(prints[0], "/NC:\\PICS\\PHOTO.GIF" + std::string(c.paper) +
+                                 " /BR0 /OD0 /SS /V /WL0.65 /WT0.65 /WR7.99 /WB5.99");
+        EXPECT_EQ(prints[1], "/NC:\\PICS\\" + std::string(c.paper) + " /V /O /WT0.65  /WL0.65");
+    }
+    ::setenv("PIXMATE_PAPER", "letter", 1);
+    ::unsetenv("PAPERCONF");
 }
 
 // Every print, of a file or of the screen, stopped or not, ends the print

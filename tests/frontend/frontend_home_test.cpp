@@ -84,7 +84,7 @@ TEST(ProgramHome, PictureFolderStaysAsItWasAndThePreferencesComeBack) {
     const auto before = listing_of(pictures.path());
 
     // The blank answer, the DeskJet 550C chosen, then ONE marked and printed.
-    const RunResult first = pixmate({"--keys", "ENTER SPACE F2 ENTER DOWN DOWN DOWN DOWN DOWN ENTER ESC ENTER F8"},
+    const RunResult first = pixmate({"--keys", "ENTER SPACE F2 ENTER DOWN DOWN DOWN DOWN DOWN ENTER ENTER ESC ENTER F8"},
                                     pictures.path(), home.path());
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(listing_of(pictures.path()), before);

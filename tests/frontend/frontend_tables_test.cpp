@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
 #include "frontend/startup_tables.h"
+#include "frontend/system_table.h"
 #include "frontend/toolkit/memory_files.h"
 #include "frontend/toolkit/saved_files.h"
+#include "frontend/toolkit/table.h"
 #include "tests/frontend/frontend_harness_test.h"
 
 namespace frontend_test {
@@ -195,6 +199,59 @@ TEST(StartupTables, DamagedTableThatCannotBeReplacedStaysAsItIs) {
             EXPECT_FALSE(fs::exists(app.home().path() / backup)) << backup;
         }
     }
+}
+
+}  // namespace
+}  // namespace frontend_test
+
+namespace frontend_test {
+namespace {
+
+// A SYSTEM from before the printer destination was kept: read as it is, the
+// destination as set up; choosing one makes the table anew with every
+// value it held.
+TEST(StartupTables, SystemTableWithoutTheDestinationFieldIsReadAndKept) {
+    FrontEnd app;
+    app.add_files("", {"A.GIF"});
+    app.run_with_keys("", [&] {
+        namespace tk = frontend::toolkit;
+        const std::vector<tk::FieldDefinition> old_fields{
+            {"PRINTER1", tk::FieldType::character, 20, 0}, {"PDRV1", tk::FieldType::character, 5, 0},
+            {"VIDEO1", tk::FieldType::character, 9, 0},    {"MODE1", tk::FieldType::character, 5, 0},
+            {"RES1", tk::FieldType::character, 10, 0},     {"SCALE1", tk::FieldType::character, 4, 0},
+            {"WINDR1", tk::FieldType::character, 8, 0},    {"WINDB1", tk::FieldType::character, 7, 0},
+            {"VIDEO20", tk::FieldType::character, 4, 0},   {"WINDOW1", tk::FieldType::character, 8, 0},
+            {"BR2", tk::FieldType::character, 8, 0},       {"TESTIME1", tk::FieldType::numeric, 7, 0}};
+        ASSERT_TRUE(tk::create_table(app.home().str() + "/SYSTEM", old_fields));
+        tk::table().append_blank();
+        const std::pair<const char*, const char*> values[] = {
+            {"PRINTER1", "DESKJET 550C"}, {"PDRV1", " /OD5"}, {"MODE1", " /M41"}, {"SCALE1", " /SS"},
+            {"WINDR1", " /WR480"}, {"WINDB1", " /WB360"}, {"VIDEO20", "SVGA"}, {"WINDOW1", "3/4 SIZE"},
+            {"BR2", " /BR-30"}, {"RES1", "640 x 480 "}};
+        for (const auto& [field, value] : values) tk::table().replace(field, value);
+        tk::table().replace("TESTIME1", 55000.0);
+        tk::close_table();
+    });
+    // Read without a word, the destination as set up.
+    const auto& screens = app.run("| ENTER |");
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[1].at(5, 43, 27), "PRINTER TYPE - DESKJET 550C") << screens[1].dump();
+    EXPECT_EQ(screens[1].at(15, 43, 12), "PRINTS TO - ") << screens[1].dump();
+    EXPECT_FALSE(fs::exists(app.home().path() / "SYSTEM.BAK"));
+    // The file chosen as the destination, as the printer menu writes it.
+    app.run_with_keys("", [] {
+        frontend::Globals g;
+        frontend::load_system(g);
+        EXPECT_EQ(g.PRDEST, "");
+        g.PRDEST = "FILE";
+        frontend::write_system(g, {"PRINTER1", "PDRV1", "PRDEST1"});
+    });
+    EXPECT_EQ(app.field("SYSTEM", "PDRV1"), " /OD5");
+    EXPECT_EQ(app.field("SYSTEM", "PRDEST1").substr(0, 5), "FILE ");
+    for (const auto& [field, value] : {std::pair<const char*, const char*>{"SCALE1", " /SS"},
+                                       {"WINDOW1", "3/4 SIZE"}, {"BR2", " /BR-30 "}, {"WINDR1", " /WR480 "}})
+        EXPECT_EQ(app.field("SYSTEM", field), value) << field;
+    EXPECT_EQ(app.number("SYSTEM", "TESTIME1"), 55000);
 }
 
 }  // namespace

@@ -51,17 +51,23 @@ TEST(DosDeviceRoutes, ReadFromTheSettings) {
         DeviceRoute::Kind kind;
         std::string target;
     } cases[] = {
-        {{}, Device::prn, DeviceRoute::Kind::file, "PRN.OUT"},
+        {{}, Device::prn, DeviceRoute::Kind::system_default, "PRN.OUT"},
         {{}, Device::lpt2, DeviceRoute::Kind::file, "LPT2.OUT"},
         {{}, Device::com4, DeviceRoute::Kind::file, "COM4.OUT"},
         {{}, Device::con, DeviceRoute::Kind::console, ""},
         {{}, Device::nul, DeviceRoute::Kind::discard, ""},
         {{{"PIXMATE_PRN", "|lp -o raw"}}, Device::prn, DeviceRoute::Kind::pipe, "lp -o raw"},
         {{{"PIXMATE_LPT1", "/dev/usb/lp0"}}, Device::lpt1, DeviceRoute::Kind::file, "/dev/usb/lp0"},
-        {{{"PIXMATE_LPT1", "/dev/usb/lp0"}}, Device::prn, DeviceRoute::Kind::file, "PRN.OUT"},
+        {{{"PIXMATE_LPT1", "/dev/usb/lp0"}}, Device::prn, DeviceRoute::Kind::system_default, "PRN.OUT"},
         {{{"PIXMATE_COM2", ""}}, Device::com2, DeviceRoute::Kind::file, "COM2.OUT"},
         {{{"PIXMATE_COM3", "/tmp/out.pcl"}}, Device::com3, DeviceRoute::Kind::file, "/tmp/out.pcl"},
         {{{"PIXMATE_CON", "/tmp/x"}}, Device::con, DeviceRoute::Kind::console, ""},
+        // CUPS by name; a file that merely starts with the word stays a file.
+        {{{"PIXMATE_PRN", "cups"}}, Device::prn, DeviceRoute::Kind::cups, ""},
+        {{{"PIXMATE_PRN", "cups:OFFICE"}}, Device::prn, DeviceRoute::Kind::cups, "OFFICE"},
+        {{{"PIXMATE_LPT2", "cups:LAB"}}, Device::lpt2, DeviceRoute::Kind::cups, "LAB"},
+        {{{"PIXMATE_PRN", "cups:"}}, Device::prn, DeviceRoute::Kind::file, "cups:"},
+        {{{"PIXMATE_PRN", "cups.prn"}}, Device::prn, DeviceRoute::Kind::file, "cups.prn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << machine::dos::device_name(c.device) << " with "
@@ -72,7 +78,7 @@ TEST(DosDeviceRoutes, ReadFromTheSettings) {
             return found->second;
         });
         EXPECT_EQ(routes.route(c.device).kind, c.kind);
-        if (c.kind == DeviceRoute::Kind::file || c.kind == DeviceRoute::Kind::pipe) {
+        if (c.kind != DeviceRoute::Kind::console && c.kind != DeviceRoute::Kind::discard) {
             EXPECT_EQ(routes.route(c.device).target, c.target);
         }
     }
@@ -373,3 +379,42 @@ TEST(DosDeviceSinks, ASpoolerFindsItsJobsTitle) {
     }
     EXPECT_EQ(dir.read("titles"), "[PHOTO.GIF]\n[SECOND.PCX]\n[none]\n");
 }
+
+namespace {
+
+// A spooler that fails says why on its error output: the first line it
+// wrote is the stream's reason, and the whole of it still reaches our error
+// output (or the log); a spooler that succeeds leaves no reason, and a
+// file that took the stream is where it went.
+TEST(DosDeviceSinks, AFailedSpoolersFirstLineIsTheReason) {
+    ScratchDir dir;
+    const struct {
+        const char* lines;
+        bool well;
+        const char* reason;
+    } cases[] = {
+        {"cat > /dev/null\nprintf '\\n  lp: The printer or class does not exist.\\nsecond line\\n' >&2\nexit 1\n", false,
+         "lp: The printer or class does not exist."},
+        {"cat > /dev/null\nexit 2\n", false, ""},
+        {"cat > /dev/null\necho 'noted' >&2\n", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string spooler = testing_support::write_spooler(dir, "spool.sh", c.lines);
+        DeviceSinks sinks(routes_with(Device::prn, pipe_to(spooler)));
+        sinks.write(Device::prn, bytes_of("job"), nullptr);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(sinks.end_print_stream(), c.well);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sinks.failure_reason(), c.reason);
+        if (*c.reason) EXPECT_NE(told.find("second line"), std::string::npos) << told;
+    }
+    const std::string file = dir.str() + "/PRN.OUT";
+    DeviceSinks to_file(routes_with(Device::prn, {DeviceRoute::Kind::file, file}));
+    to_file.write(Device::prn, bytes_of("job"), nullptr);
+    EXPECT_TRUE(to_file.end_print_stream());
+    EXPECT_EQ(to_file.last_target().kind, DeviceRoute::Kind::file);
+    EXPECT_EQ(to_file.last_target().where, file);
+}
+
+}  // namespace

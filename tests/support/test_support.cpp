@@ -15,6 +15,19 @@
 
 extern char** environ;
 
+namespace {
+
+// No test reaches the machine's own printers, and the paper is the print
+// job's own (letter) unless a test names another; the programs the tests
+// run inherit both.
+const bool test_printing_settings = [] {
+    ::setenv("CUPS_SERVER", "/nonexistent/pixmate-tests-have-no-cups", 1);
+    ::setenv("PIXMATE_PAPER", "letter", 1);
+    return true;
+}();
+
+}  // namespace
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
