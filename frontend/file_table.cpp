@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "frontend/message_box.h"
 #include "frontend/toolkit/files.h"
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/listing.h"
@@ -118,7 +119,9 @@ void delete_current_file(const Globals& globals) {
     const std::string file1 = current_file_name(globals);
     table.mark_deleted();
     tk::blank_rect(23, 1, 23, 78);
-    tk::write_text(14, 43, "DELETING FILE - " + file1);
+    // A long name is cut at the panel's frame, on column 79.
+    const std::string deleting = "DELETING FILE - " + file1;
+    tk::write_text(14, 43, fit_width(deleting, 79 - 43));
     tk::move_to_trash(file1);
     tk::delay_ticks(deleting_message_ticks);
 }

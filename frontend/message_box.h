@@ -25,6 +25,12 @@ void draw_shadowed_box(BoxFrame frame, std::string_view colour, TextAt title);
 // The shadow alone, for boxes drawn in steps.
 void draw_box_shadow(BoxFrame frame);
 
+// The text cut to `width` characters (none for a width below 1), so that a
+// line stays inside its frame.
+inline std::string_view fit_width(std::string_view text, int width) {
+    return text.substr(0, width > 0 ? std::size_t(width) : 0);
+}
+
 // The line every waiting box shows on its bottom frame line.
 inline constexpr std::string_view press_any_key = " PRESS ANY KEY TO CONTINUE.";
 
