@@ -119,9 +119,10 @@ void delete_current_file(const Globals& globals) {
     const std::string file1 = current_file_name(globals);
     table.mark_deleted();
     tk::blank_rect(23, 1, 23, 78);
-    // A long name is cut at the panel's frame, on column 79.
-    const std::string deleting = "DELETING FILE - " + file1;
-    tk::write_text(14, 43, fit_width(deleting, 79 - 43));
+    // A long path loses its start, so that it ends at the panel's frame on
+    // column 79 with the file's name.
+    const std::string deleting = "DELETING FILE - ";
+    tk::write_text(14, 43, deleting + fit_tail(file1, 79 - 43 - int(deleting.size())));
     tk::move_to_trash(file1);
     tk::delay_ticks(deleting_message_ticks);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "frontend/browser_screen.h"
+#include "frontend/file_table.h"
 #include "tests/frontend/frontend_harness_test.h"
 
 namespace frontend_test {
@@ -104,6 +105,64 @@ TEST_F(Browser, MarkAllAndUnmarkAllKeepTheHighlight) {
     }
     EXPECT_TRUE(fs::exists(app.dir().path() / "PIX-MATE/APPLE.GIF"));
     EXPECT_FALSE(fs::exists(app.dir().path() / "PIX-MATE/CHERRY.BMP"));
+}
+
+// A person leaving a slide show presses Esc twice: the second, typed while
+// the picture was drawn or shown, is the show's and not the browser's.
+TEST(SlideShow, TwoEscsEndTheShowAndLeaveTheBrowserOpen) {
+    const struct {
+        const char* when;
+        bool taken_while_drawing;
+    } cases[] = {{"while drawn", true}, {"while shown", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        FrontEnd app;
+        app.add_files("PIX-MATE", {"APPLE.GIF", "BANANA.PCX"});
+        frontend::EngineCalls engine;
+        engine.QV_ANY = [&](std::string_view command) {
+            if (command.find("PIXMATE.GIF") != std::string_view::npos) return std::string("13");  // no logo
+            machine::KeyboardBios& keyboard = app.machine().keyboard;
+            keyboard.put(machine::Key{0x1B, 0x01});
+            keyboard.put(machine::Key{0x1B, 0x01});
+            if (!c.taken_while_drawing) return std::string("00000000");
+            keyboard.take();  // the engine's Esc poll
+            return std::string("20");
+        };
+        engine.QV_TEXT = [](std::string_view) { return std::string("00"); };
+        const auto& screens = app.run("ENTER F3 F10 | DOWN |", engine);
+        ASSERT_EQ(screens.size(), 2u) << "the program ended";
+        EXPECT_EQ(screens[0].at(0, 32, 18), " PIX-MATE II PLUS ") << screens[0].dump();
+        EXPECT_NE(screens[0].dump().find("│BANANA       │ PCX │ *"), std::string::npos) << screens[0].dump();
+    }
+}
+
+TEST(Deleting, ALongPathEndsAtThePanelFrameWithTheFileName) {
+    const struct {
+        const char* folder;
+        const char* shown;  // columns 43 to 78, inside the frame on column 79
+    } cases[] = {
+        {"PIX", "DELETING FILE - C:\\PIX\\PICTURES.GIF"},
+        {"LONGFOLDERNA", "DELETING FILE - ...ERNA\\PICTURES.GIF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        FrontEnd app;
+        app.add_files(c.folder, {"PICTURES.GIF"});
+        frontend::Globals g;
+        g.DRIVE = std::string("C:\\") + c.folder + "\\";
+        app.run_with_keys("", [&] {
+            frontend::create_file_table();
+            frontend::toolkit::Table& table = frontend::toolkit::table();
+            table.append_blank();
+            table.replace("FILES", "PICTURES");
+            table.replace("EXT", "GIF");
+            table.go_top();
+            frontend::delete_current_file(g);
+        });
+        const Screen s{app.machine().text};
+        EXPECT_EQ(s.at(14, 43, 37), std::string(c.shown) + std::string(37 - std::strlen(c.shown), ' ')) << s.dump();
+        EXPECT_FALSE(fs::exists(app.dir().path() / c.folder / "PICTURES.GIF"));
+    }
 }
 
 TEST_F(Browser, CtrlF5RemovesFileFromDiskAndRowFromBrowse) {
@@ -270,6 +329,7 @@ TEST_F(Browser, F1ListsTheKeysAndGivesTheScreenBack) {
     for (const char* key : {"ENTER", "F2", "F3 / F4", "F8", "F10", "CTRL+F5", "CTRL+F6", "CTRL+F8", "ESC"})
         EXPECT_NE(help.dump().find(std::string(key) + " "), std::string::npos) << key;
     EXPECT_NE(help.dump().find("PRESS ANY KEY TO CONTINUE."), std::string::npos);
+    expect_whole_double_frame(help);
     for (int row = 0; row < machine::TextPage::rows; ++row)
         for (int column = 0; column < machine::TextPage::columns; ++column) {
             ASSERT_EQ(screens[2].ch(row, column), screens[0].ch(row, column)) << row << "," << column;

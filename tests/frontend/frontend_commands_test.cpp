@@ -479,8 +479,10 @@ TEST(PictureCommands, F1WhileAPictureWaitsListsItsKeys) {
                                              "QV_TEXT /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO"}));
     ASSERT_EQ(desk.screens.size(), 1u);
     const std::string help = desk.screens[0].dump();
-    for (const char* text : {" HELP - WHILE A PICTURE WAITS ", "ESC", "ALT+O", "ALT+F", "ALT+X", "HOME END"})
+    for (const char* text : {" HELP - WHILE A PICTURE WAITS ", "ESC", "ALT+O", "ALT+F", "ALT+X", "HOME END",
+                             "SPACE ENTER RIGHT PGDN", "LEFT PGUP BACKSPACE", "NEXT PICTURE (ENDS A SLIDE SHOW)"})
         EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
+    expect_whole_double_frame(desk.screens[0]);
 }
 
 TEST(PictureCommands, EscEndsTheSlideShowWhileDrawingOrWaiting) {
