@@ -23,6 +23,8 @@ const char* const settings_help =
     "                   where a spooler's error output goes when standard error is a\n"
     "                   terminal (default SPOOLER.LOG in the current directory)\n"
     "  PIXMATE_TRASH    off: Ctrl+F5 deletes for good (default: into the desktop's\n"
-    "                   trash, $XDG_DATA_HOME/Trash or the file system's .Trash-UID)\n";
+    "                   trash, $XDG_DATA_HOME/Trash or the file system's .Trash-UID)\n"
+    "  ESCDELAY         milliseconds the rest of an escape sequence may take in a\n"
+    "                   terminal before Esc counts as the key (default 100)\n";
 
 }  // namespace host
