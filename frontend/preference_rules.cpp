@@ -15,7 +15,9 @@ int brightness_choice(std::string_view br1) {
     constexpr int default_choice = 11;
     constexpr std::string_view prefix = " /BR";
     if (br1.substr(0, prefix.size()) != prefix) return default_choice;
-    const std::string_view digits = br1.substr(prefix.size());
+    // The table keeps the switch padded to its field's width.
+    std::string_view digits = br1.substr(prefix.size());
+    digits = digits.substr(0, digits.find_last_not_of(' ') + 1);
     int value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc{} || end != digits.data() + digits.size() || value % 10 != 0) return default_choice;
