@@ -25,11 +25,14 @@ struct KeyLabel {
     std::string_view label;
 };
 
-constexpr std::array<KeyLabel, 8> key_labels{{
+// Ctrl+F8 stands two columns left of where it stood alone, so that F1 fits
+// at the end of row 24.
+constexpr std::array<KeyLabel, 9> key_labels{{
     {22, 2, "F2", 4, "Preferences"},
     {22, 18, "F3", 20, "Mark All"},
     {22, 31, "F4", 33, "Unmark All"},
-    {24, 49, "Ctrl+F8", 56, "View & Print Screen"},
+    {24, 47, "Ctrl+F8", 54, "View & Print Screen"},
+    {24, 74, "F1", 76, "Help"},
     {24, 2, "Ctrl+F5", 9, "Delete File"},
     {24, 23, "Ctrl+F6", 30, "Change Drive\\Dir"},
     {22, 46, "F8", 48, "Print Image/s"},
@@ -39,12 +42,13 @@ constexpr std::array<KeyLabel, 8> key_labels{{
 // A line inside the boxes, from column 26 to the frame.
 constexpr std::size_t box_line_width = 37;
 
-// The boxes share frame, colour and the closing line.
+// The boxes share frame, colour and the closing line; a line too long for
+// the frame (a long file name) is cut at its inner edge.
 void browser_box(TextAt title, TextAt first, TextAt second) {
     const BoxFrame frame{10, 23, 16, 64};
     draw_shadowed_box(frame, "w/r+", title);
-    tk::write_text(first.row, first.column, first.text);
-    tk::write_text(second.row, second.column, second.text);
+    for (const TextAt& line : {first, second})
+        tk::write_text(line.row, line.column, fit_width(line.text, frame.right - line.column));
     tk::write_text(16, 30, press_any_key);
     tk::set_colour("W/R+");
     tk::show_cursor(false);
@@ -78,16 +82,6 @@ void draw_browser_screen() {
         tk::set_colour("w+/rb+");
         tk::write_text(key.row, key.label_column, key.label);
     }
-}
-
-void BOX3DDD() {
-    browser_box({10, 33, " FILE SELECTION ERROR "}, {12, 31, "YOU ARE AT THE BEGINNING OF"},
-                {13, 31, "THE FILE SELECTION."});
-}
-
-void BOX3CC() {
-    browser_box({10, 33, " FILE SELECTION ERROR "}, {12, 31, "YOU ARE AT THE END OF THE"},
-                {13, 31, "FILE SELECTION."});
 }
 
 void BOX3EEE() {

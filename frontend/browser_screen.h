@@ -1,6 +1,6 @@
 #pragma once
 // The browser screen around the file table: frames, title, date, the key
-// map's names and labels, and the browser's three message boxes.
+// map's names and labels, and the browser's message boxes.
 #include <string>
 #include <string_view>
 
@@ -13,8 +13,6 @@ void draw_browser_screen();
 std::string title_date();
 
 // The message boxes; each leaves the colour "W/R+" and the cursor hidden.
-void BOX3DDD();  // at the beginning of the file selection
-void BOX3CC();   // at the end of the file selection
 void BOX3EEE();  // no files in this directory
 
 // The same boxes for a print that failed: which file, what went wrong in

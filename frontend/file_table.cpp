@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "frontend/message_box.h"
 #include "frontend/toolkit/files.h"
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/listing.h"
@@ -126,7 +127,10 @@ void delete_current_file(const Globals& globals) {
     const std::string file1 = current_file_name(globals);
     table.mark_deleted();
     tk::blank_rect(23, 1, 23, 78);
-    tk::write_text(14, 43, "DELETING FILE - " + file1);
+    // A long path loses its start, so that it ends at the panel's frame on
+    // column 79 with the file's name.
+    const std::string deleting = "DELETING FILE - ";
+    tk::write_text(14, 43, deleting + fit_tail(file1, 79 - 43 - int(deleting.size())));
     tk::move_to_trash(file1);
     tk::delay_ticks(deleting_message_ticks);
 }

@@ -1,5 +1,6 @@
 #include "frontend/help_screen.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -21,6 +22,7 @@ struct KeyHelp {
 constexpr KeyHelp browser_keys[] = {
     {"UP DOWN PGUP PGDN", "MOVE THROUGH THE FILES"},
     {"ENTER", "MARK OR UNMARK THE FILE"},
+    {"F1", "THIS HELP"},
     {"F2", "PREFERENCES"},
     {"F3 / F4", "MARK ALL / UNMARK ALL"},
     {"F8", "PRINT THE MARKED FILES"},
@@ -32,6 +34,8 @@ constexpr KeyHelp browser_keys[] = {
 };
 
 constexpr KeyHelp picture_keys[] = {
+    {"SPACE ENTER RIGHT PGDN", "NEXT PICTURE"},
+    {"LEFT PGUP BACKSPACE", "PREVIOUS PICTURE"},
     {"ESC", "NEXT PICTURE (ENDS A SLIDE SHOW)"},
     {"ALT+O", "SHOW THE PICTURE AGAIN"},
     {"ALT+F", "FIT IT TO THE FULL SCREEN"},
@@ -40,16 +44,29 @@ constexpr KeyHelp picture_keys[] = {
 };
 
 constexpr int first_line_row = 5;
-constexpr int left = 14;
-constexpr int right = 65;
-constexpr int keys_column = left + 3;
-constexpr int does_column = left + 22;
+// Blanks between the frame and the text, and between the two columns.
+constexpr int margin = 2;
+constexpr int gap = 2;
 
-// The box around the lines, a blank row above and below them, and the
-// closing line on its bottom frame; then a key, and the screen back.
+int widest(std::span<const KeyHelp> lines, std::string_view KeyHelp::*part) {
+    int width = 0;
+    for (const KeyHelp& line : lines) width = std::max(width, int((line.*part).size()));
+    return width;
+}
+
+// The box around the lines, as wide as its widest line needs and centred,
+// a blank row above and below them, and the closing line on its bottom
+// frame; then a key, taken whole, and the screen back.
 void show_help(std::string_view title, std::span<const KeyHelp> lines) {
     const tk::SavedScreen covered = tk::save_screen();
     const tk::ColourPair colour = tk::current_colour();
+    const int keys_width = widest(lines, &KeyHelp::keys);
+    const int text_width = std::max({keys_width + gap + widest(lines, &KeyHelp::does), int(title.size()),
+                                     int(press_any_key.size())});
+    const int left = (tk::screen_columns - text_width) / 2 - margin - 1;
+    const int right = left + text_width + 2 * margin + 1;
+    const int keys_column = left + 1 + margin;
+    const int does_column = keys_column + keys_width + gap;
     const int top = first_line_row - 2;
     const int bottom = first_line_row + int(lines.size()) + 1;
     const int title_column = (left + right + 1 - int(title.size())) / 2;
@@ -61,7 +78,7 @@ void show_help(std::string_view title, std::span<const KeyHelp> lines) {
     }
     tk::write_text(bottom, (left + right + 1 - int(press_any_key.size())) / 2, press_any_key);
     tk::show_cursor(false);
-    tk::wait_key();
+    tk::wait_key_to_close();
     tk::restore_screen(covered);
     tk::set_colour(colour);
 }

@@ -51,11 +51,15 @@ void reopen_file_table(const Globals& globals) {
     tk::table().go_to(int(globals.REC));
 }
 
-// A box that waits: tone, key, then back to the screen it covered.
+constexpr uint32_t error_tone_hz = 600;
+constexpr uint32_t error_tone_ticks = 3;
+
+// A box that waits: tone, key, then back to the screen it covered. The key
+// that closes the box does nothing else.
 void refuse(const std::function<void()>& box, const tk::SavedScreen& saved) {
     box();
-    tk::tone(600, 3);
-    tk::wait_key();
+    tk::tone(error_tone_hz, error_tone_ticks);
+    tk::wait_key_to_close();
     tk::set_colour("W/RB+");
     tk::restore_screen(saved);
 }
@@ -178,14 +182,15 @@ int DB_UDF88(Globals& globals, int status, int) {
     if (status == tk::browse_idle && tell_unsaved_tables(globals.tables_told_unsaved)) return tk::browse_continue;
     switch (status) {
     case tk::browse_top:
-        refuse(BOX3DDD, saved);
-        return tk::browse_continue;
     case tk::browse_bottom:
-        refuse(BOX3CC, saved);
+        // The end of the list is told by a tone; the browse stays as it was.
+        tk::tone(error_tone_hz, error_tone_ticks);
         return tk::browse_continue;
     case tk::browse_empty:
         BOX3EEE();
-        tk::tone(600, 3);
+        tk::tone(error_tone_hz, error_tone_ticks);
+        // The key pressed at this box is the user's next command: Esc leaves
+        // the program, Ctrl+F6 chooses another folder.
         tk::wait_key();
         tk::set_colour("W+/RB+");
         return tk::browse_stop;

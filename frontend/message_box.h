@@ -2,6 +2,7 @@
 // The one way every box of the front end is drawn: inside blanked, a double
 // frame, the title over the top line, and a shadow of character 176 in "n+"
 // down the column left of the frame and along the row below it.
+#include <string>
 #include <string_view>
 
 namespace frontend {
@@ -24,6 +25,22 @@ void draw_shadowed_box(BoxFrame frame, std::string_view colour, TextAt title);
 
 // The shadow alone, for boxes drawn in steps.
 void draw_box_shadow(BoxFrame frame);
+
+// The text cut to `width` characters (none for a width below 1), so that a
+// line stays inside its frame.
+inline std::string_view fit_width(std::string_view text, int width) {
+    return text.substr(0, width > 0 ? std::size_t(width) : 0);
+}
+
+// The text cut to `width` characters from its start, "..." in place of what
+// is left out, so that the end of a long path (the file's name) stays seen.
+inline std::string fit_tail(std::string_view text, int width) {
+    constexpr std::string_view cut = "...";
+    if (width <= 0) return {};
+    if (text.size() <= std::size_t(width)) return std::string(text);
+    if (std::size_t(width) <= cut.size()) return std::string(text.substr(text.size() - std::size_t(width)));
+    return std::string(cut) + std::string(text.substr(text.size() - (std::size_t(width) - cut.size())));
+}
 
 // The line every waiting box shows on its bottom frame line.
 inline constexpr std::string_view press_any_key = " PRESS ANY KEY TO CONTINUE.";

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frontend/browser_screen.h"
 #include "frontend/engine_calls.h"
@@ -27,6 +28,12 @@ constexpr uint32_t error_tone_ticks = 3;
 // PRINT11 fits to this screen whatever the mode.
 constexpr PictureSize full_screen{639, 479};
 
+// A picture the show has drawn: its file and the view string that drew it.
+struct ShownPicture {
+    std::string F11;
+    std::string view;
+};
+
 // The working variables of one command.
 struct CommandState {
     std::string F11;         // the current row's file: FILES and EXT as a DOS name
@@ -48,6 +55,7 @@ struct CommandState {
     int REC1 = 0;            // the row handled last
     std::string print_code;  // what a failed print answered
     std::string print_reason;  // and the printer's own words for it
+    std::vector<ShownPicture> shown;  // the pictures viewed so far, for going back
 };
 
 // After a file: go on; stop the command (the user pressed Esc), the file
@@ -94,7 +102,7 @@ void report_on_text_screen(Globals& g, const CommandState& s, const std::functio
     const tk::SavedScreen covered = tk::save_screen();
     box();
     tk::tone(error_tone_hz, error_tone_ticks);
-    tk::wait_key();
+    tk::wait_key_to_close();
     tk::restore_screen(covered);
 }
 
@@ -111,6 +119,13 @@ bool refuse_missing_file(Globals& g, CommandState& s) {
     s.REC1 = tk::table().record_number();
     report_on_text_screen(g, s, [&] { file_not_found_box(s.F11); });
     return true;
+}
+
+// Keys typed while the pictures were drawn or shown (a second Esc) are meant
+// for the show, not for the browser it ends in.
+void forget_typed_keys() {
+    tk::clear_keys();
+    tk::forget_last_key();
 }
 
 // The walk over the marked rows in the order of MARKED. Every file loses its
@@ -134,13 +149,17 @@ void walk_marked_files(Globals& g, CommandState& s, bool reopen_plain, const Fil
         if (outcome == Outcome::print_stopped) table.replace("MARKED", "*");
         if (outcome == Outcome::stopped || outcome == Outcome::print_stopped) {
             send(g, g.engine.QV_TEXT, s.QV_PARAMS1);
+            forget_typed_keys();
             return;
         }
         last_kept = outcome == Outcome::print_failed;
         if (last_kept) {
             table.replace("MARKED", "*");
             report_print_failure(g, s);
-            if (s.print_code == code_output_failed) return;
+            if (s.print_code == code_output_failed) {
+                forget_typed_keys();
+                return;
+            }
         }
         table.skip(1);
         tk::clear_keys();
@@ -148,6 +167,7 @@ void walk_marked_files(Globals& g, CommandState& s, bool reopen_plain, const Fil
     table.go_to(s.REC1);
     if (!last_kept) table.replace("MARKED", " ");
     send(g, g.engine.QV_TEXT, s.QV_PARAMS1);
+    forget_typed_keys();
     if (reopen_plain) table.plain_order();
 }
 
@@ -194,13 +214,44 @@ void PRINT11(Globals& g, CommandState& s) {
 
 void done_tone() { tk::tone(done_tone_hz, done_tone_ticks); }
 
-// The picture stays until Esc; Alt+O, Alt+F and Alt+X show it again; F1
-// lists these keys on the text screen and then shows the picture as it was.
+// What a key does while a picture waits.
+enum class PictureKey { leave, next, previous, show_again, fit_full, size_to_size, help, ignored };
+
+PictureKey picture_key(int key) {
+    switch (key) {
+    case tk::key::esc: return PictureKey::leave;
+    case tk::key::left: case tk::key::page_up: case tk::key::backspace: return PictureKey::previous;
+    case tk::key::alt_o: return PictureKey::show_again;
+    case tk::key::alt_f: return PictureKey::fit_full;
+    case tk::key::alt_x: return PictureKey::size_to_size;
+    case tk::key::f1: return PictureKey::help;
+    // The empty key, and the keys that pan a panning view.
+    case tk::key::none: case tk::key::up: case tk::key::down: case tk::key::home: case tk::key::end:
+        return PictureKey::ignored;
+    default:  // "ANY KEY TO RETURN": Space, Enter, Right, PgDn and the rest
+        return PictureKey::next;
+    }
+}
+
+// The picture stays until a key goes on; Left, PgUp and Backspace go back
+// over the pictures shown before, and the keys that go on come forward
+// again to the newest, while Esc goes on to the next file at once; Alt+O, Alt+F and Alt+X show it again; F1 lists these
+// keys on the text screen and then shows the picture as it was.
 void wait_on_picture(Globals& g, CommandState& s) {
     std::string on_screen = s.QV_PARAMS2;
     auto show = [&](const std::string& command) {
         on_screen = command;
         send(g, g.engine.QV_ANY, command);
+    };
+    std::size_t at = s.shown.size() - 1;
+    // Another picture of the show takes the place of this one.
+    auto show_shown = [&](std::size_t index) {
+        at = index;
+        s.F11 = s.shown[at].F11;
+        s.QV_PARAMS2 = s.shown[at].view;
+        s.identified = false;
+        show(s.QV_PARAMS2);
+        done_tone();
     };
     for (;;) {
         int key = tk::wait_key();
@@ -208,19 +259,36 @@ void wait_on_picture(Globals& g, CommandState& s) {
             show(s.QV_PARAMS2);
             key = tk::wait_key();
         }
-        if (key == tk::key::alt_f) {
+        switch (picture_key(key)) {
+        case PictureKey::leave:
+            return;
+        case PictureKey::next:
+            if (at + 1 == s.shown.size()) return;
+            show_shown(at + 1);
+            break;
+        case PictureKey::previous:
+            if (at == 0)
+                tk::tone(error_tone_hz, error_tone_ticks);
+            else
+                show_shown(at - 1);
+            break;
+        case PictureKey::fit_full:
             PRINT11(g, s);
             show(s.QV_P1 + s.F11 + " /SS /PF" + g.WINDR + g.WINDB);
             done_tone();
-        } else if (key == tk::key::alt_x) {
+            break;
+        case PictureKey::size_to_size:
             show(s.QV_P1 + s.F11 + " /SO /PF");
             done_tone();
-        } else if (key == tk::key::f1) {
+            break;
+        case PictureKey::help:
             send(g, g.engine.QV_TEXT, on_screen);
             picture_help();
             show(on_screen);
-        } else if (key == tk::key::esc) {
-            return;
+            break;
+        case PictureKey::show_again:  // a second Alt+O waits for the next key
+        case PictureKey::ignored:
+            break;
         }
     }
 }
@@ -240,6 +308,7 @@ Outcome view_file(Globals& g, CommandState& s) {
     if (!job_ran(code)) return Outcome::next;
     done_tone();
     s.QV_PARAMS2 = s.QV_PARAMS1;
+    s.shown.push_back({s.F11, s.QV_PARAMS1});
     if (g.TESTIME == 0)
         wait_on_picture(g, s);
     else if (tk::delay_ticks_unless_esc(slide_wait_ticks(g.TESTIME)))

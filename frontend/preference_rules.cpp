@@ -1,6 +1,8 @@
 #include "frontend/preference_rules.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace frontend {
@@ -9,8 +11,26 @@ std::string brightness_switch(int choice) {
     return " /BR" + std::to_string(10 * choice - 110);
 }
 
+int brightness_choice(std::string_view br1) {
+    constexpr int default_choice = 11;
+    constexpr std::string_view prefix = " /BR";
+    if (br1.substr(0, prefix.size()) != prefix) return default_choice;
+    // The table keeps the switch padded to its field's width.
+    std::string_view digits = br1.substr(prefix.size());
+    digits = digits.substr(0, digits.find_last_not_of(' ') + 1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc{} || end != digits.data() + digits.size() || value % 10 != 0) return default_choice;
+    const int choice = (value + 110) / 10;
+    return choice >= 1 && choice <= 20 ? choice : default_choice;
+}
+
 long interval_counts(int seconds) {
     return long(seconds) * counts_per_second;
+}
+
+long interval_seconds(long testime) {
+    return std::clamp(testime / counts_per_second, 0L, 99L);
 }
 
 std::string viewing_time_line(long testime) {
@@ -68,6 +88,20 @@ const char* window_choice_prompt(int choice) {
 
 const char* window_choice_name(int choice) {
     return valid_choice(choice) ? window_rows[choice - 1].name : "";
+}
+
+int window_choice_of(std::string_view window) {
+    // The table keeps "CUSTOM" padded to its field's width.
+    auto trimmed = [](std::string_view text) { return text.substr(0, text.find_last_not_of(' ') + 1); };
+    for (int choice = 1; choice <= window_choice_count; ++choice)
+        if (trimmed(window) == trimmed(window_choice_name(choice))) return choice;
+    return 1;
+}
+
+int scale_choice_of(std::string_view scale) {
+    if (scale == " /SB") return 2;
+    if (scale == " /SS") return 3;
+    return 1;
 }
 
 std::optional<WindowSwitches> fixed_window(int choice, std::string_view mode) {

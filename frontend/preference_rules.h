@@ -12,9 +12,15 @@ namespace frontend {
 // " /BR" + (10 x choice - 110) for a choice of 1 to 20 on the brightness scale.
 std::string brightness_switch(int choice);
 
+// The step of the brightness scale (1 to 20) that a brightness switch
+// names; the default step 11 for a switch off the scale.
+int brightness_choice(std::string_view br1);
+
 // The interval in the counts TESTIME holds: 11000 a second.
 constexpr long counts_per_second = 11000;
 long interval_counts(int seconds);
+// The whole seconds of an interval, as the interval form shows them (0 to 99).
+long interval_seconds(long testime);
 
 // Row 11 of the settings panel.
 std::string viewing_time_line(long testime);
@@ -27,6 +33,11 @@ constexpr int window_choice_count = 6;
 constexpr int custom_window_choice = 6;
 const char* window_choice_prompt(int choice);  // "FULL SCREEN     ", ...
 const char* window_choice_name(int choice);    // "FULL    ", ...
+// The choice whose name WINDOW holds; 1 (the full screen) for none.
+int window_choice_of(std::string_view window);
+
+// The row of the scaling menu (1 " /SO", 2 " /SB", 3 " /SS") for SCALE; 1 for none.
+int scale_choice_of(std::string_view scale);
 
 struct WindowSwitches {
     std::string windr;  // " /WR639"

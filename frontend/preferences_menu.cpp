@@ -42,6 +42,13 @@ const std::vector<tk::MenuPrompt> settings_prompts{
 
 constexpr int brightness_steps = 20;
 
+// The printer choice that PDRV names, for the menu to open on; the first for none.
+int printer_choice_of(const std::string& pdrv) {
+    for (std::size_t i = 0; i < printer_choices.size(); ++i)
+        if (printer_choices[i].pdrv == pdrv) return int(i) + 1;
+    return 1;
+}
+
 }  // namespace
 
 void RETRIEV1(Globals& g) {
@@ -51,10 +58,12 @@ void RETRIEV1(Globals& g) {
     tk::write_text(2, 43, " VIEW AND PRINT SETTINGS ");
     tk::set_colour("W/RB+");
     tk::set_menu_wrap(true);
+    // The bar comes back on the row last chosen.
+    int choice = printer_row;
     for (;;) {
         tk::set_colour("W/RB+");
         tk::write_text(2, 43, " VIEW AND PRINT SETTINGS ");
-        const int choice = tk::menu_choose(settings_prompts);
+        choice = tk::menu_choose(settings_prompts, choice);
         const tk::SavedScreen saved = tk::save_screen();
         switch (choice) {
         case printer_row:
@@ -100,7 +109,7 @@ void PRINTER(Globals& g) {
     tk::set_colour("W+/RB+");
     std::vector<tk::MenuPrompt> prompts;
     for (const PrinterChoice& choice : printer_choices) prompts.push_back({12, 31, std::string(choice.prompt)});
-    const int choice = tk::menu_choose(prompts);
+    const int choice = tk::menu_choose(prompts, printer_choice_of(g.PDRV));
     if (choice < 1) return;
     g.PDRV = printer_choices[choice - 1].pdrv;
     g.PRINTER = printer_choices[choice - 1].printer;
@@ -137,9 +146,9 @@ void BOXBRITE(Globals& g) {
     tk::write_text(15, 33, " DEFAULT SETTING = 11 ");
     std::vector<tk::MenuPrompt> prompts;
     for (int step = 0; step < brightness_steps; ++step) prompts.push_back({13, 24 + 2 * step, std::string(1, char(30))});
-    const int choice = tk::menu_choose(prompts);
+    // The arrow opens under the brightness in force; Esc keeps it.
+    const int choice = tk::menu_choose(prompts, brightness_choice(g.BR1));
     if (choice < 1) {
-        g.BR1 = " /BR0";
         tk::set_colour("W/RB+");
         return;
     }
@@ -151,13 +160,14 @@ void BOXBRITE(Globals& g) {
 void BOXTIME(Globals& g) {
     tk::show_cursor(true);
     draw_shadowed_box({9, 23, 14, 65}, "w/BG+", {9, 31, " TIME INTERVAL SELECTION "});
-    long seconds = 0;
+    // The field shows the interval in force; Esc keeps it.
+    long seconds = interval_seconds(g.TESTIME);
     tk::set_colour("W/BG+");
     tk::write_text(14, 29, " DEFAULT SETTING = 3.O SECONDS");
     tk::write_text(11, 26, "ENTER IN THE TIME BETWEEN SLIDES [  ]");
     tk::write_text(12, 25, "0 = VIEW INDEFINATELY ANY KEY TO RETURN");
     if (tk::edit_number(11, 60, seconds, "99") == tk::EditEnd::escaped) {
-        g.TESTIME = interval_counts(3);
+        tk::set_colour("W/RB+");
         return;
     }
     g.TESTIME = interval_counts(int(seconds));

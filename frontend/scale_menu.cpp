@@ -64,17 +64,23 @@ void BOXRED1(const Globals& g) {
     tk::write_text(15, 30, press_any_key);
     tk::show_cursor(false);
     tk::tone(600, 7);
-    tk::wait_key();
+    tk::wait_key_to_close();
     tk::set_colour("W/RB+");
 }
 
 void SCALE(Globals& g) {
     BOX1A();
     tk::set_colour("W/RB+");
-    tk::write_text(17, 21, arrows_line(" TO SELECT: ESC FOR FULL SIZE"));
+    // Esc leaves the scaling as it was.
+    tk::write_text(17, 21, arrows_line(" TO SELECT: ESC TO RETURN"));
+    // The menu opens on the scaling in force, marked; then the bar stays on
+    // the row last chosen.
+    int choice = scale_choice_of(g.SCALE);
+    mark_scale(9 + choice);
     for (;;) {
         tk::write_text(8, 25, " SCALING PREFERENCES MENU ");
-        switch (tk::menu_choose(scale_prompts)) {
+        choice = tk::menu_choose(scale_prompts, choice);
+        switch (choice) {
         case size_to_size:
             g.SCALE = " /SO";
             mark_scale(10);
@@ -91,7 +97,7 @@ void SCALE(Globals& g) {
             const tk::SavedScreen saved = tk::save_screen();
             if (!check_svga_card(g)) {
                 BOX3RED();
-                tk::wait_key();
+                tk::wait_key_to_close();
                 return;
             }
             BOXSIZE(g);
@@ -102,10 +108,7 @@ void SCALE(Globals& g) {
         case save_preferences:
             write_system(g, {"WINDOW1", "SCALE1", "MODE1", "VIDEO20", "WINDR1", "WINDB1"});
             return;
-        case return_to_menu:
-            return;
-        default:  // Esc
-            g.SCALE = " /SO";
+        default:  // " RETURN TO PREVIOUS MENU" and Esc
             return;
         }
     }
@@ -113,13 +116,14 @@ void SCALE(Globals& g) {
 
 void BOXSIZE(Globals& g) {
     BOXSIZE1();
-    tk::write_text(18, 25, arrows_line(" TO SELECT : ESC FOR FULL SCREEN "));
+    tk::write_text(18, 25, arrows_line(" TO SELECT : ESC TO RETURN "));
     tk::set_colour("W/RB+");
     std::vector<tk::MenuPrompt> prompts;
     for (int choice = 1; choice <= window_choice_count; ++choice)
         prompts.push_back({7 + choice, 25, window_choice_prompt(choice)});
-    int choice = tk::menu_choose(prompts);
-    if (choice < 1) choice = 1;  // Esc is the full screen
+    // The menu opens on the window in force; Esc keeps it.
+    const int choice = tk::menu_choose(prompts, window_choice_of(g.WINDOW));
+    if (choice < 1) return;
     if (choice != custom_window_choice) {
         g.WINDOW = window_choice_name(choice);
         if (auto window = fixed_window(choice, g.MODE)) {
@@ -128,13 +132,12 @@ void BOXSIZE(Globals& g) {
         }
         return;
     }
-    g.WINDOW = window_choice_name(choice);
     const tk::SavedScreen saved = tk::save_screen();
-    if (auto limit = custom_limit(g.MODE)) custom_window_form(g, *limit);
+    if (auto limit = custom_limit(g.MODE); limit && custom_window_form(g, *limit)) g.WINDOW = window_choice_name(choice);
     tk::restore_screen(saved);
 }
 
-void custom_window_form(Globals& g, WindowLimit limit) {
+bool custom_window_form(Globals& g, WindowLimit limit) {
     BOX1A();
     const bool wide = limit.width > 999;
     const std::string maximum =
@@ -148,8 +151,12 @@ void custom_window_form(Globals& g, WindowLimit limit) {
         tk::write_text(11, 25, maximum);
         tk::write_text(13, 25, wide ? "ENTER IN SCREEN WIDTH  [    ]" : "ENTER IN SCREEN WIDTH  [   ]");
         tk::write_text(15, 25, "ENTER IN SCREEN HEIGTH [   ]");
-        tk::edit_number(13, 49, width, wide ? "9999" : "999");
-        tk::edit_number(15, 49, height, "999");
+        // Esc in either field leaves the window as it was.
+        if (tk::edit_number(13, 49, width, wide ? "9999" : "999") == tk::EditEnd::escaped ||
+            tk::edit_number(15, 49, height, "999") == tk::EditEnd::escaped) {
+            tk::show_cursor(false);
+            return false;
+        }
         width -= 1;
         height -= 1;
         const tk::SavedScreen saved = tk::save_screen();
@@ -164,7 +171,7 @@ void custom_window_form(Globals& g, WindowLimit limit) {
             g.WINDR = result.switches.windr;
             g.WINDB = result.switches.windb;
             tk::show_cursor(false);
-            return;
+            return true;
         }
     }
 }

@@ -10,8 +10,9 @@ void SCALE(Globals& globals);
 void BOXSIZE(Globals& globals);
 
 // The custom window form for a mode's limit (CUSTSIZ1 640 x 400, CUSTSIZE
-// 640 x 480, CUSTSIZ3 1024 x 768): asks until the size is accepted.
-void custom_window_form(Globals& globals, WindowLimit limit);
+// 640 x 480, CUSTSIZ3 1024 x 768): asks until the size is accepted (true),
+// or Esc leaves the window as it was (false).
+bool custom_window_form(Globals& globals, WindowLimit limit);
 
 void BOX1A();
 void BOXSIZE1();

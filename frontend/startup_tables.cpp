@@ -115,7 +115,7 @@ void wait_on_box() {
     tk::write_text(startup_box.bottom, 30, press_any_key);
     tk::show_cursor(false);
     tk::tone(600, 3);
-    tk::wait_key();
+    tk::wait_key_to_close();
 }
 
 void clear_after_box() {

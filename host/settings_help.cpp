@@ -35,6 +35,8 @@ const char* const settings_help =
     "  PIXMATE_HOME     pixmate keeps all its own files in this folder\n"
     "                   (default: the XDG folders, see above)\n"
     "  PIXMATE_TRASH    off: Ctrl+F5 deletes for good (default: into the desktop's\n"
-    "                   trash, $XDG_DATA_HOME/Trash or the file system's .Trash-UID)\n";
+    "                   trash, $XDG_DATA_HOME/Trash or the file system's .Trash-UID)\n"
+    "  ESCDELAY         milliseconds the rest of an escape sequence may take in a\n"
+    "                   terminal before Esc counts as the key (default 100)\n";
 
 }  // namespace host

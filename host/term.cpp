@@ -35,8 +35,11 @@ constexpr auto text_interval = std::chrono::milliseconds(16);
 // A picture is heavy to send; while it is drawn it is sent this often.
 constexpr auto picture_interval = std::chrono::milliseconds(200);
 constexpr auto query_limit = std::chrono::milliseconds(300);
-// How long the rest of an escape sequence may take to arrive.
-constexpr int escape_delay_ms = 25;
+// How long the rest of an escape sequence may take to arrive, unless the
+// user's ESCDELAY says otherwise: long enough that an arrow key split by a
+// slow link is not taken for Esc (which leaves the program), short enough
+// that Esc alone answers at once.
+constexpr int escape_delay_ms = 100;
 constexpr int longest_wait_ms = 100;
 // The picture render() gives of a text mode, which mouse input is measured in.
 constexpr int text_picture_width = machine::video::text_image_width;
@@ -184,7 +187,7 @@ void TermHost::Parts::read_input(machine::Machine& machine, int wait_ms) {
         if (got == ERR) {
             if (!decoder.pending() || waited_for_rest) break;
             waited_for_rest = true;
-            wtimeout(stdscr, escape_delay_ms);
+            wtimeout(stdscr, get_escdelay());
             continue;
         }
         // The rest of a burst is read without waiting.
@@ -366,7 +369,8 @@ std::unique_ptr<TermHost> TermHost::open(std::vector<machine::Key> script, std::
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
-    set_escdelay(escape_delay_ms);
+    // ncurses has read ESCDELAY from the environment; without it, ours.
+    if (!std::getenv("ESCDELAY")) set_escdelay(escape_delay_ms);
     parts->start_colours();
     wrefresh(stdscr);
     parts->graphics = query_terminal_graphics(parts->fd, TerminalEnvironment::of_process(), query_limit);

@@ -28,6 +28,8 @@ public:
     bool full() const { return count_ == capacity; }
     // The key most recently read by the program (0, 0 before any).
     Key last_key() const { return last_; }
+    // Makes last_key() report (0, 0) until the next key is read.
+    void forget_last_key() { last_ = {}; }
 
 private:
     std::array<Key, capacity> ring_{};

@@ -240,6 +240,12 @@ Key Machine::read_key() {
     }
 }
 
+void Machine::take_host_input() {
+    if (!host_) return;
+    host_->refresh(*this);
+    service_mouse();
+}
+
 void Machine::idle() {
     if (host_) {
         host_->refresh(*this);

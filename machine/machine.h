@@ -88,6 +88,9 @@ public:
     void poll();
     // Keyboard BIOS read (AH=00h): waits for a key.
     Key read_key();
+    // Lets the host put into the buffer what has been typed so far, without
+    // waiting for more.
+    void take_host_input();
     // Nothing to do until input arrives or the next clock tick.
     void idle();
     // Waits `ticks` clock ticks or until a key is waiting; true when a key ended it.

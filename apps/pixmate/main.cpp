@@ -87,8 +87,11 @@ const char* options_help =
     "  CTRL+F6            change drive\\directory\n"
     "  CTRL+F8            view each marked file and print the screen\n"
     "  ESC                leave pixmate\n"
-    "while a picture waits: ESC next picture, ALT+O show again, ALT+F fit to the\n"
-    "full screen, ALT+X size to size, F1 these keys\n"
+    "while a picture waits: SPACE ENTER RIGHT PGDN (or any other key) next picture,\n"
+    "LEFT PGUP BKSP the picture before, ESC next file, ALT+O show again, ALT+F fit\n"
+    "to the full screen, ALT+X size to size, F1 these keys\n"
+    "the key that closes a box or menu does nothing else; ESC leaves a preference\n"
+    "menu with the setting it had\n"
     "\n";
 
 // Fills `options` from the command line; an error message when it is wrong,

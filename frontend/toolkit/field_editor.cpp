@@ -130,8 +130,9 @@ EditEnd run_edit(int row, int column, EditBuffer& buffer, bool is_number) {
         bool was_first = first_key;
         first_key = false;
         switch (key) {
-            case key::enter: case key::up: case key::down: return EditEnd::accepted;
-            case key::esc: return EditEnd::escaped;
+            // The key that ends the edit is heard by nobody else.
+            case key::enter: case key::up: case key::down: forget_last_key(); return EditEnd::accepted;
+            case key::esc: forget_last_key(); return EditEnd::escaped;
             case key::left: buffer.move(-1); continue;
             case key::right: buffer.move(1); continue;
             case key::home: buffer.home(); continue;

@@ -28,6 +28,12 @@ machine::Key bios_pair(int code) {
 
 int wait_key() { return key_code(machine::pc().read_key()); }
 
+int wait_key_to_close() {
+    const int key = wait_key();
+    forget_last_key();
+    return key;
+}
+
 int wait_key_for(uint32_t ticks) {
     machine::Machine& pc = machine::pc();
     if (!pc.wait_ticks_or_key(ticks)) return key::none;
@@ -39,7 +45,12 @@ int last_key() { return key_code(machine::pc().keyboard.last_key()); }
 
 bool put_key(int code) { return machine::pc().keyboard.put(bios_pair(code)); }
 
-void clear_keys() { machine::pc().keyboard.flush(); }
+void clear_keys() {
+    machine::Machine& pc = machine::pc();
+    // Keys the host holds (a terminal's unread input) were typed as well.
+    pc.take_host_input();
+    pc.keyboard.flush();
+}
 
 void tone(uint32_t frequency, uint32_t ticks) { machine::pc().tone(frequency, ticks); }
 
@@ -57,11 +68,6 @@ bool delay_ticks_unless_esc(uint32_t ticks) {
     return false;
 }
 
-void forget_last_key() {
-    machine::KeyboardBios& keyboard = machine::pc().keyboard;
-    if (!keyboard.empty()) return;
-    keyboard.put(machine::Key{});
-    keyboard.take();
-}
+void forget_last_key() { machine::pc().keyboard.forget_last_key(); }
 
 }  // namespace frontend::toolkit

@@ -55,6 +55,9 @@ machine::Key bios_pair(int code);
 
 // Waits for a key and takes it.
 int wait_key();
+// Waits for the key that closes a box, a menu or a message and takes it
+// whole: last_key() no longer reports it, so nothing beneath acts on it.
+int wait_key_to_close();
 // Waits at most `ticks` clock ticks; the key taken, or key::none when none came.
 int wait_key_for(uint32_t ticks);
 // The key most recently taken from the buffer, whoever took it.
@@ -62,6 +65,8 @@ int last_key();
 // Puts a key at the end of the buffer, ahead of what the user types next;
 // false when the buffer is full.
 bool put_key(int code);
+// Empties the buffer of every key typed so far, those the host has not yet
+// handed over included.
 void clear_keys();
 
 // Sounds `frequency` Hz for `ticks` clock ticks (18.2 a second) and waits its length.
@@ -72,8 +77,8 @@ void delay_ticks(uint32_t ticks);
 // the wait at once; true when it did.
 bool delay_ticks_unless_esc(uint32_t ticks);
 // Makes last_key() report key::none until a key is next taken, so that a key
-// taken meanwhile by someone else (the engine's Esc poll) can be told. A key
-// already waiting stays.
+// taken meanwhile by someone else (the engine's Esc poll) can be told, and a
+// key that closed something is heard by nobody else. Waiting keys stay.
 void forget_last_key();
 
 }  // namespace frontend::toolkit

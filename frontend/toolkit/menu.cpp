@@ -43,6 +43,8 @@ int menu_choose(std::span<const MenuPrompt> prompts, int initial) {
     draw(prompts[current], colour.highlight);
     for (;;) {
         int key = wait_key();
+        // The key that closes the menu is heard by nobody else.
+        if (key == key::enter || key == key::esc) forget_last_key();
         if (key == key::enter) return current + 1;
         if (key == key::esc) return 0;
         int next = next_position(current, count, key);

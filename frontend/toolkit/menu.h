@@ -20,7 +20,8 @@ bool menu_wraps();
 
 // Shows the prompts in the current colour and lets the user choose. Returns
 // the chosen prompt's number from 1, or 0 for Esc (and for no prompts). The bar
-// starts on prompt `initial` (1 when out of range).
+// starts on prompt `initial` (1 when out of range). The Enter or Esc that
+// closes the menu is no longer last_key().
 int menu_choose(std::span<const MenuPrompt> prompts, int initial = 1);
 
 }  // namespace frontend::toolkit

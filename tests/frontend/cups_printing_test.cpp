@@ -56,6 +56,7 @@ protected:
                            dir.path());
     }
     ScratchDir dir;
+    ScratchDir home;  // pixmate's preferences, this test's alone
     CupsScheduler scheduler{dir};
     LoopbackPrinter raw_printer;
     LoopbackPrinter ps_printer;
@@ -101,7 +102,7 @@ TEST_F(CupsPrinting, F8PrintsEachPictureAsOneJob) {
     const auto run = run_program({pixmate_binary(), "--backend", "headless", "--keys", "F2 ENTER DOWN ENTER ESC F3 F8",
                                   "--text-dump", dump.string(), (dir.path() / "PICS").string()},
                                  {{"PIXMATE_PRN", "cups:PSQ"}, {"CUPS_SERVER", scheduler.socket()},
-                                  {"PIXMATE_PRINT_TIMEOUT", "20"}},
+                                  {"PIXMATE_PRINT_TIMEOUT", "20"}, {"HOME", home.str()}},
                                  dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(scheduler.wait_for_completed("PSQ", 2, job_time), 2u);
@@ -134,7 +135,7 @@ TEST_F(CupsPrinting, StoppedOrRefusingQueueAnswers60AndKeepsTheMarks) {
         const auto run = run_program({pixmate_binary(), "--backend", "headless", "--keys", "F3 F8 SPACE", "--text-dump",
                                       dump.string(), (dir.path() / "PICS").string()},
                                      {{"PIXMATE_PRN", "cups:RAWQ"}, {"CUPS_SERVER", scheduler.socket()},
-                                      {"PIXMATE_PRINT_TIMEOUT", "3"}},
+                                      {"PIXMATE_PRINT_TIMEOUT", "3"}, {"HOME", home.str()}},
                                      dir.path());
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(marks(dump), "**") << testing_support::read_file(dump);
@@ -152,7 +153,8 @@ TEST_F(CupsPrinting, DefaultDestinationAndTheChosenQueue) {
     make_pictures(dir.path() / "PICS");
     const std::string pics = (dir.path() / "PICS").string();
     ASSERT_EQ(scheduler.admin("/usr/sbin/lpadmin", {"-d", "RAWQ"}).status, 0);
-    const std::map<std::string, std::string> env{{"CUPS_SERVER", scheduler.socket()}, {"PIXMATE_PRINT_TIMEOUT", "20"}};
+    const std::map<std::string, std::string> env{
+        {"CUPS_SERVER", scheduler.socket()}, {"PIXMATE_PRINT_TIMEOUT", "20"}, {"HOME", home.str()}};
     const auto run_qv = run_program({PIXMATE_QV_BINARY, "PRANY", "/NPICS\\ONE.GIF", "PRFLUSH", ""}, env, dir.path());
     EXPECT_EQ(run_qv.out, "00\n00\n") << run_qv.err;
     EXPECT_EQ(raw_printer.wait_for_jobs(1, job_time).size(), 1u);

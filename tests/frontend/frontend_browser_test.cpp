@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "frontend/browser_screen.h"
+#include "frontend/file_table.h"
 #include "tests/frontend/frontend_harness_test.h"
 
 namespace frontend_test {
@@ -50,7 +51,8 @@ TEST_F(Browser, ScreenShowsFramesKeysSettingsAndRows) {
         int label_column;
         const char* label;
     } keys[] = {{22, 2, "F2", 4, "Preferences"},          {22, 18, "F3", 20, "Mark All"},
-                {22, 31, "F4", 33, "Unmark All"},         {24, 49, "Ctrl+F8", 56, "View & Print Screen"},
+                {22, 31, "F4", 33, "Unmark All"},         {24, 47, "Ctrl+F8", 54, "View & Print Screen"},
+                {24, 74, "F1", 76, "Help"},
                 {24, 2, "Ctrl+F5", 9, "Delete File"},     {24, 23, "Ctrl+F6", 30, "Change Drive\\Dir"},
                 {22, 46, "F8", 48, "Print Image/s"},      {22, 64, "F10", 67, "View Image/s"}};
     for (const auto& k : keys) {
@@ -105,6 +107,64 @@ TEST_F(Browser, MarkAllAndUnmarkAllKeepTheHighlight) {
     EXPECT_FALSE(fs::exists(app.dir().path() / "CHERRY.BMP"));
 }
 
+// A person leaving a slide show presses Esc twice: the second, typed while
+// the picture was drawn or shown, is the show's and not the browser's.
+TEST(SlideShow, TwoEscsEndTheShowAndLeaveTheBrowserOpen) {
+    const struct {
+        const char* when;
+        bool taken_while_drawing;
+    } cases[] = {{"while drawn", true}, {"while shown", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        FrontEnd app;
+        app.add_files("", {"APPLE.GIF", "BANANA.PCX"});
+        frontend::EngineCalls engine;
+        engine.QV_ANY = [&](std::string_view command) {
+            if (command.find("PIXMATE.GIF") != std::string_view::npos) return std::string("13");  // no logo
+            machine::KeyboardBios& keyboard = app.machine().keyboard;
+            keyboard.put(machine::Key{0x1B, 0x01});
+            keyboard.put(machine::Key{0x1B, 0x01});
+            if (!c.taken_while_drawing) return std::string("00000000");
+            keyboard.take();  // the engine's Esc poll
+            return std::string("20");
+        };
+        engine.QV_TEXT = [](std::string_view) { return std::string("00"); };
+        const auto& screens = app.run("ENTER F3 F10 | DOWN |", engine);
+        ASSERT_EQ(screens.size(), 2u) << "the program ended";
+        EXPECT_EQ(screens[0].at(0, 32, 18), " PIX-MATE II PLUS ") << screens[0].dump();
+        EXPECT_NE(screens[0].dump().find("│BANANA       │ PCX │ *"), std::string::npos) << screens[0].dump();
+    }
+}
+
+TEST(Deleting, ALongPathEndsAtThePanelFrameWithTheFileName) {
+    const struct {
+        const char* folder;
+        const char* shown;  // columns 43 to 78, inside the frame on column 79
+    } cases[] = {
+        {"PIX", "DELETING FILE - C:\\PIX\\PICTURES.GIF"},
+        {"LONGFOLDERNA", "DELETING FILE - ...ERNA\\PICTURES.GIF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        FrontEnd app;
+        app.add_files(c.folder, {"PICTURES.GIF"});
+        frontend::Globals g;
+        g.DRIVE = std::string("C:\\") + c.folder + "\\";
+        app.run_with_keys("", [&] {
+            frontend::create_file_table();
+            frontend::toolkit::Table& table = frontend::toolkit::table();
+            table.append_blank();
+            table.replace("FILES", "PICTURES");
+            table.replace("EXT", "GIF");
+            table.go_top();
+            frontend::delete_current_file(g);
+        });
+        const Screen s{app.machine().text};
+        EXPECT_EQ(s.at(14, 43, 37), std::string(c.shown) + std::string(37 - std::strlen(c.shown), ' ')) << s.dump();
+        EXPECT_FALSE(fs::exists(app.dir().path() / c.folder / "PICTURES.GIF"));
+    }
+}
+
 TEST_F(Browser, CtrlF5RemovesFileFromDiskAndRowFromBrowse) {
     const auto& screens = app.run(std::string(to_browser) + " DOWN CTRL+F5 |");
     ASSERT_EQ(screens.size(), 1u);
@@ -131,43 +191,74 @@ TEST_F(Browser, EscRemovesIndexFilesAndIsSilentWithoutThem) {
     EXPECT_EQ(page.find_first_not_of(" \n"), std::string::npos) << page;
 }
 
-TEST_F(Browser, MovingPastEitherEndShowsABoxWithTone) {
-    const auto& screens = app.run(std::string(to_browser) + " UP | SPACE DOWN DOWN DOWN |");
-    ASSERT_EQ(screens.size(), 2u);
-    const struct {
-        const Screen& screen;
-        const char* first;
-        const char* second;
-    } boxes[] = {{screens[0], "YOU ARE AT THE BEGINNING OF", "THE FILE SELECTION."},
-                 {screens[1], "YOU ARE AT THE END OF THE", "FILE SELECTION."}};
-    for (const auto& box : boxes) {
-        const Screen& s = box.screen;
-        SCOPED_TRACE(s.dump());
-        EXPECT_EQ(s.ch(10, 23), 201);
-        EXPECT_EQ(s.ch(16, 64), 188);
-        EXPECT_EQ(s.at(10, 33, 22), " FILE SELECTION ERROR ");
-        EXPECT_EQ(s.at(12, 31, std::strlen(box.first)), box.first);
-        EXPECT_EQ(s.at(13, 31, std::strlen(box.second)), box.second);
-        EXPECT_EQ(s.at(16, 30, 27), " PRESS ANY KEY TO CONTINUE.");
-        EXPECT_EQ(s.attr(12, 31), attribute("w/r+"));
-        // The shadow: down the column left of the frame and along the row below.
-        EXPECT_NE(s.ch(10, 22), 176);
-        EXPECT_EQ(s.ch(11, 22), 176);
-        EXPECT_EQ(s.ch(16, 22), 176);
-        EXPECT_EQ(s.ch(17, 22), 176);
-        EXPECT_EQ(s.ch(17, 63), 176);
-        EXPECT_EQ(s.attr(17, 40), attribute("n+"));
-    }
-    ASSERT_GE(app.tones().size(), 2u);
-    EXPECT_EQ(app.tones()[0].frequency, 600u);
-    EXPECT_EQ(app.tones()[0].ticks, 3u);
+// Every cell alike, but those of `skip_row`.
+void expect_same_screen(const Screen& before, const Screen& after, int skip_row = -1) {
+    for (int row = 0; row < machine::TextPage::rows; ++row)
+        for (int column = 0; column < machine::TextPage::columns; ++column) {
+            if (row == skip_row) continue;
+            ASSERT_EQ(after.ch(row, column), before.ch(row, column)) << row << "," << column << "\n" << after.dump();
+            ASSERT_EQ(after.attr(row, column), before.attr(row, column)) << row << "," << column;
+        }
 }
 
-TEST_F(Browser, KeyPressedAtABoxIsCarriedOut) {
-    // F3 dismisses the box and then marks every row.
-    const auto& screens = app.run(std::string(to_browser) + " UP F3 |");
-    ASSERT_EQ(screens.size(), 1u);
-    for (int row = 4; row <= 6; ++row) EXPECT_EQ(screens[0].ch(row, 24), '*') << screens[0].dump();
+TEST_F(Browser, MovingPastEitherEndOnlySounds) {
+    const auto& screens = app.run(std::string(to_browser) + " | UP | DOWN DOWN DOWN DOWN | UP UP |");
+    ASSERT_EQ(screens.size(), 4u);
+    // No box: the browse stands as it was, on the first row and then the last.
+    expect_same_screen(screens[0], screens[1]);
+    EXPECT_EQ(screens[2].ch(20, 39), 24) << screens[2].dump();
+    for (int column = 23; column <= 64; ++column) EXPECT_NE(screens[2].ch(10, column), 205) << column;
+    ASSERT_EQ(app.tones().size(), 3u);  // Up on the first row, Down twice on the last
+    for (const machine::Tone& tone : app.tones()) {
+        EXPECT_EQ(tone.frequency, 600u);
+        EXPECT_EQ(tone.ticks, 3u);
+    }
+}
+
+// The key that closes a box or a menu does nothing else: Esc leaves the
+// browser open and as it was, every preference as it stood.
+TEST(ClosingKeys, EscOnEveryBoxAndMenuLeavesTheBrowserAsItWas) {
+    const struct {
+        const char* name;
+        const char* keys;
+        const char* video;
+    } cases[] = {
+        {"help", "F1 ESC", "svga:14:512"},
+        {"preferences", "F2 ESC", "svga:14:512"},
+        {"printer", "F2 ENTER ESC ESC", "svga:14:512"},
+        {"scaling", "F2 DOWN ENTER ESC ESC", "svga:14:512"},
+        // The refusal follows a card check, which names the card found on row 9.
+        {"video error", "F2 DOWN ENTER HOME DOWN DOWN DOWN ENTER ESC ESC", "vga"},
+        {"window size", "F2 DOWN ENTER HOME DOWN DOWN DOWN ENTER ESC ESC ESC", "svga:14:512"},
+        {"custom width", "F2 DOWN ENTER HOME DOWN DOWN DOWN ENTER END ENTER ESC ESC ESC", "svga:14:512"},
+        {"custom height", "F2 DOWN ENTER HOME DOWN DOWN DOWN ENTER END ENTER 5 ENTER ESC ESC ESC", "svga:14:512"},
+        {"brightness", "F2 DOWN DOWN DOWN DOWN ENTER ESC ESC", "svga:14:512"},
+        {"interval", "F2 DOWN DOWN DOWN DOWN DOWN ENTER ESC ESC", "svga:14:512"},
+        {"Enter on help", "F1 ENTER", "svga:14:512"},
+        {"F3 on help", "F1 F3", "svga:14:512"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrontEnd app(testing_support::Settings{{"PIXMATE_VIDEO", c.video}});
+        app.add_files("", {"APPLE.GIF", "BANANA.PCX"});
+        const auto& screens = app.run(std::string(to_browser) + " DOWN | " + c.keys + " |");
+        ASSERT_EQ(screens.size(), 2u) << "the browser did not come back";
+        expect_same_screen(screens[0], screens[1], std::string(c.video) == "vga" ? 9 : -1);
+    }
+}
+
+TEST(ClosingKeys, KeyAtARefusalBoxOnlyClosesIt) {
+    for (const char* key : {"ESC", "F3", "ENTER"}) {
+        SCOPED_TRACE(key);
+        FrontEnd app;
+        // Kept on drive C: itself, as in DOS, the root of C: lists
+        // DATABASE.DBF first: Ctrl+F5 is refused in a box.
+        app.machine().dos.set_own_file_places({});
+        const auto& screens = app.run(std::string("C ENTER | CTRL+F5 | ") + key + " |");
+        ASSERT_EQ(screens.size(), 3u);
+        EXPECT_EQ(screens[1].at(10, 37, 14), " DELETE ERROR ") << screens[1].dump();
+        expect_same_screen(screens[0], screens[2]);
+    }
 }
 
 TEST_F(Browser, EmptiedTableShowsFileErrorUntilEsc) {
@@ -242,6 +333,7 @@ TEST_F(Browser, F1ListsTheKeysAndGivesTheScreenBack) {
     for (const char* key : {"ENTER", "F2", "F3 / F4", "F8", "F10", "CTRL+F5", "CTRL+F6", "CTRL+F8", "ESC"})
         EXPECT_NE(help.dump().find(std::string(key) + " "), std::string::npos) << key;
     EXPECT_NE(help.dump().find("PRESS ANY KEY TO CONTINUE."), std::string::npos);
+    expect_whole_double_frame(help);
     for (int row = 0; row < machine::TextPage::rows; ++row)
         for (int column = 0; column < machine::TextPage::columns; ++column) {
             ASSERT_EQ(screens[2].ch(row, column), screens[0].ch(row, column)) << row << "," << column;

@@ -405,10 +405,10 @@ TEST(PictureCommands, KeysWhileAPictureWaits) {
     desk.g.SCALE = " /SO";
     desk.g.TESTIME = 0;
     desk.engine.sizes = {{"TALL", {600, 900}}, {"SQUARE", {1000, 1000}}};
-    // Alt+O shows the picture again and its next key counts at once; other
-    // keys do nothing; Esc goes on to the next picture, and after the last
-    // one the command ends.
-    desk.run(frontend::PRINT1, "ALT+O ALT+F A ESC ALT+X ALT+F ESC");
+    // Alt+O shows the picture again and its next key counts at once; the
+    // keys that pan a panning view do nothing here; Esc goes on to the next
+    // picture, and after the last one the command ends.
+    desk.run(frontend::PRINT1, "ALT+O ALT+F DOWN HOME ESC ALT+X ALT+F ESC");
     SCOPED_TRACE(desk.engine.dump());
     const std::vector<std::string> expected = {
         "QV_ANY /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO",
@@ -430,6 +430,41 @@ TEST(PictureCommands, KeysWhileAPictureWaits) {
     EXPECT_EQ(desk.g.WINDB, " /WB479");
 }
 
+TEST(PictureCommands, WaitingPictureGoesOnOrBackByTheKeysTheScreenNames) {
+    // "ANY KEY TO RETURN": Space, Enter, Right, PgDn and any other key go on;
+    // Left, PgUp and Backspace show the picture before again, and the keys
+    // that go on come forward to the newest before the next file; Esc goes
+    // on to the next file at once. Left on the first picture only sounds.
+    const struct {
+        const char* keys;
+        const char* shown;  // the files drawn, in order
+        std::size_t error_tones;
+    } cases[] = {
+        {"SPACE ENTER", "A B C", 0},
+        {"RIGHT PGDN", "A B C", 0},
+        {"X 7", "A B C", 0},
+        {"SPACE LEFT RIGHT ENTER", "A B A B C", 0},
+        {"SPACE SPACE PGUP BKSP ENTER ENTER ENTER", "A B C B A B C", 0},
+        {"SPACE LEFT ESC ESC", "A B A C", 0},
+        {"LEFT LEFT SPACE SPACE", "A B C", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Desk desk({{"A", true}, {"B", true}, {"C", true}});
+        desk.g.SCALE = " /SO";
+        desk.g.TESTIME = 0;
+        desk.run(frontend::PRINT1, std::string(c.keys) + " ESC ESC ESC");
+        std::string shown;
+        for (const Sent& s : desk.engine.sent)
+            if (s.entry == "QV_ANY") shown += (shown.empty() ? "" : " ") + s.command.substr(std::string("/NC:\\PICS\\").size(), 1);
+        EXPECT_EQ(shown, c.shown) << desk.engine.dump();
+        std::size_t errors = 0;
+        for (const machine::Tone& tone : desk.tones()) errors += tone.frequency == 600;
+        EXPECT_EQ(errors, c.error_tones);
+        EXPECT_EQ(desk.marks(), "   ");
+    }
+}
+
 TEST(PictureCommands, F1WhileAPictureWaitsListsItsKeys) {
     Desk desk({{"TALL", true}});
     desk.g.SCALE = " /SO";
@@ -445,8 +480,10 @@ TEST(PictureCommands, F1WhileAPictureWaitsListsItsKeys) {
                                              "QV_TEXT /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO"}));
     ASSERT_EQ(desk.screens.size(), 1u);
     const std::string help = desk.screens[0].dump();
-    for (const char* text : {" HELP - WHILE A PICTURE WAITS ", "ESC", "ALT+O", "ALT+F", "ALT+X", "HOME END"})
+    for (const char* text : {" HELP - WHILE A PICTURE WAITS ", "ESC", "ALT+O", "ALT+F", "ALT+X", "HOME END",
+                             "SPACE ENTER RIGHT PGDN", "LEFT PGUP BACKSPACE", "NEXT PICTURE (ENDS A SLIDE SHOW)"})
         EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
+    expect_whole_double_frame(desk.screens[0]);
 }
 
 TEST(PictureCommands, EscEndsTheSlideShowWhileDrawingOrWaiting) {

@@ -160,6 +160,7 @@ TEST(PixmateInTerminal, TheBrowserKeepsItsKeyRowsOnTwentyFourRows) {
     EXPECT_NE(lines[22].find("F10View Image/s"), std::string::npos) << tmux.screen();
     EXPECT_NE(lines[23].find("Ctrl+F5Delete File"), std::string::npos) << tmux.screen();
     EXPECT_NE(lines[23].find("Ctrl+F8View & Print Screen"), std::string::npos) << tmux.screen();
+    EXPECT_NE(lines[23].find("F1Help"), std::string::npos) << tmux.screen();
     tmux.keys({"Escape"});
     ASSERT_TRUE(eventually([&] { return fs::exists(dir.path() / "status"); })) << tmux.screen();
     EXPECT_EQ(dir.read("status"), "0\n") << dir.read("log");
@@ -313,6 +314,92 @@ TEST_F(PixmateInTmux, EscEndsASlideShowWhileWaitingAndWhileDrawing) {
     EXPECT_TRUE(ended_with("0\n")) << logs.read("log");
 }
 
+// Esc, or any key, that closes a box or a menu goes no further: the browser
+// stays open and as it was, and still answers its keys.
+TEST_F(PixmateInTmux, KeysThatCloseABoxOrMenuGoNoFurther) {
+    prepare_folder(dir);
+    start_pixmate(tmux, dir, logs, "");
+    to_browser();
+    ASSERT_TRUE(tmux.shows("VIEWING TIME - INDEFINATELY")) << tmux.screen();
+    const std::string browser = tmux.screen();
+    const struct {
+        std::vector<std::string> open;
+        const char* shows;
+        std::vector<std::string> close;
+    } steps[] = {
+        {{"F1"}, " HELP - THE FILE BROWSER ", {"Escape"}},
+        {{"F1"}, " HELP - THE FILE BROWSER ", {"Enter"}},
+        {{"F2"}, " RETURN ", {"Escape"}},
+        {{"F2", "Down", "Enter"}, " SCALING PREFERENCES MENU ", {"Escape", "Escape"}},
+        {{"F2", "Down", "Down", "Down", "Down", "Enter"}, " BRIGHTNESS SELECTION ", {"Escape", "Escape"}},
+        {{"F2", "Down", "Down", "Down", "Down", "Down", "Enter"}, " TIME INTERVAL SELECTION ", {"Escape", "Escape"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shows);
+        tmux.keys(step.open);
+        ASSERT_TRUE(tmux.shows(step.shows)) << tmux.screen();
+        tmux.keys(step.close);
+        ASSERT_TRUE(eventually([&] { return tmux.screen() == browser; })) << tmux.screen();
+        // Still the program's browser: F3 marks both rows, F4 clears them.
+        tmux.keys({"F3"});
+        ASSERT_TRUE(eventually([&] { return marks(tmux.screen()) == "**"; })) << tmux.screen();
+        tmux.keys({"F4"});
+        ASSERT_TRUE(eventually([&] { return tmux.screen() == browser; })) << tmux.screen();
+    }
+    tmux.keys({"Escape"});
+    EXPECT_TRUE(ended_with("0\n")) << logs.read("log");
+}
+
+// With a viewing time of 0 the keys the screens name go on and back: Space
+// and Right to the next picture, Left to the one before.
+TEST_F(PixmateInTmux, WaitingPictureGoesOnWithSpaceAndRightAndBackWithLeft) {
+    prepare_folder(dir);
+    start_pixmate(tmux, dir, logs, "");
+    to_browser();
+    tmux.keys({"F3"});
+    ASSERT_TRUE(eventually([&] { return marks(tmux.screen()) == "**"; })) << tmux.screen();
+    auto shows_one = [&] { return shows_colour(tmux, red_cell) && shows_colour(tmux, blue_cell); };
+    auto shows_two = [&] { return shows_colour(tmux, green_cell) && !shows_colour(tmux, red_cell); };
+    tmux.keys({"F10"});
+    ASSERT_TRUE(eventually(shows_one)) << tmux.screen(true);
+    tmux.keys({"Space"});
+    ASSERT_TRUE(eventually(shows_two)) << tmux.screen(true);
+    tmux.keys({"Left"});
+    ASSERT_TRUE(eventually(shows_one)) << tmux.screen(true);
+    tmux.keys({"Right"});
+    ASSERT_TRUE(eventually(shows_two)) << tmux.screen(true);
+    tmux.keys({"Right"});
+    ASSERT_TRUE(eventually([&] {
+        const std::string s = tmux.screen();
+        return s.find(" PIX-MATE II PLUS ") != std::string::npos && marks(s) == "  ";
+    })) << tmux.screen();
+    tmux.keys({"Escape"});
+    EXPECT_TRUE(ended_with("0\n")) << logs.read("log");
+}
+
+// Two Escs to leave a slide show: the show ends, the browser stays open.
+TEST_F(PixmateInTmux, TwoEscsEndASlideShowAndLeaveTheBrowserOpen) {
+    prepare_folder(dir);
+    prepare_tables(dir, 5);
+    start_pixmate(tmux, dir, logs, "");
+    to_browser();
+    tmux.keys({"F3"});
+    ASSERT_TRUE(eventually([&] { return marks(tmux.screen()) == "**"; })) << tmux.screen();
+    tmux.keys({"F10"});
+    ASSERT_TRUE(eventually([&] { return shows_colour(tmux, red_cell); })) << tmux.screen(true);
+    tmux.keys({"Escape", "Escape"});
+    ASSERT_TRUE(eventually([&] {
+        const std::string s = tmux.screen();
+        return s.find(" PIX-MATE II PLUS ") != std::string::npos && marks(s) == " *";
+    })) << tmux.screen();
+    // The browser answers: Enter marks ONE again.
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(eventually([&] { return marks(tmux.screen()) == "**"; })) << tmux.screen();
+    EXPECT_FALSE(fs::exists(logs.path() / "status"));
+    tmux.keys({"Escape"});
+    EXPECT_TRUE(ended_with("0\n")) << logs.read("log");
+}
+
 TEST_F(PixmateInTmux, SameNameInThreeFormatsShowsEachFile) {
     write_picture(dir, "PIX-MATE/SAME.BMP", {red, red});
     write_picture(dir, "PIX-MATE/SAME.GIF", {green, green});
@@ -394,20 +481,15 @@ TEST_F(PixmateInTmux, SmallPicturePrintsAndAFailedPrintKeepsItsMark) {
 }
 
 // The terminal's bell, as tmux's alert hook counts it, while moving past
-// the first row twice (the box's error tone each time).
+// the first row twice (the error tone each time).
 int bells_at_two_error_tones(PixmateInTmux& test, testing_support::TmuxSession& tmux, const ScratchDir& dir,
                              const ScratchDir& logs, const std::string& env) {
     prepare_folder(dir);
     start_pixmate(tmux, dir, logs, env);
     tmux.run({"set-hook", "-g", "alert-bell", "run-shell 'echo >> " + logs.str() + "/bells'"});
     test.to_browser();
-    for (int box = 0; box < 2; ++box) {
-        tmux.keys({"Up"});
-        EXPECT_TRUE(tmux.shows("YOU ARE AT THE BEGINNING OF")) << tmux.screen();
-        tmux.keys({"Space"});
-        EXPECT_TRUE(eventually([&] { return tmux.screen().find("YOU ARE AT THE BEGINNING OF") == std::string::npos; }));
-    }
-    tmux.keys({"Escape"});
+    // Up on the first row only sounds, each time.
+    tmux.keys({"Up", "Up", "Escape"});
     EXPECT_TRUE(eventually([&] { return fs::exists(logs.path() / "status"); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the hook's own shell
     if (!fs::exists(logs.path() / "bells")) return 0;

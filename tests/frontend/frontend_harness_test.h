@@ -157,6 +157,29 @@ private:
     std::optional<ScriptHost> host_;
 };
 
+// The double-line box on the screen (the first corner 201 from the top)
+// stands whole: text written past its sides would have covered them.
+inline void expect_whole_double_frame(const Screen& s) {
+    constexpr uint8_t top_left = 201, top_right = 187, bottom_left = 200, bottom_right = 188, side = 186;
+    for (int top = 0; top < machine::TextPage::rows; ++top)
+        for (int left = 0; left < machine::TextPage::columns; ++left) {
+            if (s.ch(top, left) != top_left) continue;
+            int right = left + 1;
+            while (right < machine::TextPage::columns && s.ch(top, right) != top_right) ++right;
+            int bottom = top + 1;
+            while (bottom < machine::TextPage::rows && s.ch(bottom, left) != bottom_left) ++bottom;
+            ASSERT_LT(right, machine::TextPage::columns) << "no top right corner\n" << s.dump();
+            ASSERT_LT(bottom, machine::TextPage::rows) << "no bottom left corner\n" << s.dump();
+            EXPECT_EQ(s.ch(bottom, right), bottom_right) << s.dump();
+            for (int row = top + 1; row < bottom; ++row) {
+                EXPECT_EQ(s.ch(row, left), side) << "row " << row << "\n" << s.dump();
+                EXPECT_EQ(s.ch(row, right), side) << "row " << row << "\n" << s.dump();
+            }
+            return;
+        }
+    ADD_FAILURE() << "no box\n" << s.dump();
+}
+
 // The attribute a colour string names.
 inline uint8_t attribute(const char* colour) { return frontend::toolkit::colour_attribute(colour); }
 

@@ -80,7 +80,7 @@ TEST_F(Preferences, BrightnessChoices) {
     for (const auto& c : cases) {
         FrontEnd run;
         run.add_files("", {"A.GIF"});
-        const auto& screens = run.run(std::string(to_preferences) + repeat("DOWN", 4) + " ENTER |" +
+        const auto& screens = run.run(std::string(to_preferences) + repeat("DOWN", 4) + " ENTER | HOME" +
                                       repeat("RIGHT", c.choice - 1) + " ENTER ESC |");
         ASSERT_EQ(screens.size(), 2u);
         const Screen& box = screens[0];
@@ -106,7 +106,8 @@ TEST_F(Preferences, IntervalOfFiveSeconds) {
     SCOPED_TRACE(box.dump());
     EXPECT_EQ(box.at(9, 31, 25), " TIME INTERVAL SELECTION ");
     EXPECT_EQ(box.at(14, 29, 30), " DEFAULT SETTING = 3.O SECONDS");
-    EXPECT_EQ(box.at(11, 26, 37), "ENTER IN THE TIME BETWEEN SLIDES [  ]");
+    // The field shows the interval in force; the first digit typed replaces it.
+    EXPECT_EQ(box.at(11, 26, 37), "ENTER IN THE TIME BETWEEN SLIDES [ 3]");
     EXPECT_EQ(box.at(12, 25, 39), "0 = VIEW INDEFINATELY ANY KEY TO RETURN");
     EXPECT_EQ(app.number("SYSTEM", "TESTIME1"), 55000);
     EXPECT_EQ(screens[1].at(11, 43, 35), "VIEWING TIME - 5.00 APPROX. SECONDS") << screens[1].dump();
@@ -120,16 +121,47 @@ TEST_F(Preferences, ChoicesComeBackAtNextStart) {
     EXPECT_EQ(screens[0].at(11, 43, 35), "VIEWING TIME - INDEFINATELY        ");
 }
 
+// Each menu opens on the value in force, and the preferences menu's bar on
+// the row last chosen: a choice made, then its menu opened again and Enter
+// pressed at once, keeps the choice.
+TEST(MenusOpenOnTheValueInForce, EnterAtOnceKeepsIt) {
+    const std::string save = " HOME" + repeat("DOWN", 4) + " ENTER";
+    const struct {
+        const char* name;
+        std::string keys;
+        const char* field;
+        const char* stored;
+    } cases[] = {
+        {"printer", "F2 ENTER END ENTER ENTER ENTER ESC", "PDRV1", " /OD5"},
+        {"brightness", "F2" + repeat("DOWN", 4) + " ENTER HOME RIGHT RIGHT ENTER ENTER ENTER ESC", "BR2", " /BR-80 "},
+        {"scaling, Esc keeps it", "F2 DOWN ENTER HOME DOWN DOWN ENTER ESC ENTER ENTER" + save + " ESC", "SCALE1", " /SS"},
+        {"window size", "F2 DOWN ENTER HOME DOWN DOWN DOWN ENTER HOME DOWN DOWN ENTER ENTER ENTER" + save + " ESC",
+         "WINDOW1", "1/2 SIZE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrontEnd app(testing_support::Settings{{"PIXMATE_VIDEO", "svga:14:512"}});
+        app.add_files("", {"A.GIF"});
+        app.run("ENTER " + c.keys);
+        EXPECT_EQ(app.field("SYSTEM", c.field), c.stored);
+    }
+    FrontEnd app;
+    app.add_files("", {"A.GIF"});
+    app.run("ENTER F2" + repeat("DOWN", 5) + " ENTER 7 ENTER ENTER ENTER ESC");
+    EXPECT_EQ(app.number("SYSTEM", "TESTIME1"), 77000);
+}
+
 class ScalingOnSvga512 : public Preferences {
 protected:
     ScalingOnSvga512() : Preferences({{"PIXMATE_VIDEO", "svga:14:512"}}) {}
 };
 
-// F2, VIEWING SCALE, WINDOW DISPLAY SIZE, CUSTOM WINDOW.
-const std::string to_custom_form = std::string(to_preferences) + " DOWN ENTER" + repeat("DOWN", 3) + " ENTER" +
-                                   repeat("DOWN", 5) + " ENTER";
+// F2, VIEWING SCALE, WINDOW DISPLAY SIZE, CUSTOM WINDOW. The menus open on
+// the value in force: HOME takes the bar to the first row.
+const std::string to_custom_form = std::string(to_preferences) + " DOWN ENTER HOME" + repeat("DOWN", 3) +
+                                   " ENTER HOME" + repeat("DOWN", 5) + " ENTER";
 // From the scaling menu: SAVE SYSTEM PREFERENCES, then out of the preferences.
-const std::string save_and_leave = repeat("DOWN", 4) + " ENTER ESC";
+const std::string save_and_leave = " HOME" + repeat("DOWN", 4) + " ENTER ESC";
 
 TEST_F(ScalingOnSvga512, CustomWidthOfLimitComesBackLowered) {
     const auto& screens =
@@ -170,8 +202,8 @@ TEST_F(ScalingOnSvga512, TooBigShowsWindowSizeError) {
 
 TEST_F(Preferences, FixedWindowAndScaleOnSvga1024) {
     // 3/4 size in " /M43", stretch, saved.
-    const auto& screens = app.run(std::string(to_preferences) + " DOWN ENTER DOWN DOWN ENTER |" + repeat("DOWN", 3) + " ENTER | DOWN ENTER" +
-                                  save_and_leave + " |");
+    const auto& screens = app.run(std::string(to_preferences) + " DOWN ENTER HOME DOWN DOWN ENTER | HOME" +
+                                  repeat("DOWN", 3) + " ENTER | HOME DOWN ENTER" + save_and_leave + " |");
     ASSERT_EQ(screens.size(), 3u);
     EXPECT_EQ(screens[0].at(12, 23, 1), "*") << screens[0].dump();
     EXPECT_EQ(screens[0].at(8, 25, 26), " SCALING PREFERENCES MENU ");
@@ -194,8 +226,9 @@ protected:
 };
 
 TEST_F(OnVga, WindowSizeRefusedAndCardDetectionSetsMode19) {
-    const auto& screens = app.run(std::string(to_preferences) + " DOWN ENTER" + repeat("DOWN", 3) +
-                                  " ENTER | SPACE DOWN ENTER" + save_and_leave + " |" + " F2" + repeat("DOWN", 3) +
+    // After the box the preferences menu stands on VIEWING SCALE again.
+    const auto& screens = app.run(std::string(to_preferences) + " DOWN ENTER HOME" + repeat("DOWN", 3) +
+                                  " ENTER | SPACE ENTER" + save_and_leave + " |" + " F2" + repeat("DOWN", 3) +
                                   " ENTER ESC |");
     ASSERT_EQ(screens.size(), 3u);
     const Screen& box = screens[0];

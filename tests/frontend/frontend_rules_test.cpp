@@ -17,6 +17,36 @@ TEST(FrontendRules, BrightnessChoiceBecomesSwitch) {
     for (const auto& c : cases) EXPECT_EQ(brightness_switch(c.choice), c.expected) << "choice " << c.choice;
 }
 
+// Where each menu opens: the choice a setting in force names, as memory or
+// the table (padded to its field) holds it; the first or default choice for
+// a value off the menu.
+TEST(FrontendRules, MenusOpenOnTheChoiceInForce) {
+    const struct {
+        const char* br1;
+        int choice;
+    } brightness[] = {{" /BR-100", 1}, {" /BR-80 ", 3}, {" /BR0", 11}, {" /BR90", 20}, {" /BR95", 11},
+                      {" /BR100", 11}, {" /BR-110", 11}, {" /BR", 11}, {" /BRX0", 11}, {"", 11}};
+    for (const auto& c : brightness) EXPECT_EQ(brightness_choice(c.br1), c.choice) << "'" << c.br1 << "'";
+    for (int choice = 1; choice <= 20; ++choice) EXPECT_EQ(brightness_choice(brightness_switch(choice)), choice);
+
+    const struct {
+        const char* window;
+        int choice;
+    } windows[] = {{"FULL    ", 1}, {"1/2 SIZE", 3}, {"CUSTOM", 6}, {"CUSTOM  ", 6}, {"", 1}, {"HALF", 1}};
+    for (const auto& c : windows) EXPECT_EQ(window_choice_of(c.window), c.choice) << "'" << c.window << "'";
+
+    EXPECT_EQ(scale_choice_of(" /SO"), 1);
+    EXPECT_EQ(scale_choice_of(" /SB"), 2);
+    EXPECT_EQ(scale_choice_of(" /SS"), 3);
+    EXPECT_EQ(scale_choice_of(""), 1);
+
+    EXPECT_EQ(interval_seconds(0), 0);
+    EXPECT_EQ(interval_seconds(33000), 3);
+    EXPECT_EQ(interval_seconds(99 * 11000), 99);
+    EXPECT_EQ(interval_seconds(-5), 0);
+    EXPECT_EQ(interval_seconds(1000 * 11000), 99);
+}
+
 TEST(FrontendRules, ViewingTimeLine) {
     EXPECT_EQ(interval_counts(5), 55000);
     EXPECT_EQ(viewing_time_line(55000), "VIEWING TIME - 5.00 APPROX. SECONDS");

@@ -148,7 +148,7 @@ TEST(StartupTables, SystemTableThatTakesNoWritesIsReadAndNeverReplaced) {
         const std::string before = app.home().read("SYSTEM.DBF");
         RefusedWrites refusal(c.refused);
         // Past the notice to the browser, then the printer changed for this run.
-        const auto& screens = app.run("| SPACE ENTER SPACE | F2 ENTER DOWN ENTER ESC |");
+        const auto& screens = app.run("| SPACE ENTER SPACE | F2 ENTER HOME DOWN ENTER ESC |");
         ASSERT_EQ(screens.size(), 3u);
         const Screen& box = screens[0];
         SCOPED_TRACE(box.dump());

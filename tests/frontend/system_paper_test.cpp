@@ -84,10 +84,11 @@ TEST(SystemPaper, F8PlacesThePictureOnTheSystemsPaper) {
         std::map<std::string, std::string> env = c.settings;
         env["PIXMATE_PRN"] = out.string();
         env["PIXMATE_DRIVES"] = "C=" + dir.str();
-        // PostScript (grey) chosen, the picture marked and printed.
+        // PostScript (grey) chosen from the top of the printer menu (which opens
+        // on the printer in force), the picture marked and printed.
         const fs::path dump = aside.path() / "screen.txt";
         const auto run = run_program({pixmate_binary(), "--backend", "headless", "--keys",
-                                      "ENTER F2 ENTER DOWN ENTER ESC F3 F8", "--text-dump", dump.string()},
+                                      "ENTER F2 ENTER HOME DOWN ENTER ESC F3 F8", "--text-dump", dump.string()},
                                      env, dir.path());
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_TRUE(fs::exists(out));
