@@ -7,6 +7,7 @@
 #include "frontend/engine_calls.h"
 #include "frontend/message_box.h"
 #include "frontend/settings_panel.h"
+#include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/screen.h"
 
 namespace frontend {
@@ -22,18 +23,30 @@ struct KeyLabel {
     std::string_view name;
     int label_column;
     std::string_view label;
+    int key;
 };
 
 constexpr std::array<KeyLabel, 8> key_labels{{
-    {22, 2, "F2", 4, "Preferences"},
-    {22, 18, "F3", 20, "Mark All"},
-    {22, 31, "F4", 33, "Unmark All"},
-    {24, 49, "Ctrl+F8", 56, "View & Print Screen"},
-    {24, 2, "Ctrl+F5", 9, "Delete File"},
-    {24, 23, "Ctrl+F6", 30, "Change Drive\\Dir"},
-    {22, 46, "F8", 48, "Print Image/s"},
-    {22, 64, "F10", 67, "View Image/s"},
+    {22, 2, "F2", 4, "Preferences", tk::key::f2},
+    {22, 18, "F3", 20, "Mark All", tk::key::f3},
+    {22, 31, "F4", 33, "Unmark All", tk::key::f4},
+    {24, 49, "Ctrl+F8", 56, "View & Print Screen", tk::key::ctrl_f8},
+    {24, 2, "Ctrl+F5", 9, "Delete File", tk::key::ctrl_f5},
+    {24, 23, "Ctrl+F6", 30, "Change Drive\\Dir", tk::key::ctrl_f6},
+    {22, 46, "F8", 48, "Print Image/s", tk::key::f8},
+    {22, 64, "F10", 67, "View Image/s", tk::key::f10},
 }};
+
+// From the key's name to the end of its label.
+constexpr std::array<tk::ClickableKey, key_labels.size()> clickable_key_labels = [] {
+    std::array<tk::ClickableKey, key_labels.size()> keys{};
+    for (std::size_t i = 0; i < key_labels.size(); ++i) {
+        const KeyLabel& label = key_labels[i];
+        keys[i] = {label.row, label.name_column, label.label_column + static_cast<int>(label.label.size()) - 1,
+                   label.key};
+    }
+    return keys;
+}();
 
 // The three boxes share frame, colour and the closing line.
 void browser_box(TextAt title, TextAt first, TextAt second) {
@@ -47,6 +60,8 @@ void browser_box(TextAt title, TextAt first, TextAt second) {
 }
 
 }  // namespace
+
+std::span<const tk::ClickableKey> key_bar_clicks() { return clickable_key_labels; }
 
 std::string title_date() {
     const std::time_t now = std::time(nullptr);

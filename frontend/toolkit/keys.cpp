@@ -1,5 +1,6 @@
 #include "frontend/toolkit/keys.h"
 
+#include "frontend/toolkit/clicks.h"
 #include "machine/machine.h"
 
 namespace frontend::toolkit {
@@ -26,20 +27,38 @@ machine::Key bios_pair(int code) {
     return {ascii, scan};
 }
 
-int wait_key() { return key_code(machine::pc().read_key()); }
+namespace {
+
+int taken(machine::Key key) {
+    const int code = key_code(key);
+    if (code == key::click) take_click();
+    return code;
+}
+
+}  // namespace
+
+int wait_key() {
+    machine::Machine& pc = machine::pc();
+    ClicksAsKeys clicks(pc);
+    return taken(pc.read_key());
+}
 
 int wait_key_for(uint32_t ticks) {
     machine::Machine& pc = machine::pc();
+    ClicksAsKeys clicks(pc);
     if (!pc.wait_ticks_or_key(ticks)) return key::none;
     auto key = pc.keyboard.take();
-    return key ? key_code(*key) : key::none;
+    return key ? taken(*key) : key::none;
 }
 
 int last_key() { return key_code(machine::pc().keyboard.last_key()); }
 
 bool put_key(int code) { return machine::pc().keyboard.put(bios_pair(code)); }
 
-void clear_keys() { machine::pc().keyboard.flush(); }
+void clear_keys() {
+    machine::pc().keyboard.flush();
+    forget_clicks();
+}
 
 void tone(uint32_t frequency, uint32_t ticks) { machine::pc().tone(frequency, ticks); }
 
