@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -117,12 +118,12 @@ struct TextureDeleter {
 };
 
 // The sound output, when the machine has one; tones are skipped otherwise,
-// and `program` says so once on stderr.
+// and the program says so once on stderr.
 class AudioOut {
 public:
-    explicit AudioOut(const std::string& program) {
+    AudioOut() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            say_no_sound(program);
+            say_no_sound();
             return;
         }
         started_ = true;
@@ -135,7 +136,7 @@ public:
         if (device_ != 0)
             SDL_PauseAudioDevice(device_, 0);
         else
-            say_no_sound(program);
+            say_no_sound();
     }
     AudioOut(const AudioOut&) = delete;
     AudioOut& operator=(const AudioOut&) = delete;
@@ -155,8 +156,8 @@ public:
     }
 
 private:
-    static void say_no_sound(const std::string& program) {
-        std::fprintf(stderr, "%s: no sound (%s)\n", program.c_str(), SDL_GetError());
+    static void say_no_sound() {
+        std::fprintf(stderr, "%s: no sound (%s)\n", program_invocation_short_name, SDL_GetError());
     }
 
     QuietSoundLibraries quiet_;
@@ -341,7 +342,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const std::string& title, std::vector<mac
         if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
-    if (sound_wanted()) parts->audio = std::make_unique<AudioOut>(title);
+    if (sound_wanted()) parts->audio = std::make_unique<AudioOut>();
     parts->script = ScriptedKeys(std::move(script));
     SDL_StartTextInput();
     return std::unique_ptr<SdlHost>(new SdlHost(std::move(parts)));
