@@ -73,6 +73,9 @@ const char* options_help =
     "  ESC                leave pixmate\n"
     "while a picture waits: ESC next picture, ALT+O show again, ALT+F fit to the\n"
     "full screen, ALT+X size to size, F1 these keys\n"
+    "the mouse: a click on a row picks it (a second click marks it, as ENTER), on\n"
+    "  a key's label acts as that key, on a menu item chooses it\n"
+    "the window's own keys: F11 or ALT+ENTER full screen and back\n"
     "\n";
 
 // Fills `options` from the command line; an error message when it is wrong,

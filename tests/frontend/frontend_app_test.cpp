@@ -34,7 +34,8 @@ TEST(PixmateProgram, HelpListsOptionsSettingsAndKeys) {
     EXPECT_EQ(result.status, 0);
     for (const char* text : {"--backend", "--keys", "--text-dump", "--screenshot", "--video", "PIXMATE_DRIVES",
                              "PIXMATE_PRN", "PIXMATE_SOUND", "PIXMATE_TRASH", "ENTER", "F2", "F3 / F4", "F8", "F10",
-                             "CTRL+F5", "CTRL+F6", "CTRL+F8", "ESC", "ALT+O", "ALT+F", "ALT+X"})
+                             "CTRL+F5", "CTRL+F6", "CTRL+F8", "ESC", "ALT+O", "ALT+F", "ALT+X", "F11",
+                             "ALT+ENTER", "click"})
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
 }
 
