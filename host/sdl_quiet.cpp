@@ -25,6 +25,7 @@ SetAlsaErrorHandler alsa_error_setter(void* alsa) {
 }  // namespace
 
 QuietSoundLibraries::QuietSoundLibraries() {
+    SDL_LogGetOutputFunction(&sdl_output_, &sdl_output_data_);
     SDL_LogSetOutputFunction(drop_sdl_message, nullptr);
     // The same library SDL loads when it tries ALSA: its error handler is
     // set before SDL opens a device.
@@ -36,6 +37,7 @@ QuietSoundLibraries::~QuietSoundLibraries() {
     // ALSA's default handler again: ours may go with this module.
     if (SetAlsaErrorHandler set = alsa_error_setter(alsa_)) set(nullptr);
     if (alsa_) dlclose(alsa_);
+    SDL_LogSetOutputFunction(sdl_output_, sdl_output_data_);
 }
 
 }  // namespace host
