@@ -28,6 +28,7 @@
 #include "host/png_writer.h"
 #include "host/sdl.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/x_display.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -514,8 +515,15 @@ TEST_F(SdlInXvfb, ClicksActInPixmatesBrowserAndNoSoundIsOneLine) {
                                    std::to_string(row * 16 + 8), "click", "1"})
             .has_value();
     };
-    // The third row (screen row 6) is picked, then clicked again: Enter marks it.
+    // The third row (screen row 6) is picked (the highlight moves), then
+    // clicked again: Enter marks it.
+    const auto before = capture_window(display(), "PIX-MATE II PLUS", dir_);
+    ASSERT_TRUE(before);
     ASSERT_TRUE(click(6, 5));
+    ASSERT_TRUE(testing_support::eventually([&] {
+        auto now = capture_window(display(), "PIX-MATE II PLUS", dir_);
+        return now && differing_pixels(*now, *before) != 0;
+    }));
     ASSERT_TRUE(click(6, 5));
     EXPECT_TRUE(marks_become("  *"));
     // "Unmark All" (F4) on the key bar, then "Mark All" (F3) by its key name.

@@ -612,7 +612,10 @@ TEST(PixmateInTmux, ClicksPickAndMarkRowsAndActAsKeyLabels) {
             return seen == marks;
         });
     };
+    // The highlight moves to the third row before the second click marks it.
+    const std::string before = tmux.screen(true);
     click(6, 5);
+    ASSERT_TRUE(testing_support::eventually([&] { return tmux.screen(true) != before; }));
     click(6, 5);
     EXPECT_TRUE(marks_are("  *")) << tmux.screen();
     click(22, 20);
