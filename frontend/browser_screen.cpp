@@ -8,6 +8,7 @@
 #include "frontend/message_box.h"
 #include "frontend/result_words.h"
 #include "frontend/settings_panel.h"
+#include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/screen.h"
 
 namespace frontend {
@@ -23,21 +24,33 @@ struct KeyLabel {
     std::string_view name;
     int label_column;
     std::string_view label;
+    int key;
 };
 
 // Ctrl+F8 stands two columns left of where it stood alone, so that F1 fits
 // at the end of row 24.
 constexpr std::array<KeyLabel, 9> key_labels{{
-    {22, 2, "F2", 4, "Preferences"},
-    {22, 18, "F3", 20, "Mark All"},
-    {22, 31, "F4", 33, "Unmark All"},
-    {24, 47, "Ctrl+F8", 54, "View & Print Screen"},
-    {24, 74, "F1", 76, "Help"},
-    {24, 2, "Ctrl+F5", 9, "Delete File"},
-    {24, 23, "Ctrl+F6", 30, "Change Drive\\Dir"},
-    {22, 46, "F8", 48, "Print Image/s"},
-    {22, 64, "F10", 67, "View Image/s"},
+    {22, 2, "F2", 4, "Preferences", tk::key::f2},
+    {22, 18, "F3", 20, "Mark All", tk::key::f3},
+    {22, 31, "F4", 33, "Unmark All", tk::key::f4},
+    {24, 47, "Ctrl+F8", 54, "View & Print Screen", tk::key::ctrl_f8},
+    {24, 74, "F1", 76, "Help", tk::key::f1},
+    {24, 2, "Ctrl+F5", 9, "Delete File", tk::key::ctrl_f5},
+    {24, 23, "Ctrl+F6", 30, "Change Drive\\Dir", tk::key::ctrl_f6},
+    {22, 46, "F8", 48, "Print Image/s", tk::key::f8},
+    {22, 64, "F10", 67, "View Image/s", tk::key::f10},
 }};
+
+// From the key's name to the end of its label.
+constexpr std::array<tk::ClickableKey, key_labels.size()> clickable_key_labels = [] {
+    std::array<tk::ClickableKey, key_labels.size()> keys{};
+    for (std::size_t i = 0; i < key_labels.size(); ++i) {
+        const KeyLabel& label = key_labels[i];
+        keys[i] = {label.row, label.name_column, label.label_column + static_cast<int>(label.label.size()) - 1,
+                   label.key};
+    }
+    return keys;
+}();
 
 // A line inside the boxes, from column 26 to the frame.
 constexpr std::size_t box_line_width = 37;
@@ -55,6 +68,8 @@ void browser_box(TextAt title, TextAt first, TextAt second) {
 }
 
 }  // namespace
+
+std::span<const tk::ClickableKey> key_bar_clicks() { return clickable_key_labels; }
 
 std::string title_date() {
     const std::time_t now = std::time(nullptr);

@@ -1,13 +1,19 @@
 #pragma once
 // The browser screen around the file table: frames, title, date, the key
 // map's names and labels, and the browser's message boxes.
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "frontend/toolkit/clicks.h"
 
 namespace frontend {
 
 // Everything of the browser screen but the rows and the settings (CURR).
 void draw_browser_screen();
+
+// The key map's names and labels as places to click, each acting as its key.
+std::span<const toolkit::ClickableKey> key_bar_clicks();
 
 // Today's date as the title line shows it ("12/16/26").
 std::string title_date();

@@ -201,7 +201,7 @@ int DB_UDF88(Globals& globals, int status, int) {
 
 void browse_file_table(Globals& globals) {
     tk::browse(2, 3, 20, 39, browse_columns,
-               [&globals](int status, int column) { return DB_UDF88(globals, status, column); });
+               [&globals](int status, int column) { return DB_UDF88(globals, status, column); }, key_bar_clicks());
 }
 
 }  // namespace frontend

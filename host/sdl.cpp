@@ -3,15 +3,21 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string_view>
+#include <utility>
 
 #include "host/letterbox.h"
 #include "host/sdl_mouse.h"
 #include "host/sdl_keys.h"
+#include "host/sdl_quiet.h"
 #include "host/sound_setting.h"
 #include "host/square_wave.h"
 #include "host/typed_char.h"
+#include "machine/video/text_render.h"
 
 namespace host {
 namespace {
@@ -111,23 +117,33 @@ struct TextureDeleter {
     void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
 
-// The sound output, when the machine has one; tones are skipped otherwise.
+// The sound output, when the machine has one; tones are skipped otherwise,
+// and the program says so once on stderr.
 class AudioOut {
 public:
     AudioOut() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            say_no_sound();
+            return;
+        }
+        started_ = true;
         SDL_AudioSpec wanted{};
         wanted.freq = sample_rate;
         wanted.format = AUDIO_S16SYS;
         wanted.channels = 1;
         wanted.samples = 1024;
         device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-        if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+        if (device_ != 0)
+            SDL_PauseAudioDevice(device_, 0);
+        else
+            say_no_sound();
     }
     AudioOut(const AudioOut&) = delete;
     AudioOut& operator=(const AudioOut&) = delete;
     ~AudioOut() {
         if (device_ != 0) SDL_CloseAudioDevice(device_);
+        // Closed while the sound libraries are still kept quiet.
+        if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     void play(const machine::Tone& tone) {
@@ -140,6 +156,12 @@ public:
     }
 
 private:
+    static void say_no_sound() {
+        std::fprintf(stderr, "%s: no sound (%s)\n", program_invocation_short_name, SDL_GetError());
+    }
+
+    QuietSoundLibraries quiet_;
+    bool started_ = false;
     SDL_AudioDeviceID device_ = 0;
 };
 
@@ -157,10 +179,17 @@ struct SdlHost::Parts {
     bool must_present = true;
     bool closed = false;
     bool can_type = true;
+    bool full_screen = false;
+    // Once the user has sized the window, pictures are fitted into that size;
+    // until then the window takes each picture's own size (sizes_asked).
+    bool user_sized = false;
+    std::set<std::pair<int, int>> sizes_asked;
     uint8_t mouse_buttons = 0;  // driver button bits held down
     Clock::time_point next_present{};
 
     void pump_events(machine::Machine& machine);
+    void window_event(const SDL_WindowEvent& event, machine::Machine& machine);
+    void switch_full_screen();
     void handle(const SDL_Event& event, machine::Machine& machine);
     void close(machine::Machine& machine);
     void feed_mouse(machine::Machine& machine, int x, int y);
@@ -179,12 +208,13 @@ void SdlHost::Parts::handle(const SDL_Event& event, machine::Machine& machine) {
             close(machine);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                close(machine);
-            else
-                must_present = true;
+            window_event(event.window, machine);
             break;
         case SDL_KEYDOWN:
+            if (sdl_full_screen_key(event.key.keysym.sym, event.key.keysym.mod)) {
+                if (!event.key.repeat) switch_full_screen();
+                break;
+            }
             if (auto key = sdl_key_to_bios(event.key.keysym.sym, event.key.keysym.mod)) machine.keyboard.put(*key);
             break;
         case SDL_MOUSEMOTION:
@@ -208,6 +238,28 @@ void SdlHost::Parts::handle(const SDL_Event& event, machine::Machine& machine) {
     }
 }
 
+void SdlHost::Parts::window_event(const SDL_WindowEvent& event, machine::Machine& machine) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            close(machine);
+            return;
+        case SDL_WINDOWEVENT_RESIZED:
+            // A size this host never asked for is the user's.
+            if (!full_screen && !sizes_asked.contains({event.data1, event.data2})) user_sized = true;
+            break;
+        default:
+            break;
+    }
+    must_present = true;
+}
+
+void SdlHost::Parts::switch_full_screen() {
+    const bool wanted = !full_screen;
+    if (SDL_SetWindowFullscreen(window.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    full_screen = wanted;
+    must_present = true;
+}
+
 void SdlHost::Parts::close(machine::Machine& machine) {
     if (closed) return;
     closed = true;
@@ -225,17 +277,20 @@ void SdlHost::Parts::feed_mouse(machine::Machine& machine, int x, int y) {
     machine.mouse_event(at.x, at.y, mouse_buttons);
 }
 
-// A new picture size: a texture of that size, and the window at the largest
-// whole scale that fits the screen.
+// A new picture size: a texture of that size, and, until the user sizes the
+// window or takes the full screen, the window at the largest whole scale that
+// fits the screen.
 bool SdlHost::Parts::fit_to(const machine::RgbImage& picture) {
     texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                     picture.width, picture.height));
     if (!texture) return false;
+    if (user_sized || full_screen) return true;
     SDL_Rect usable{0, 0, picture.width, picture.height};
     int display = SDL_GetWindowDisplayIndex(window.get());
     if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, picture.width, picture.height};
     // Leave room for the window's frame.
     int scale = whole_scale(picture.width, picture.height, usable.w * 9 / 10, usable.h * 9 / 10);
+    sizes_asked.insert({picture.width * scale, picture.height * scale});
     SDL_SetWindowSize(window.get(), picture.width * scale, picture.height * scale);
     return true;
 }
@@ -272,7 +327,9 @@ std::unique_ptr<SdlHost> SdlHost::open(const std::string& title, std::vector<mac
     if (!parts->library.start(error)) return nullptr;
     parts->can_type = !is_headless_driver(SDL_GetCurrentVideoDriver());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    parts->window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 720, 400,
+    parts->sizes_asked.insert({machine::video::text_image_width, machine::video::text_image_height});
+    parts->window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                         machine::video::text_image_width, machine::video::text_image_height,
                                          SDL_WINDOW_RESIZABLE));
     if (!parts->window) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();

@@ -55,6 +55,11 @@ std::optional<machine::Key> sdl_key_to_bios(SDL_Keycode key, uint16_t mod) {
     return std::nullopt;
 }
 
+bool sdl_full_screen_key(SDL_Keycode key, uint16_t mod) {
+    if (key == SDLK_F11) return true;
+    return (key == SDLK_RETURN || key == SDLK_KP_ENTER) && sdl_shift(mod) == machine::Shift::alt;
+}
+
 bool sdl_takes_text(uint16_t mod) {
     machine::Shift shift = sdl_shift(mod);
     return shift != machine::Shift::ctrl && shift != machine::Shift::alt;

@@ -19,6 +19,10 @@ machine::Shift sdl_shift(uint16_t mod);
 // pair for.
 std::optional<machine::Key> sdl_key_to_bios(SDL_Keycode key, uint16_t mod);
 
+// Whether a key press is the window's own: F11 (under any shift state) and
+// Alt+Enter switch full screen on and off and never reach the program.
+bool sdl_full_screen_key(SDL_Keycode key, uint16_t mod);
+
 // Whether text typed while these modifiers are held is taken as characters:
 // not with Ctrl or Alt, whose key presses already gave their pairs.
 bool sdl_takes_text(uint16_t mod);

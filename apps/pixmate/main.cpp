@@ -92,6 +92,9 @@ const char* options_help =
     "to the full screen, ALT+X size to size, F1 these keys\n"
     "the key that closes a box or menu does nothing else; ESC leaves a preference\n"
     "menu with the setting it had\n"
+    "the mouse: a click on a row picks it (a second click marks it, as ENTER), on\n"
+    "  a key's label acts as that key, on a menu item chooses it\n"
+    "the window's own keys: F11 or ALT+ENTER full screen and back\n"
     "\n";
 
 // Fills `options` from the command line; an error message when it is wrong,

@@ -24,8 +24,9 @@ struct PlacedColumn {
 
 class Browser {
 public:
-    Browser(int top, int left, int bottom, int right, std::span<const BrowseColumn> columns)
-        : top_(top), right_(right), page_(std::max(bottom - top - 1, 1)) {
+    Browser(int top, int left, int bottom, int right, std::span<const BrowseColumn> columns,
+            std::span<const ClickableKey> clickable_keys)
+        : top_(top), right_(right), page_(std::max(bottom - top - 1, 1)), clickable_keys_(clickable_keys) {
         int x = left;
         for (const BrowseColumn& column : columns) {
             int width = column.width > 0 ? column.width
@@ -88,6 +89,7 @@ public:
             case key::right: return move_column(column_ + 1);
             case key::home: return move_column(0);
             case key::end: return move_column(static_cast<int>(columns_.size()) - 1);
+            case key::click: return click(last_click());
             default: return browse_exception;
         }
         table().go_to(rows_[target]);
@@ -96,6 +98,35 @@ public:
     }
 
 private:
+    int click(CellClick at) {
+        const int line = at.row - top_ - 2;
+        const int target = first_ + line;
+        const int column = column_at(at.column);
+        if (line >= 0 && line < page_ && target < static_cast<int>(rows_.size()) && column >= 0) {
+            if (target == index_) {
+                put_key(key::enter);
+                return browse_idle;
+            }
+            column_ = column;
+            table().go_to(rows_[target]);
+            after_handler();
+            return browse_idle;
+        }
+        if (auto key = clicked_key(clickable_keys_, at)) put_key(*key);
+        return browse_idle;
+    }
+
+    // The column whose cell (or the separator after it) holds a screen
+    // column; -1 outside them all.
+    int column_at(int screen_column) const {
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const PlacedColumn& column = columns_[c];
+            const int right = column.left + column.width + (c + 1 < columns_.size() ? 2 : -1);
+            if (screen_column >= column.left && screen_column <= std::min(right, right_)) return static_cast<int>(c);
+        }
+        return -1;
+    }
+
     int move_column(int column) {
         if (column >= 0 && column < static_cast<int>(columns_.size()) && column != column_) {
             column_ = column;
@@ -158,6 +189,7 @@ private:
     int top_;
     int right_;
     int page_;
+    std::span<const ClickableKey> clickable_keys_;
     std::vector<PlacedColumn> columns_;
     std::vector<int> rows_;
     int index_ = 0;  // the highlighted row, in rows_
@@ -168,8 +200,8 @@ private:
 }  // namespace
 
 void browse(int top, int left, int bottom, int right, std::span<const BrowseColumn> columns,
-            const BrowseHandler& handler) {
-    Browser browser(top, left, bottom, right, columns);
+            const BrowseHandler& handler, std::span<const ClickableKey> clickable_keys) {
+    Browser browser(top, left, bottom, right, columns, clickable_keys);
     browser.reload();
     // Obeys an answer; false when the browse ends.
     auto obey = [&](int answer) {

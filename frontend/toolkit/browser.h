@@ -21,9 +21,16 @@
 // and obeys the answer: 0 ends the browse, 1 goes on, 2 re-reads every row from
 // the table and goes on. The highlight follows the table's current row, so a
 // handler may move it.
+//
+// A click (clicks.h) on a row moves the highlight to that row and column (0
+// idle); a click on the highlighted row once more acts as Enter, and a click
+// on one of `clickable_keys` as that key: the key is put into the buffer, so
+// that the handler hears it next, as if typed.
 #include <functional>
 #include <span>
 #include <string>
+
+#include "frontend/toolkit/clicks.h"
 
 namespace frontend::toolkit {
 
@@ -40,6 +47,6 @@ using BrowseHandler = std::function<int(int status, int column)>;
 
 // Browses the open table (see table.h) until the handler answers 0.
 void browse(int top, int left, int bottom, int right, std::span<const BrowseColumn> columns,
-            const BrowseHandler& handler);
+            const BrowseHandler& handler, std::span<const ClickableKey> clickable_keys = {});
 
 }  // namespace frontend::toolkit

@@ -1,5 +1,6 @@
 #include "frontend/toolkit/keys.h"
 
+#include "frontend/toolkit/clicks.h"
 #include "machine/machine.h"
 
 namespace frontend::toolkit {
@@ -26,7 +27,21 @@ machine::Key bios_pair(int code) {
     return {ascii, scan};
 }
 
-int wait_key() { return key_code(machine::pc().read_key()); }
+namespace {
+
+int taken(machine::Key key) {
+    const int code = key_code(key);
+    if (code == key::click) take_click();
+    return code;
+}
+
+}  // namespace
+
+int wait_key() {
+    machine::Machine& pc = machine::pc();
+    ClicksAsKeys clicks(pc);
+    return taken(pc.read_key());
+}
 
 int wait_key_to_close() {
     const int key = wait_key();
@@ -36,9 +51,10 @@ int wait_key_to_close() {
 
 int wait_key_for(uint32_t ticks) {
     machine::Machine& pc = machine::pc();
+    ClicksAsKeys clicks(pc);
     if (!pc.wait_ticks_or_key(ticks)) return key::none;
     auto key = pc.keyboard.take();
-    return key ? key_code(*key) : key::none;
+    return key ? taken(*key) : key::none;
 }
 
 int last_key() { return key_code(machine::pc().keyboard.last_key()); }
@@ -50,6 +66,7 @@ void clear_keys() {
     // Keys the host holds (a terminal's unread input) were typed as well.
     pc.take_host_input();
     pc.keyboard.flush();
+    forget_clicks();
 }
 
 void tone(uint32_t frequency, uint32_t ticks) { machine::pc().tone(frequency, ticks); }

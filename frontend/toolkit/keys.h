@@ -47,6 +47,8 @@ constexpr int ctrl_end = extended + 0x75;
 constexpr int ctrl_page_down = extended + 0x76;
 constexpr int ctrl_home = extended + 0x77;
 constexpr int ctrl_page_up = extended + 0x84;
+// A left click on the text page (clicks.h); no keyboard has this scan code.
+constexpr int click = extended + 0xFF;
 }  // namespace key
 
 // The code of a BIOS (character, scan) pair, and back.

@@ -1,5 +1,6 @@
 #include "frontend/toolkit/menu.h"
 
+#include "frontend/toolkit/clicks.h"
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/screen.h"
 
@@ -28,6 +29,19 @@ int next_position(int current, int count, int key) {
     return next;
 }
 
+// The prompt under a click, the current one first where prompts share a
+// place; -1 for none.
+int clicked_prompt(std::span<const MenuPrompt> prompts, int current, CellClick click) {
+    auto holds = [&](const MenuPrompt& prompt) {
+        return click.row == prompt.row && click.column >= prompt.column &&
+               click.column < prompt.column + static_cast<int>(prompt.text.size());
+    };
+    if (holds(prompts[current])) return current;
+    for (std::size_t i = 0; i < prompts.size(); ++i)
+        if (holds(prompts[i])) return static_cast<int>(i);
+    return -1;
+}
+
 }  // namespace
 
 void set_menu_wrap(bool wrap) { wrap_bar = wrap; }
@@ -47,6 +61,13 @@ int menu_choose(std::span<const MenuPrompt> prompts, int initial) {
         if (key == key::enter || key == key::esc) forget_last_key();
         if (key == key::enter) return current + 1;
         if (key == key::esc) return 0;
+        if (key == key::click) {
+            const int picked = clicked_prompt(prompts, current, last_click());
+            if (picked < 0) continue;
+            draw(prompts[current], colour.standard);
+            draw(prompts[picked], colour.highlight);
+            return picked + 1;
+        }
         int next = next_position(current, count, key);
         if (next < 0 || next == current) continue;
         draw(prompts[current], colour.standard);

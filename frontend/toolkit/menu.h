@@ -1,8 +1,9 @@
 #pragma once
 // The light-bar menu: prompts at their own positions, the bar in the highlight
 // colour. Up/Left and Down/Right move the bar, Home and End jump to the first
-// and last prompt; Enter chooses, Esc leaves. Prompts may share a position,
-// so that the arrows cycle through them in one place.
+// and last prompt; Enter chooses, Esc leaves; a click on a prompt (clicks.h)
+// chooses it. Prompts may share a position, so that the arrows cycle through
+// them in one place.
 #include <span>
 #include <string>
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <optional>
 #include <random>
 #include <string>
@@ -27,6 +28,7 @@
 #include "host/png_writer.h"
 #include "host/sdl.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/x_display.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -47,6 +49,8 @@ using testing_support::capture_window;
 using testing_support::Child;
 using testing_support::parse_ppm;
 using testing_support::Xvfb;
+using testing_support::xdotool;
+using testing_support::xdotool_installed;
 
 std::optional<machine::RgbImage> decode_png(const fs::path& path) {
     auto run = run_program({"/usr/bin/pngtopam", path.string()});
@@ -79,20 +83,30 @@ std::size_t differing_pixels(const machine::RgbImage& a, const machine::RgbImage
     return count;
 }
 
-// Captures until the window shows `expected` letterboxed into it, for at most
-// ten seconds; the last capture's difference otherwise.
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Captures until the window shows `expected` letterboxed into it (and has
+// `size`, when given), for at most ten seconds; the last capture's difference
+// otherwise.
 ::testing::AssertionResult window_shows(const std::string& display, const std::string& name,
                                         const machine::RgbImage& expected, const ScratchDir& dir,
-                                        const std::function<void()>& between = [] {}) {
+                                        const std::function<void()>& between = [] {},
+                                        std::optional<WindowSize> size = std::nullopt) {
     std::string last = "no window named " + name;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         between();
         if (auto shot = capture_window(display, name, dir)) {
             std::size_t differ = differing_pixels(*shot, letterboxed(expected, shot->width, shot->height));
-            if (differ == 0) return ::testing::AssertionSuccess();
+            const bool sized = !size || (shot->width == size->width && shot->height == size->height);
+            if (differ == 0 && sized) return ::testing::AssertionSuccess();
             last = std::to_string(differ) + " pixels differ in a " + std::to_string(shot->width) + "x" +
-                   std::to_string(shot->height) + " window";
+                   std::to_string(shot->height) + " window" +
+                   (size ? " (" + std::to_string(size->width) + "x" + std::to_string(size->height) + " wanted)"
+                         : std::string());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -149,6 +163,51 @@ void write_sample_text(machine::Machine& pc) {
     const std::string title = "PIXMATE";
     for (std::size_t i = 0; i < title.size(); ++i) pc.text.at(0, static_cast<int>(i)) = {uint8_t(title[i]), 0x1E};
     pc.text.cursor_visible = false;
+}
+
+// Captures until two in a row show the same picture that is not all one
+// colour: the program has drawn its screen and waits.
+::testing::AssertionResult window_settles(const std::string& display, const std::string& name,
+                                          const ScratchDir& dir) {
+    std::optional<machine::RgbImage> before;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto shot = capture_window(display, name, dir);
+        if (shot && before && differing_pixels(*shot, *before) == 0 && shot->rgb.size() >= 3 &&
+            std::any_of(shot->rgb.begin() + 3, shot->rgb.end(), [&](uint8_t v) { return v != shot->rgb[0]; }))
+            return ::testing::AssertionSuccess();
+        before = std::move(shot);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ::testing::AssertionFailure() << "window " << name << " never settled";
+}
+
+// The X window of that name, once it is there.
+std::optional<std::string> window_id(const std::string& display, const std::string& name,
+                                     const std::function<void()>& between = [] {}) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        between();
+        if (auto found = xdotool(display, {"search", "--name", "^" + name + "$"})) {
+            std::string id = found->substr(0, found->find('\n'));
+            if (!id.empty()) return id;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+void set_video_mode(machine::Machine& pc, uint8_t mode) {
+    machine::Regs regs;
+    regs.ax = mode;
+    pc.interrupt(0x10, regs);
+}
+
+// Mode 13h with bands of colour that show where every part of the picture went.
+void draw_banded_picture(machine::Machine& pc) {
+    set_video_mode(pc, 0x13);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) pc.write8(0xA0000 + uint32_t(y) * 320 + x, uint8_t(1 + x / 40 + (y / 50) * 8));
 }
 
 machine::RgbImage render_after(const std::vector<std::pair<std::string, std::string>>& calls) {
@@ -307,6 +366,179 @@ TEST_F(SdlInXvfb, QvShowsItsScreenAndEndsOnSigterm) {
     qv.signal(SIGTERM);
     EXPECT_EQ(qv.wait(std::chrono::seconds(10)), std::optional<int>(0));
     EXPECT_EQ(dir_.read("out.txt"), "00\n");
+}
+
+// The window's own host, in this process, on the test's X server, at the
+// screen's top-left corner (or where a window manager puts it).
+class SdlWindowInXvfb : public SdlInXvfb {
+protected:
+    virtual bool managed() const { return false; }
+
+    void SetUp() override {
+        SdlInXvfb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!xdotool_installed()) GTEST_SKIP() << "xdotool is not installed";
+        if (managed()) start_window_manager();
+        if (IsSkipped() || HasFatalFailure()) return;
+        settings_.emplace_back("DISPLAY", display());
+        settings_.emplace_back("WAYLAND_DISPLAY", "");
+        settings_.emplace_back("SDL_VIDEODRIVER", "");
+        settings_.emplace_back("SDL_AUDIODRIVER", "dummy");
+        settings_.emplace_back("SDL_RENDER_DRIVER", "software");
+        std::string error;
+        sdl_ = host::SdlHost::open(name, {}, &error);
+        ASSERT_TRUE(sdl_) << error;
+        pc_->attach_host(sdl_.get());
+        write_sample_text(pc_.machine());
+        ASSERT_TRUE(shows(pc_->render(), WindowSize{720, 400}));
+        auto id = window_id(display(), name, pump());
+        ASSERT_TRUE(id);
+        id_ = *id;
+        if (!managed()) ASSERT_TRUE(xdotool(display(), {"windowmove", id_, "0", "0"}));
+    }
+    void TearDown() override {
+        pc_->attach_host(nullptr);
+        sdl_.reset();
+        if (window_manager_) window_manager_->signal(SIGTERM);
+    }
+
+    // Openbox, answering once the desktop is there.
+    void start_window_manager() {
+        if (!fs::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
+        window_manager_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                                  std::vector<std::string>{"DISPLAY=" + display()},
+                                                  dir_.path() / "wm-out.txt", dir_.path() / "wm-err.txt");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!xdotool(display(), {"get_desktop"}) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(xdotool(display(), {"get_desktop"})) << dir_.read("wm-err.txt");
+    }
+
+    std::function<void()> pump() {
+        return [this] { sdl_->wait_for_input(pc_.machine(), std::chrono::milliseconds(20)); };
+    }
+    ::testing::AssertionResult shows(const machine::RgbImage& expected, WindowSize size) {
+        return window_shows(display(), name, expected, dir_, pump(), size);
+    }
+    // Keys typed on the X server, into the window under the pointer.
+    bool type_on_window(const std::string& keys) {
+        return xdotool(display(), {"mousemove", "--window", id_, "10", "10", "key", keys}).has_value();
+    }
+
+    static constexpr const char* name = "pixmate-window";
+    std::list<EnvironmentSetting> settings_;
+    TestMachine pc_;
+    [[maybe_unused]] LibraryLeaksUnchecked unchecked_;
+    std::unique_ptr<host::SdlHost> sdl_;
+    std::string id_;
+    std::unique_ptr<Child> window_manager_;
+};
+
+// Full screen is the window manager's to give.
+class SdlManagedWindowInXvfb : public SdlWindowInXvfb {
+protected:
+    bool managed() const override { return true; }
+};
+
+TEST_F(SdlWindowInXvfb, TheUsersSizeStaysAcrossPicturesAndModesWithThePictureCentred) {
+    ASSERT_TRUE(xdotool(display(), {"windowsize", id_, "1000", "700"}));
+    EXPECT_TRUE(shows(pc_->render(), WindowSize{1000, 700}));
+    // Mode 13h (shown at 640 x 400) goes in centred, not in a window of the
+    // mode's own size.
+    draw_banded_picture(pc_.machine());
+    EXPECT_TRUE(shows(pc_->render(), WindowSize{1000, 700}));
+    set_video_mode(pc_.machine(), 0x03);
+    write_sample_text(pc_.machine());
+    EXPECT_TRUE(shows(pc_->render(), WindowSize{1000, 700}));
+}
+
+TEST_F(SdlWindowInXvfb, BeforeAnyResizeTheWindowFollowsTheMode) {
+    draw_banded_picture(pc_.machine());
+    EXPECT_TRUE(shows(pc_->render(), WindowSize{640, 400}));
+    set_video_mode(pc_.machine(), 0x03);
+    write_sample_text(pc_.machine());
+    EXPECT_TRUE(shows(pc_->render(), WindowSize{720, 400}));
+}
+
+TEST_F(SdlManagedWindowInXvfb, F11AndAltEnterTakeTheFullScreenAndGiveItBack) {
+    for (const char* keys : {"F11", "alt+Return"}) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(type_on_window(keys));
+        EXPECT_TRUE(shows(pc_->render(), WindowSize{1024, 768}));
+        ASSERT_TRUE(type_on_window(keys));
+        EXPECT_TRUE(shows(pc_->render(), WindowSize{720, 400}));
+    }
+    // The window's keys are its own.
+    EXPECT_TRUE(pc_->keyboard.empty());
+}
+
+// pixmate's browser in the window, with three pictures listed: clicks pick a
+// row, mark it, and act as the key whose label they fall on; without a sound
+// device the window says so in one line and ALSA says nothing.
+TEST_F(SdlInXvfb, ClicksActInPixmatesBrowserAndNoSoundIsOneLine) {
+    if (!xdotool_installed()) GTEST_SKIP() << "xdotool is not installed";
+    const auto has_dbfread = run_program({"/usr/bin/python3", "-c", "import dbfread"});
+    if (has_dbfread.status != 0) GTEST_SKIP() << "python3-dbfread is not installed";
+    for (const char* file : {"PICS/ALPHA.GIF", "PICS/BRAVO.GIF", "PICS/CHARLIE.GIF"}) dir_.write(file, "x");
+    // Until the MARKED column of the run's file table (in its home) reads so,
+    // one character a row.
+    auto marks_become = [&](const std::string& wanted) {
+        std::string marks;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto read = run_program({"/usr/bin/python3", "-c",
+                                     "import glob, sys, dbfread\n"
+                                     "name = glob.glob(sys.argv[1] + '/**/DATABASE.DBF', recursive=True)[0]\n"
+                                     "t = dbfread.DBF(name, encoding='cp437', char_decode_errors='replace')\n"
+                                     "print(''.join((r['MARKED'] or ' ')[:1] for r in t))",
+                                     (dir_.path() / "home").string()});
+            marks = read.out.substr(0, read.out.find('\n'));
+            if (read.status == 0 && marks == wanted) return ::testing::AssertionSuccess();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return ::testing::AssertionFailure() << "marks \"" << marks << "\", not \"" << wanted << "\"";
+    };
+    dir_.write("asound.conf", "");
+    Child pixmate({testing_support::pixmate_binary(), "--backend", "sdl", (dir_.path() / "PICS").string()},
+                  {"DISPLAY=" + display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=alsa",
+                   "ALSA_CONFIG_PATH=" + (dir_.path() / "asound.conf").string(), "SDL_RENDER_DRIVER=software",
+                   "PIXMATE_HOME=" + (dir_.path() / "home").string(), child_leaks_unchecked.first + "=" + child_leaks_unchecked.second},
+                  dir_.path() / "out.txt", dir_.path() / "err.txt");
+    ASSERT_TRUE(pixmate.started());
+    auto id = window_id(display(), "PIX-MATE II PLUS");
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(xdotool(display(), {"windowmove", *id, "0", "0"}));
+    ASSERT_TRUE(marks_become("   "));
+    ASSERT_TRUE(window_settles(display(), "PIX-MATE II PLUS", dir_)) << dir_.read("err.txt");
+    // The centre of a text cell of the 720 x 400 window.
+    auto click = [&](int row, int column) {
+        return xdotool(display(), {"mousemove", "--window", *id, std::to_string(column * 9 + 4),
+                                   std::to_string(row * 16 + 8), "click", "1"})
+            .has_value();
+    };
+    // The third row (screen row 6) is picked (the highlight moves), then
+    // clicked again: Enter marks it.
+    const auto before = capture_window(display(), "PIX-MATE II PLUS", dir_);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(click(6, 5));
+    ASSERT_TRUE(testing_support::eventually([&] {
+        auto now = capture_window(display(), "PIX-MATE II PLUS", dir_);
+        return now && differing_pixels(*now, *before) != 0;
+    }));
+    ASSERT_TRUE(click(6, 5));
+    EXPECT_TRUE(marks_become("  *"));
+    // "Unmark All" (F4) on the key bar, then "Mark All" (F3) by its key name.
+    ASSERT_TRUE(click(22, 36));
+    EXPECT_TRUE(marks_become("   "));
+    ASSERT_TRUE(click(22, 18));
+    EXPECT_TRUE(marks_become("***"));
+
+    pixmate.signal(SIGTERM);
+    EXPECT_EQ(pixmate.wait(std::chrono::seconds(10)), std::optional<int>(0)) << dir_.read("err.txt");
+    const std::string err = dir_.read("err.txt");
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("pixmate: no sound (", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 }  // namespace

@@ -91,6 +91,22 @@ TEST(SdlKeys, TextIsTakenUnlessCtrlOrAltIsHeld) {
     EXPECT_FALSE(host::sdl_takes_text(KMOD_LALT));
 }
 
+TEST(SdlKeys, F11AndAltEnterAreTheWindowsOwn) {
+    struct Case {
+        SDL_Keycode key;
+        uint16_t mod;
+        bool window;
+    };
+    for (const Case& c : {Case{SDLK_F11, KMOD_NONE, true}, Case{SDLK_F11, KMOD_LCTRL | KMOD_LSHIFT, true},
+                          Case{SDLK_RETURN, KMOD_LALT, true}, Case{SDLK_KP_ENTER, KMOD_RALT, true},
+                          Case{SDLK_RETURN, KMOD_NONE, false}, Case{SDLK_RETURN, KMOD_LCTRL, false},
+                          Case{SDLK_RETURN, KMOD_RALT | KMOD_MODE, false}, Case{SDLK_F10, KMOD_NONE, false},
+                          Case{SDLK_F12, KMOD_LALT, false}}) {
+        SCOPED_TRACE(std::to_string(c.key) + " mod " + std::to_string(c.mod));
+        EXPECT_EQ(host::sdl_full_screen_key(c.key, c.mod), c.window);
+    }
+}
+
 TEST(TypedCharacters, AsciiWithScanCodesOthersInCodePage437) {
     struct Case {
         char32_t c;

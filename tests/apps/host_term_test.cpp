@@ -571,4 +571,56 @@ TEST(PixmateInTmux, EverySignalThatEndsItGivesTheTerminalBack) {
     }
 }
 
+// The terminal's mouse reports reach the same clicks as the window's: a
+// click on a row picks it, a second marks it, one on "Mark All" marks all.
+TEST(PixmateInTmux, ClicksPickAndMarkRowsAndActAsKeyLabels) {
+    if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+    ScratchDir dir;
+    for (const char* file : {"PICS/ALPHA.GIF", "PICS/BRAVO.GIF", "PICS/CHARLIE.GIF"}) dir.write(file, "x");
+    testing_support::TmuxSession tmux;
+    const std::string command = "cd " + dir.str() + "; env TERM=tmux-256color LANG=C.UTF-8 " + pixmate_binary() +
+                                " --backend term " + dir.str() + "/PICS 2> log; sleep 60";
+    ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "main", command}).status, 0);
+    ASSERT_TRUE(tmux.shows("CHARLIE")) << tmux.screen() << dir.read("log");
+    // An SGR report of the left button at a cell (row and column from 0),
+    // pressed and let go, as the terminal writes it.
+    auto click = [&](int row, int column) {
+        for (char end : {'M', 'm'}) {
+            std::vector<std::string> bytes{"send-keys", "-t", "main", "-H"};
+            const std::string report = "\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + end;
+            for (unsigned char c : report) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", c);
+                bytes.emplace_back(hex);
+            }
+            tmux.run(bytes);
+        }
+    };
+    auto marks_are = [&](const std::string& marks) {
+        return testing_support::eventually([&] {
+            const std::vector<std::string> lines = tmux.screen_lines();
+            std::string seen;
+            for (int row : {4, 5, 6}) {
+                if (static_cast<int>(lines.size()) <= row) return false;
+                // MARKED is the third column: "│FILES        │ EXT │ MARKED │"
+                const std::string& line = lines[row];
+                std::size_t bar = 0;
+                for (int n = 0; n < 3 && bar != std::string::npos; ++n) bar = line.find("\u2502", bar + 1);
+                if (bar == std::string::npos || bar + 4 >= line.size()) return false;
+                seen += line[bar + 4];
+            }
+            return seen == marks;
+        });
+    };
+    // The highlight moves to the third row before the second click marks it.
+    const std::string before = tmux.screen(true);
+    click(6, 5);
+    ASSERT_TRUE(testing_support::eventually([&] { return tmux.screen(true) != before; }));
+    click(6, 5);
+    EXPECT_TRUE(marks_are("  *")) << tmux.screen();
+    click(22, 20);
+    EXPECT_TRUE(marks_are("***")) << tmux.screen();
+    tmux.keys({"Escape"});
+}
+
 }  // namespace

@@ -36,7 +36,7 @@ TEST(PixmateProgram, HelpListsOptionsSettingsAndKeys) {
     for (const char* text : {"--backend", "--keys", "--text-dump", "--screenshot", "--video", "PIXMATE_DRIVES",
                              "PIXMATE_PRN", "PIXMATE_SOUND", "PIXMATE_TRASH", "ENTER", "F2", "F3 / F4", "F8", "F10", "CTRL+F5",
                              "CTRL+F6", "CTRL+F8", "ESC", "ALT+O", "ALT+F", "ALT+X", "FOLDER | FILE...",
-                             "PIXMATE_HOME", "~/.config/pixmate", "~/.local/state/pixmate", "~/.local/share/pixmate", "LEFT PGUP BKSP", "ESCDELAY"})
+                             "PIXMATE_HOME", "~/.config/pixmate", "~/.local/state/pixmate", "~/.local/share/pixmate", "LEFT PGUP BKSP", "ESCDELAY", "F11", "ALT+ENTER", "click"})
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
 }
 

@@ -8,6 +8,7 @@
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/screen.h"
 #include "frontend/toolkit/table.h"
+#include "tests/support/clicking_person.h"
 #include "tests/support/test_support.h"
 
 namespace frontend::toolkit {
@@ -174,6 +175,70 @@ TEST_F(BrowserTest, EmptyTableIsReportedBeforeAnyKey) {
         return last_keys.size() < 3 ? int(browse_continue) : int(browse_stop);
     });
     EXPECT_EQ(last_keys, (std::vector<int>{key::none, 'a', key::esc}));
+}
+
+// Clicks on rows and on a key bar beside the browse (rows 4-6 hold records
+// 1-3; the columns start at 3, 18, 24 and 33).
+TEST_F(BrowserTest, ClicksPickRowsMarkAndActAsTheirKeys) {
+    using testing_support::ClickAt;
+    add_rows(3);
+    testing_support::ClickingPerson person({
+        ClickAt{6, 19},   // record 3, column EXT
+        ClickAt{6, 5},    // the same row again: Enter
+        ClickAt{5, 38},   // beside the columns
+        ClickAt{8, 5},    // a line without a record
+        ClickAt{22, 7},   // the key bar's F3
+        ClickAt{4, 35},   // record 1, column DEL
+    });
+    pc->attach_host(&person);
+    const ClickableKey key_bar[] = {{22, 2, 13, key::f3}, {22, 18, 30, key::f4}};
+    std::vector<Call> keys_heard;
+    std::vector<int> records;
+    browse(2, 3, 20, 39, columns, [&](int status, int column) {
+        records.push_back(table().record_number());
+        if (status == browse_exception) keys_heard.push_back({status, column, last_key(), table().record_number()});
+        return last_key() == key::esc ? int(browse_stop) : int(browse_continue);
+    }, key_bar);
+    pc->attach_host(nullptr);
+    const std::vector<Call> expected{{4, 2, key::enter, 3}, {4, 2, key::f3, 3}, {4, 4, key::esc, 1}};
+    EXPECT_EQ(keys_heard, expected);
+    // Only the two clicks on records moved the highlight.
+    std::vector<int> moves;
+    for (int record : records)
+        if (moves.empty() || moves.back() != record) moves.push_back(record);
+    EXPECT_EQ(moves, (std::vector<int>{1, 3, 1}));
+    EXPECT_EQ(pc->text.at(4, 33).attr, 0x7D);  // record 1's DEL cell is the current one
+    EXPECT_EQ(pc->text.at(6, 18).attr, 0xD7);
+}
+
+// A click is a key only while the toolkit waits in a text mode and a mouse
+// driver answers.
+TEST(ClicksAsKeys, OnlyWhileWaitingInATextModeWithADriver) {
+    using testing_support::ClickAt;
+    struct Case {
+        const char* name;
+        bool driver;
+        uint8_t mode;
+        int expected;
+    };
+    for (const Case& c : {Case{"text mode", true, 0x03, key::click}, Case{"graphics mode", true, 0x13, 'a'},
+                          Case{"no driver", false, 0x03, 'a'}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::TestMachine pc(c.driver ? testing_support::Settings{}
+                                                 : testing_support::Settings{{"PIXMATE_MOUSE", "none"}});
+        machine::Regs mode;
+        mode.ax = c.mode;
+        pc->interrupt(0x10, mode);
+        testing_support::ClickingPerson person({ClickAt{3, 7}, machine::Key{'a', 0x1E}});
+        pc->attach_host(&person);
+        EXPECT_EQ(wait_key(), c.expected);
+        if (c.expected == key::click) EXPECT_EQ(last_click(), (CellClick{3, 7}));
+        // Once the wait is over, the driver keeps presses to itself.
+        pc->mouse_event(10, 10, 0x01);
+        pc->poll();
+        EXPECT_TRUE(pc->keyboard.empty());
+        pc->attach_host(nullptr);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/menu.h"
 #include "frontend/toolkit/screen.h"
+#include "tests/support/clicking_person.h"
 #include "tests/support/test_support.h"
 
 namespace frontend::toolkit {
@@ -64,6 +65,35 @@ TEST_F(MenuTest, ArrowsMoveTheBarEnterChoosesEscLeaves) {
         set_menu_wrap(c.wrap);
         type(c.keys);
         EXPECT_EQ(menu_choose(prompts), c.chosen);
+    }
+}
+
+TEST_F(MenuTest, AClickOnAPromptChoosesIt) {
+    using testing_support::ClickAt;
+    const std::vector<MenuPrompt> shared{{12, 31, " LASERJET "}, {12, 31, " POSTSCRIPT"}, {13, 31, " RETURN "}};
+    struct ClickCase {
+        std::vector<MenuPrompt> prompts;
+        int initial;
+        ClickAt at;
+        int chosen;
+    };
+    const ClickCase cases[] = {
+        {prompts, 1, {16, 43}, 3},  // the prompt's first cell
+        {prompts, 3, {15, 50}, 2},  // its last
+        {prompts, 1, {15, 51}, 0},  // beside it: nothing, then Esc
+        {prompts, 1, {17, 45}, 0},  // below them all
+        {shared, 2, {12, 35}, 2},   // the one shown where prompts share a place
+    };
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.row) + "," + std::to_string(c.at.column));
+        testing_support::ClickingPerson person({c.at});
+        pc->attach_host(&person);
+        EXPECT_EQ(menu_choose(c.prompts, c.initial), c.chosen);
+        pc->attach_host(nullptr);
+        if (c.chosen > 0) {
+            const MenuPrompt& chosen = c.prompts[c.chosen - 1];
+            EXPECT_EQ(pc->text.at(chosen.row, chosen.column).attr, 0x7D);
+        }
     }
 }
 

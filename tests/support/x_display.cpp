@@ -168,4 +168,14 @@ std::optional<machine::RgbImage> capture_window(const std::string& display, cons
     return window;
 }
 
+bool xdotool_installed() { return fs::exists("/usr/bin/xdotool"); }
+
+std::optional<std::string> xdotool(const std::string& display, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto run = run_program(argv, {{"DISPLAY", display}});
+    if (run.status != 0) return std::nullopt;
+    return run.out;
+}
+
 }  // namespace testing_support

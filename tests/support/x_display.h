@@ -61,4 +61,8 @@ private:
 std::optional<machine::RgbImage> capture_window(const std::string& display, const std::string& name,
                                                 const ScratchDir& dir);
 
+// xdotool on the display: what it wrote, when it succeeded.
+bool xdotool_installed();
+std::optional<std::string> xdotool(const std::string& display, const std::vector<std::string>& args);
+
 }  // namespace testing_support
