@@ -152,6 +152,12 @@ public:
         if (black) current_ |= static_cast<uint8_t>(0x80 >> count_);
         if (++count_ == 8) flush(0xFF);
     }
+    // Eight dots at once, first in bit 7; only where a byte begins.
+    void put_eight(uint8_t eight) {
+        current_ = eight;
+        flush(0xFF);
+    }
+    bool at_byte_start() const { return count_ == 0; }
     void finish() {
         if (count_ > 0) flush(static_cast<uint8_t>(0xFF00 >> count_));
     }
@@ -251,9 +257,29 @@ void bilevel_dots(const Conversion& cv, int32_t c0, DotPacker& dots) {
     const uint8_t* bytes = cv.source.bytes().data();
     const std::size_t size = cv.source.bytes().size();
     const std::array<uint8_t, 256>& greys = cv.source.index_greys();
-    std::array<bool, 256> black{};
-    for (std::size_t i = 0; i < black.size(); ++i) black[i] = greys[i] < 128;
-    for (std::size_t c = static_cast<std::size_t>(c0); c < cv.columns.size(); ++c) {
+    std::array<uint8_t, 256> black{};
+    for (std::size_t i = 0; i < black.size(); ++i) black[i] = greys[i] < 128 ? 1 : 0;
+    std::size_t c = static_cast<std::size_t>(c0);
+    const std::size_t end = cv.columns.size();
+    const RasterState& state = raster_state();
+    // Eight dots a step where every column reads a pixel of the row: print
+    // columns that follow one another read pixels that do.
+    if (c < end && dots.at_byte_start() && state.lowest_column >= 0 &&
+        static_cast<std::size_t>(state.highest_column) < size) {
+        auto eight = [&](auto pixel) {
+            return static_cast<uint8_t>(black[pixel(0)] << 7 | black[pixel(1)] << 6 | black[pixel(2)] << 5 |
+                                        black[pixel(3)] << 4 | black[pixel(4)] << 3 | black[pixel(5)] << 2 |
+                                        black[pixel(6)] << 1 | black[pixel(7)]);
+        };
+        if (state.columns_consecutive) {
+            for (const uint8_t* p = bytes + cv.columns[c]; c + 8 <= end; c += 8, p += 8)
+                dots.put_eight(eight([p](int k) { return p[k]; }));
+        } else {
+            for (const int16_t* map = cv.columns.data(); c + 8 <= end; c += 8)
+                dots.put_eight(eight([map, c, bytes](std::size_t k) { return bytes[map[c + k]]; }));
+        }
+    }
+    for (; c < end; ++c) {
         const auto s = static_cast<std::size_t>(cv.columns[c]);  // a negative column is past any row
         dots.put(s < size && black[bytes[s]]);
     }

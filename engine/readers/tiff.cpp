@@ -413,7 +413,13 @@ bool convert_row(std::span<uint8_t> line) {
         write_planes(decoded, width, flip, line.data());
         return true;
     }
-    if (grey && single_sample && (depth == 1 || depth == 2)) {
+    if (grey && single_sample && depth == 1) {
+        if (line.size() < pixels) return false;
+        // White-is-zero: every bit turned round before it is unpacked.
+        unpack_bits(decoded, width, flip ? 0xFF : 0, line.data());
+        return true;
+    }
+    if (grey && single_sample && depth == 2) {
         if (line.size() < pixels) return false;
         unpack_pixels(decoded, width, static_cast<int>(depth), line.data());
         if (flip)
