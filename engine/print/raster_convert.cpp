@@ -12,6 +12,10 @@ namespace {
 
 constexpr uint8_t white_index = 255;  // a bilevel dot on the colour ink-jets
 
+// The work of one dot, put into the loop over the row's columns rather than
+// called once a dot.
+#define PIXMATE_EACH_DOT __attribute__((always_inline))
+
 // The source pixel an output column reads, or none where the depth is not
 // printable or the column falls outside the row.
 struct SourcePixel {
@@ -149,7 +153,8 @@ class DotPacker {
 public:
     DotPacker(std::span<uint8_t> out, bool reverse) : out_(out), reverse_(reverse) {}
     void put(bool black) {
-        if (black) current_ |= static_cast<uint8_t>(0x80 >> count_);
+        // No branch on the dot: a dithered row's dots follow no pattern.
+        current_ |= static_cast<uint8_t>(static_cast<unsigned>(black) << (7 - count_));
         if (++count_ == 8) flush(0xFF);
     }
     // Eight dots at once, first in bit 7; only where a byte begins.
@@ -297,7 +302,7 @@ void black_and_white(const Conversion& cv, int32_t c0) {
     const std::size_t end = cv.columns.size();
     const int brightness = cv.job.brightness;
     if (cv.job.dither == 0) {
-        cv.source.visit_greys(cv.columns, begin, end, [&](std::size_t, int g) { dots.put(g >= 0 && g + brightness < 128); });
+        cv.source.visit_greys(cv.columns, begin, end, [&](std::size_t, int g) PIXMATE_EACH_DOT { dots.put(g >= 0 && g + brightness < 128); });
         dots.finish();
         return;
     }
@@ -307,7 +312,7 @@ void black_and_white(const Conversion& cv, int32_t c0) {
         std::array<int16_t, 256> toned{};
         for (std::size_t i = 0; i < toned.size(); ++i) toned[i] = static_cast<int16_t>(tone_curve()[i] + brightness);
         ErrorWindow errors(state.errors[0], static_cast<int32_t>(begin));
-        cv.source.visit_greys(cv.columns, begin, end, [&](std::size_t, int g) {
+        cv.source.visit_greys(cv.columns, begin, end, [&](std::size_t, int g) PIXMATE_EACH_DOT {
             if (g < 0) {
                 dots.put(false);
                 errors.skip();
@@ -333,7 +338,7 @@ void grey(const Conversion& cv) {
     }
     uint8_t* out = cv.printer.data();
     const std::size_t end = std::min(cv.columns.size(), cv.printer.size());
-    cv.source.visit_greys(cv.columns, 0, end, [&](std::size_t c, int g) {
+    cv.source.visit_greys(cv.columns, 0, end, [&](std::size_t c, int g) PIXMATE_EACH_DOT {
         if (g >= 0) out[c] = printed[static_cast<std::size_t>(g)];
     });
 }
