@@ -7,6 +7,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 BENCH_RUNS ?= 7
+BENCH_NOTE ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
@@ -41,7 +42,7 @@ test-sanitize:
 	  ctest --test-dir $(BUILD)/sanitize -j$(JOBS) --output-on-failure
 
 bench: build
-	python3 bench/run_benchmarks.py $(BUILD)/release --runs $(BENCH_RUNS)
+	python3 bench/run_benchmarks.py $(BUILD)/release --runs $(BENCH_RUNS) $(if $(BENCH_NOTE),--note "$(BENCH_NOTE)")
 
 # Two targets at a time on two cores: each still has a core for its seconds.
 test-fuzz:

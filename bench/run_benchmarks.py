@@ -69,6 +69,8 @@ def make_pictures(folder: Path):
         "webp80.web": f"cwebp -quiet -q 80 {base} -o {{out}}",
         "heic80.hei": f"heif-enc -q 80 {folder}/png24.png -o {{out}}.heic && mv {{out}}.heic {{out}}",
         "avif.avi": f"avifenc -s 8 -j 4 {folder}/png24.png {{out}}.avif > /dev/null && mv {{out}}.avif {{out}}",
+        # A small picture: what a start-up costs, before any work.
+        "small.gif": f"{CONVERT} {base} -resize 64x48 -colors 16 {{out}}",
         "g4_short.tif": [CONVERT, "-size", f"{G4_SHORT[0]}x{G4_SHORT[1]}", "xc:white",
                          "-font", "DejaVu-Sans-Mono", "-pointsize", "34", "-fill", "black",
                          "-annotate", "+150+200", "{text}", "-threshold", "50%", "-monochrome",
@@ -302,6 +304,101 @@ def cases(qv, pics, scratch):
     return result
 
 
+# One job timed against its peer (the programs a user would otherwise run) and
+# its floor (the least work the job needs, from the libraries' own programs or
+# APIs), the three run in turn so that a change of load meets all of them; the
+# target is a limit on ours / peer or ours / floor. `calls` runs each command
+# that many times a sample (the times shown are per call).
+FloorCase = namedtuple("FloorCase", "label ours peer floor target calls", defaults=(1,))
+
+
+def build_floor_programs(build: Path):
+    """The floors that are small C programs against a library, compiled here; None when no compiler or library."""
+    out = build / "bench" / "g4_decode_floor"
+    source = ROOT / "bench" / "g4_decode_floor.c"
+    if not out.exists() or out.stat().st_mtime < source.stat().st_mtime:
+        result = subprocess.run(["cc", "-O2", "-o", str(out), str(source), "-ltiff"], capture_output=True)
+        if result.returncode != 0:
+            print(f"bench: g4_decode_floor not built: {result.stderr.decode(errors='replace')[:200]}")
+            return None
+    return out
+
+
+def floor_cases(qv, pics, scratch, g4_floor):
+    p, o = pics, scratch
+    repeat = 20
+
+    def calls(command):
+        return f"i=0; while [ $i -lt {repeat} ]; do {command} > /dev/null; i=$((i + 1)); done"
+
+    result = [
+        FloorCase("Grey PostScript print of the JPEG (letter, 300 dpi)",
+                  f'{qv} PRANY "/NC:jpeg90.jpg /OD2 /PRD:OUT.PS"',
+                  ("djpeg -grayscale | pnmtops",
+                   f"djpeg -grayscale {p}/jpeg90.jpg | pnmtops -dpi 300 -nocenter -imagewidth 8.5 > {o}/out.ps"),
+                  ("djpeg -grayscale", f"djpeg -grayscale {p}/jpeg90.jpg > /dev/null"),
+                  ("peer", 0.8)),
+        FloorCase("JPEG to a dithered LaserJet page",
+                  f'{qv} PRANY "/NC:jpeg90.jpg /OD0 /PRD:OUT.PCL"',
+                  ("djpeg | pamscale | ppmtopgm | pgmtopbm -fs | pbmtolj",
+                   f"djpeg {p}/jpeg90.jpg | pamscale -xyfit {LETTER_DOTS} | ppmtopgm | pgmtopbm -fs "
+                   f"| pbmtolj -resolution 300 > {o}/out.pcl"),
+                  ("djpeg", f"djpeg {p}/jpeg90.jpg > /dev/null"),
+                  ("floor", 2)),
+        FloorCase(f"qv ANYID on a small GIF, per call ({repeat} calls a sample)",
+                  calls(f'{qv} ANYID "/NC:small.gif"'),
+                  ("giftext", calls(f"giftext {p}/small.gif")),
+                  ("/bin/true", calls("/bin/true")),
+                  ("peer", 1.5), repeat),
+    ]
+    if g4_floor:
+        result.insert(1, FloorCase(
+            f"G4 {G4_SHORT[0]}x{G4_SHORT[1]} page to LaserJet",
+            f'{qv} PRANY "/NC:g4_short.tif /OD0 /PRD:OUT.PCL"',
+            ("tifftopnm -byrow | pbmtolj", f"tifftopnm -byrow {p}/g4_short.tif | pbmtolj -resolution 300 > {o}/out.pcl"),
+            ("libtiff decode (bench/g4_decode_floor.c)", f"{g4_floor} {p}/g4_short.tif > /dev/null"),
+            ("floor", 2)))
+    return result
+
+
+def measure_side_by_side(case, runs, cwd, env):
+    """Median seconds a call of ours, the peer and the floor, their runs interleaved."""
+    times = ([], [], [])
+    commands = (case.ours, case.peer[1], case.floor[1])
+    for _ in range(runs):
+        for k, command in enumerate(commands):
+            elapsed, _ = run_once(command, cwd, env, check_answer=(k == 0 and case.calls == 1))
+            times[k].append(elapsed / case.calls)
+    return [statistics.median(t) for t in times]
+
+
+def side_by_side_section(cases_, runs, cwd, env):
+    """The Markdown lines of the interleaved cases and their targets."""
+    lines = ["", "## The print path and start-up beside their peer and floor (interleaved runs)", "",
+             "Each sample runs ours, the peer and the floor in turn; medians of the samples. "
+             "The ratios are ours / peer and ours / floor.", "",
+             "| case | ours s | peer | peer s | floor | floor s | ours/peer | ours/floor | target | met |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
+    commands = []
+    for case in cases_:
+        try:
+            ours, peer, floor = measure_side_by_side(case, runs, cwd, env)
+        except RuntimeError as error:
+            print(f"bench: {case.label} failed: {error}")
+            continue
+        against, limit = case.target
+        ratio = ours / (peer if against == "peer" else floor)
+        met = "met" if ratio <= limit else "**missed**"
+        print(f"bench: {case.label}: ours {ours:.4f} s, peer {peer:.4f} s, floor {floor:.4f} s; "
+              f"target ours/{against} at most {limit:g}: {ratio:.2f}, {met}", flush=True)
+        lines.append(f"| {cell(case.label)} | {ours:.4f} | {cell(case.peer[0])} | {peer:.4f} | {cell(case.floor[0])} "
+                     f"| {floor:.4f} | {ours / peer:.2f} | {ours / floor:.2f} | ours/{against} at most {limit:g} "
+                     f"| {ratio:.2f}, {met} |")
+        commands += [(case.label, "ours", case.ours), (case.label, case.peer[0], case.peer[1]),
+                     (case.label, case.floor[0], case.floor[1])]
+    return lines, commands
+
+
 def cell(text):
     """Text for a Markdown table cell: a pipeline's bars escaped."""
     return text.replace("|", "\\|")
@@ -318,6 +415,8 @@ def main():
     parser.add_argument("--only", default="")
     parser.add_argument("--out", default=str(ROOT / "docs" / "benchmarks.md"))
     parser.add_argument("--note", default="", help="a sentence on the run for the header (e.g. other load)")
+    parser.add_argument("--side-by-side-only", action="store_true",
+                        help="only the print path and start-up beside their peer and floor")
     args = parser.parse_args()
 
     build = Path(args.build).resolve()
@@ -336,7 +435,7 @@ def main():
     goals = []
     current_group = None
     load = os.getloadavg()[0]
-    for group, label, ours, theirs, targets in cases(qv, pics, scratch):
+    for group, label, ours, theirs, targets in ([] if args.side_by_side_only else cases(qv, pics, scratch)):
         if args.only and args.only.lower() not in (group + " " + label).lower():
             continue
         if group != current_group:
@@ -369,6 +468,13 @@ def main():
             goals.append(f"| {cell(label)} | {cell(text)} | {figure} | {verdict} |")
         commands.append((label, "ours", ours))
         commands += [(label, tool, command) for tool, command, _ in theirs]
+
+    floors = [c for c in floor_cases(qv, pics, scratch, build_floor_programs(build))
+              if not args.only or args.only.lower() in c.label.lower()]
+    if floors:
+        floor_lines, floor_commands = side_by_side_section(floors, args.runs, scratch, env)
+        lines += floor_lines
+        commands += floor_commands
 
     header = [
         "# Benchmarks",

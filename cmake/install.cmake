@@ -3,8 +3,9 @@
 # host modules the programs load, man pages, the desktop entry and its icon,
 # and the data files in P/share/pixmate.
 install(TARGETS qv_cli pixmate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The host modules are loaded from the folder of pixmate_host (make_host.cpp).
-install(TARGETS qv_shared pixmate_machine pixmate_host pixmate_host_sdl pixmate_host_term
+# The machine and the host are linked into the programs; the host modules are
+# loaded from the library folder beside the programs' (module_folder).
+install(TARGETS qv_shared pixmate_host_sdl pixmate_host_term
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/engine/core/qv_c_api.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pixmate)
 

@@ -26,6 +26,12 @@ std::optional<std::filesystem::path> installed_data_folder() {
     return (bin / PIXMATE_DATA_FROM_BIN).lexically_normal();
 }
 
+std::optional<std::filesystem::path> module_folder() {
+    auto self = own_path();
+    if (!self) return std::nullopt;
+    return (self->parent_path() / PIXMATE_LIB_FROM_BIN).lexically_normal();
+}
+
 bool report_missing_data(const char* program, std::initializer_list<const char*> names) {
     auto folder = installed_data_folder();
     if (!folder) return true;

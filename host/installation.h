@@ -22,6 +22,11 @@ inline constexpr const char* hercules_font_file = "QV_8X13.FNT";
 // bin folder (a build tree), or its path cannot be read.
 std::optional<std::filesystem::path> installed_data_folder();
 
+// The folder of the host modules: PIXMATE_LIB_FROM_BIN from the program's
+// own folder, where installing puts them and where the build makes them;
+// nothing when the program's path cannot be read.
+std::optional<std::filesystem::path> module_folder();
+
 // Says on stderr, one line each, which of `names` an installed program's data
 // folder lacks; true when none is missing or the program is not installed.
 bool report_missing_data(const char* program, std::initializer_list<const char*> names);

@@ -4,21 +4,18 @@
 
 #include "host/display.h"
 #include "host/headless.h"
+#include "host/installation.h"
 #include "host/host_module.h"
 
 namespace host {
 
 namespace {
 
-// The modules are built beside this library: its own folder, found from the
-// address of this very function (a sanitizer's dlopen would not search the
-// run path of its caller).
+// A full path, found from the program's own (a sanitizer's dlopen would not
+// search the run path of its caller).
 std::string module_path(const char* library) {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&module_path), &info) == 0 || info.dli_fname == nullptr) return library;
-    const std::string self = info.dli_fname;
-    const auto slash = self.rfind('/');
-    return slash == std::string::npos ? std::string(library) : self.substr(0, slash + 1) + library;
+    const auto folder = module_folder();
+    return folder ? (*folder / library).string() : std::string(library);
 }
 
 // Loads a host module and opens its host. The module stays loaded to the end

@@ -126,6 +126,18 @@ void postscript_header(const PrintJob& job, const PrintRect& placement, const Pr
 void write_hex_line(std::span<const uint8_t> row, std::size_t first, std::size_t stride, std::size_t count,
                     std::span<uint8_t> line) {
     static constexpr char digits[] = "0123456789ABCDEF";
+    if (stride == 1 && first <= row.size() && count <= row.size() - first && 2 * count + 2 <= line.size()) {
+        // The whole line fits the buffer: no test per digit.
+        uint8_t* out = line.data();
+        for (const uint8_t sample : row.subspan(first, count)) {
+            *out++ = static_cast<uint8_t>(digits[sample >> 4]);
+            *out++ = static_cast<uint8_t>(digits[sample & 0x0F]);
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+        output_write(line.first(2 * count + 2));
+        return;
+    }
     std::size_t at = 0;
     auto put = [&](uint8_t c) {
         if (at == line.size()) {

@@ -168,6 +168,15 @@ int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, c
     if (!state.column_map) return 0;
     state.cols = cols;
     fill_column_map(job, Scaling{s.rows, cols, s.row_ratio, s.column_step});
+    const std::span<const int16_t> map = column_map();
+    state.columns_consecutive = std::adjacent_find(map.begin(), map.end(), [](int16_t a, int16_t b) {
+                                    return b != a + 1;
+                                }) == map.end();
+    if (!map.empty()) {
+        const auto [lowest, highest] = std::minmax_element(map.begin(), map.end());
+        state.lowest_column = *lowest;
+        state.highest_column = *highest;
+    }
     state.row_num = s.row_ratio.num;
     state.row_den = s.row_ratio.den;
     state.row_offset = job.crop.top;

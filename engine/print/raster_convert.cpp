@@ -12,6 +12,10 @@ namespace {
 
 constexpr uint8_t white_index = 255;  // a bilevel dot on the colour ink-jets
 
+// The work of one dot, put into the loop over the row's columns rather than
+// called once a dot.
+#define PIXMATE_EACH_DOT __attribute__((always_inline))
+
 // The source pixel an output column reads, or none where the depth is not
 // printable or the column falls outside the row.
 struct SourcePixel {
@@ -39,14 +43,31 @@ public:
     // The grey level of each palette index (indexed depths only).
     const std::array<uint8_t, 256>& index_greys() const { return index_greys_; }
 
-    // Grey level of the pixel an output column reads, -1 where there is none;
-    // the black and white and grey rows need nothing else.
-    int grey_at(int32_t column) const {
-        if (column < 0) return -1;
-        const auto s = static_cast<std::size_t>(column);
-        if (indexed()) return s < bytes_.size() ? index_greys_[bytes_[s]] : -1;
-        if (!triples() || 3 * s + 2 >= bytes_.size()) return -1;
-        return grey_level(bytes_[3 * s], bytes_[3 * s + 1], bytes_[3 * s + 2]);
+    // Calls visit(c, grey) for the output columns [begin, end) of `columns`,
+    // grey -1 where the column reads no pixel; the depth is looked at once a
+    // row, not once a dot. The black and white and grey rows need nothing else.
+    template <class Visit>
+    void visit_greys(std::span<const int16_t> columns, std::size_t begin, std::size_t end, Visit visit) const {
+        const uint8_t* bytes = bytes_.data();
+        const std::size_t size = bytes_.size();
+        if (indexed()) {
+            for (std::size_t c = begin; c < end; ++c) {
+                const auto s = static_cast<std::size_t>(columns[c]);  // a negative column is past any row
+                visit(c, s < size ? int{index_greys_[bytes[s]]} : -1);
+            }
+        } else if (triples()) {
+            for (std::size_t c = begin; c < end; ++c) {
+                const auto s = static_cast<std::size_t>(columns[c]);
+                if (s < size / 3) {
+                    const uint8_t* p = bytes + 3 * s;
+                    visit(c, grey_level(p[0], p[1], p[2]));
+                } else {
+                    visit(c, -1);
+                }
+            }
+        } else {
+            for (std::size_t c = begin; c < end; ++c) visit(c, -1);
+        }
     }
 
     SourcePixel at(int32_t column) const {
@@ -132,9 +153,16 @@ class DotPacker {
 public:
     DotPacker(std::span<uint8_t> out, bool reverse) : out_(out), reverse_(reverse) {}
     void put(bool black) {
-        if (black) current_ |= static_cast<uint8_t>(0x80 >> count_);
+        // No branch on the dot: a dithered row's dots follow no pattern.
+        current_ |= static_cast<uint8_t>(static_cast<unsigned>(black) << (7 - count_));
         if (++count_ == 8) flush(0xFF);
     }
+    // Eight dots at once, first in bit 7; only where a byte begins.
+    void put_eight(uint8_t eight) {
+        current_ = eight;
+        flush(0xFF);
+    }
+    bool at_byte_start() const { return count_ == 0; }
     void finish() {
         if (count_ > 0) flush(static_cast<uint8_t>(0xFF00 >> count_));
     }
@@ -156,27 +184,68 @@ private:
 
 int16_t limit_error(int32_t e) { return static_cast<int16_t>(std::clamp<int32_t>(e, -256, 256)); }
 
-// Spreads error `e` of column c over the current and next error rows.
-void spread_error(int16_t* current, int16_t* next, int32_t c, int16_t e) {
-    current[c + 1] = static_cast<int16_t>(current[c + 1] + e);
-    current[c + 2] = static_cast<int16_t>(current[c + 2] + (e >> 1));
-    if (c > 1) {
-        next[c - 2] = static_cast<int16_t>(next[c - 2] + (e >> 2));
-        next[c - 1] = static_cast<int16_t>(next[c - 1] + (e >> 1));
+// The two accumulators of one channel for the row being converted, cols + 2
+// entries each, so columns below cols can spread two to the right. Error e
+// of column c goes to current c+1 (e) and c+2 (e/2), and to next c-2 (e/4,
+// from column 2 on), c-1 (e/2, likewise), c (e), c+1 (e/2) and c+2 (e/4,
+// replacing what was there). The entries a column still changes are kept in
+// registers and each next entry is stored once, when no later column changes
+// it; the current row is only read.
+class ErrorWindow {
+public:
+    // For columns from c0 on; c0 is below the row's columns, which are at most cols.
+    ErrorWindow(const ErrorRows& rows, int32_t c0)
+        : current_(rows.current_row().data()), next_(rows.next_row().data()), c_(c0) {
+        n2_ = c0 >= 2 ? next_[c0 - 2] : 0;
+        n1_ = c0 >= 1 ? next_[c0 - 1] : 0;
+        n0_ = next_[c0];
+        p1_ = next_[c0 + 1];
     }
-    next[c] = static_cast<int16_t>(next[c] + e);
-    next[c + 1] = static_cast<int16_t>(next[c + 1] + (e >> 1));
-    next[c + 2] = static_cast<int16_t>(e >> 2);
-}
+    // What the columns before spread to the column at hand.
+    int32_t carried() const { return (current_[c_] + to_here_) >> 2; }
+    // Spreads the column's error and moves on to the next column.
+    void spread(int16_t e) {
+        if (c_ > 1) {
+            n2_ += e >> 2;
+            n1_ += e >> 1;
+        }
+        n0_ += e;
+        p1_ += e >> 1;
+        to_here_ = to_after_ + e;
+        to_after_ = e >> 1;
+        slide(e >> 2);
+    }
+    // A column that reads no pixel spreads nothing.
+    void skip() {
+        to_here_ = to_after_;
+        to_after_ = 0;
+        slide(next_[c_ + 2]);
+    }
+    // Stores the entries still held; the column at hand is then the row's end.
+    ~ErrorWindow() {
+        if (c_ >= 2) next_[c_ - 2] = static_cast<int16_t>(n2_);
+        if (c_ >= 1) next_[c_ - 1] = static_cast<int16_t>(n1_);
+        next_[c_] = static_cast<int16_t>(n0_);
+        next_[c_ + 1] = static_cast<int16_t>(p1_);
+    }
+    ErrorWindow(const ErrorWindow&) = delete;
+    ErrorWindow& operator=(const ErrorWindow&) = delete;
 
-// The two accumulators of one channel for the row being converted; they hold
-// cols + 2 entries, so columns below cols can spread two to the right.
-struct ChannelErrors {
-    int16_t* current;
-    int16_t* next;
-    explicit ChannelErrors(const ErrorRows& rows) : current(rows.current_row().data()), next(rows.next_row().data()) {}
-    int16_t carried(int32_t c) const { return static_cast<int16_t>(current[c] >> 2); }
-    void spread(int32_t c, int16_t e) { spread_error(current, next, c, e); }
+private:
+    void slide(int32_t entering) {
+        if (c_ >= 2) next_[c_ - 2] = static_cast<int16_t>(n2_);
+        n2_ = n1_;
+        n1_ = n0_;
+        n0_ = p1_;
+        p1_ = entering;
+        ++c_;
+    }
+    const int16_t* current_;
+    int16_t* next_;
+    int32_t c_;
+    int32_t n2_, n1_, n0_, p1_;  // next entries c-2, c-1, c and c+1
+    int32_t to_here_ = 0;        // current c's share from the two columns before
+    int32_t to_after_ = 0;       // current c+1's share from the column before
 };
 
 struct Conversion {
@@ -193,51 +262,85 @@ void bilevel_dots(const Conversion& cv, int32_t c0, DotPacker& dots) {
     const uint8_t* bytes = cv.source.bytes().data();
     const std::size_t size = cv.source.bytes().size();
     const std::array<uint8_t, 256>& greys = cv.source.index_greys();
-    for (std::size_t c = static_cast<std::size_t>(c0); c < cv.columns.size(); ++c) {
-        const int32_t s = cv.columns[c];
-        dots.put(s >= 0 && static_cast<std::size_t>(s) < size && greys[bytes[s]] < 128);
+    std::array<uint8_t, 256> black{};
+    for (std::size_t i = 0; i < black.size(); ++i) black[i] = greys[i] < 128 ? 1 : 0;
+    std::size_t c = static_cast<std::size_t>(c0);
+    const std::size_t end = cv.columns.size();
+    const RasterState& state = raster_state();
+    // Eight dots a step where every column reads a pixel of the row: print
+    // columns that follow one another read pixels that do.
+    if (c < end && dots.at_byte_start() && state.lowest_column >= 0 &&
+        static_cast<std::size_t>(state.highest_column) < size) {
+        auto eight = [&](auto pixel) {
+            return static_cast<uint8_t>(black[pixel(0)] << 7 | black[pixel(1)] << 6 | black[pixel(2)] << 5 |
+                                        black[pixel(3)] << 4 | black[pixel(4)] << 3 | black[pixel(5)] << 2 |
+                                        black[pixel(6)] << 1 | black[pixel(7)]);
+        };
+        if (state.columns_consecutive) {
+            for (const uint8_t* p = bytes + cv.columns[c]; c + 8 <= end; c += 8, p += 8)
+                dots.put_eight(eight([p](int k) { return p[k]; }));
+        } else {
+            for (const int16_t* map = cv.columns.data(); c + 8 <= end; c += 8)
+                dots.put_eight(eight([map, c, bytes](std::size_t k) { return bytes[map[c + k]]; }));
+        }
+    }
+    for (; c < end; ++c) {
+        const auto s = static_cast<std::size_t>(cv.columns[c]);  // a negative column is past any row
+        dots.put(s < size && black[bytes[s]]);
     }
 }
 
 void black_and_white(const Conversion& cv, int32_t c0) {
     RasterState& state = raster_state();
+    DotPacker dots(cv.printer, cv.job.reverse != 0);
     if (cv.source.bilevel()) {
-        DotPacker dots(cv.printer, cv.job.reverse != 0);
         bilevel_dots(cv, c0, dots);
         dots.finish();
         return;
     }
-    const bool dithered = cv.job.dither != 0;
-    if (dithered) state.errors[0].advance(state.cols);
-    ChannelErrors errors(state.errors[0]);
-    const auto& tone = tone_curve();
+    const std::size_t begin = static_cast<std::size_t>(std::max(c0, 0));
+    const std::size_t end = cv.columns.size();
     const int brightness = cv.job.brightness;
-    DotPacker dots(cv.printer, cv.job.reverse != 0);
-    for (int32_t c = c0; c < static_cast<int32_t>(cv.columns.size()); ++c) {
-        const int g = cv.source.grey_at(cv.columns[static_cast<std::size_t>(c)]);
-        if (g < 0) {
-            dots.put(false);
-        } else if (!dithered) {
-            dots.put(g + brightness < 128);
-        } else {
-            const int32_t v = tone[static_cast<std::size_t>(g)] + errors.carried(c) + brightness;
+    if (cv.job.dither == 0) {
+        cv.source.visit_greys(cv.columns, begin, end, [&](std::size_t, int g) PIXMATE_EACH_DOT { dots.put(g >= 0 && g + brightness < 128); });
+        dots.finish();
+        return;
+    }
+    state.errors[0].advance(state.cols);
+    if (begin < end) {
+        // The tone curve with the brightness added, by grey level.
+        std::array<int16_t, 256> toned{};
+        for (std::size_t i = 0; i < toned.size(); ++i) toned[i] = static_cast<int16_t>(tone_curve()[i] + brightness);
+        ErrorWindow errors(state.errors[0], static_cast<int32_t>(begin));
+        cv.source.visit_greys(cv.columns, begin, end, [&](std::size_t, int g) PIXMATE_EACH_DOT {
+            if (g < 0) {
+                dots.put(false);
+                errors.skip();
+                return;
+            }
+            const int32_t v = toned[static_cast<std::size_t>(g)] + errors.carried();
             const bool black = v < 128;
             dots.put(black);
-            errors.spread(c, limit_error(v - (black ? 0 : 255)));
-        }
+            errors.spread(limit_error(v - (black ? 0 : 255)));
+        });
     }
     dots.finish();
 }
 
 void grey(const Conversion& cv) {
-    const bool bilevel = cv.source.bilevel();
-    for (std::size_t c = 0; c < cv.columns.size() && c < cv.printer.size(); ++c) {
-        const int g = cv.source.grey_at(cv.columns[c]);
-        if (g < 0) continue;
-        int v = bilevel ? (g < 128 ? 0 : 255) : clamp_tone(g + cv.job.brightness);
+    // The printed level of every grey level, with brightness and reverse.
+    std::array<uint8_t, 256> printed{};
+    for (std::size_t g = 0; g < printed.size(); ++g) {
+        const int level = static_cast<int>(g);
+        int v = cv.source.bilevel() ? (level < 128 ? 0 : 255) : clamp_tone(level + cv.job.brightness);
         if (cv.job.reverse) v = 255 - v;
-        cv.printer[c] = static_cast<uint8_t>(v);
+        printed[g] = static_cast<uint8_t>(v);
     }
+    uint8_t* out = cv.printer.data();
+    const std::size_t end = std::min(cv.columns.size(), cv.printer.size());
+    cv.source.visit_greys(cv.columns, 0, end, [&](std::size_t c, int g) PIXMATE_EACH_DOT {
+        if (g >= 0) out[c] = printed[static_cast<std::size_t>(g)];
+    });
 }
 
 void red_green_blue(const Conversion& cv) {
@@ -262,15 +365,47 @@ PrinterColour through_gamma(PrinterColour colour) {
     return {gamma[colour.red], gamma[colour.green], gamma[colour.blue]};
 }
 
+// The dithered eight colours: each channel's error spread as on black and white.
+void dithered_eight_colours(const Conversion& cv, int32_t c0, std::span<const uint8_t, 4096> cube) {
+    RasterState& state = raster_state();
+    for (ErrorRows& rows : state.errors) rows.advance(state.cols);
+    const int32_t end = static_cast<int32_t>(cv.columns.size());
+    if (c0 >= end) return;
+    const int b = cv.job.brightness;
+    ErrorWindow red_errors(state.errors[0], c0), green_errors(state.errors[1], c0), blue_errors(state.errors[2], c0);
+    for (int32_t c = c0; c < end; ++c) {
+        const auto out = static_cast<std::size_t>(c - c0);
+        if (out >= cv.printer.size()) break;
+        const SourcePixel pixel = cv.source.at(cv.columns[static_cast<std::size_t>(c)]);
+        if (!pixel.present || pixel.bilevel) {
+            if (pixel.present) cv.printer[out] = pixel.black ? 0 : white_index;
+            red_errors.skip();
+            green_errors.skip();
+            blue_errors.skip();
+            continue;
+        }
+        const PrinterColour p = through_gamma(cyan_correction(pixel.colour));
+        const int red = clamp_tone(p.red + red_errors.carried() + b);
+        const int green = clamp_tone(p.green + green_errors.carried() + b);
+        const int blue = clamp_tone(p.blue + blue_errors.carried() + b);
+        const uint8_t index = ink_jet_index(cube, red, green, blue);
+        cv.printer[out] = index;
+        const PrinterColour& ink = ink_jet_colours()[index];
+        red_errors.spread(limit_error(red - ink.red));
+        green_errors.spread(limit_error(green - ink.green));
+        blue_errors.spread(limit_error(blue - ink.blue));
+    }
+}
+
 void eight_colours(const Conversion& cv, int32_t c0) {
     RasterState& state = raster_state();
     if (!state.colour_cube) return;
     const std::span<const uint8_t, 4096> cube(state.colour_cube.get(), 4096);
-    const bool dithered = cv.job.dither != 0;
-    if (dithered)
-        for (ErrorRows& rows : state.errors) rows.advance(state.cols);
+    if (cv.job.dither != 0) {
+        dithered_eight_colours(cv, c0, cube);
+        return;
+    }
     const int b = cv.job.brightness;
-    ChannelErrors red_errors(state.errors[0]), green_errors(state.errors[1]), blue_errors(state.errors[2]);
     for (int32_t c = c0; c < static_cast<int32_t>(cv.columns.size()); ++c) {
         const auto out = static_cast<std::size_t>(c - c0);
         if (out >= cv.printer.size()) break;
@@ -280,21 +415,8 @@ void eight_colours(const Conversion& cv, int32_t c0) {
             cv.printer[out] = pixel.black ? 0 : white_index;
             continue;
         }
-        if (!dithered) {
-            const PrinterColour p = cyan_correction(through_gamma(pixel.colour));
-            cv.printer[out] = ink_jet_index(cube, clamp_tone(p.red + b), clamp_tone(p.green + b), clamp_tone(p.blue + b));
-            continue;
-        }
-        const PrinterColour p = through_gamma(cyan_correction(pixel.colour));
-        const int red = clamp_tone(p.red + red_errors.carried(c) + b);
-        const int green = clamp_tone(p.green + green_errors.carried(c) + b);
-        const int blue = clamp_tone(p.blue + blue_errors.carried(c) + b);
-        const uint8_t index = ink_jet_index(cube, red, green, blue);
-        cv.printer[out] = index;
-        const PrinterColour& ink = ink_jet_colours()[index];
-        red_errors.spread(c, limit_error(red - ink.red));
-        green_errors.spread(c, limit_error(green - ink.green));
-        blue_errors.spread(c, limit_error(blue - ink.blue));
+        const PrinterColour p = cyan_correction(through_gamma(pixel.colour));
+        cv.printer[out] = ink_jet_index(cube, clamp_tone(p.red + b), clamp_tone(p.green + b), clamp_tone(p.blue + b));
     }
 }
 

@@ -22,6 +22,9 @@ struct ErrorRows {
 struct RasterState {
     BlockBuffer column_map;
     int32_t cols = 0;  // entries of the column map
+    bool columns_consecutive = false;  // each entry one more than the one before
+    int16_t lowest_column = 0;         // the least and greatest entry
+    int16_t highest_column = 0;
     int32_t row_num = 1;
     int32_t row_den = 1;
     int16_t row_offset = 0;

@@ -143,6 +143,11 @@ void deliver_row(const uint8_t* decoded, uint8_t* line, bool mirrored) {
     const int in = state.picture.library_components();
     const int out = state.picture.delivered_components();
     const uint32_t width = state.width;
+    // Grey and colour rows the library gives as they are delivered: one copy.
+    if (!mirrored && state.picture.output != JpegOutput::cmyk && in == out) {
+        std::memcpy(line, decoded, std::size_t{width} * static_cast<std::size_t>(out));
+        return;
+    }
     for (uint32_t x = 0; x < width; ++x) {
         const uint32_t target = mirrored ? width - 1 - x : x;
         deliver_pixel(decoded + std::size_t{x} * in, line + std::size_t{target} * out);

@@ -452,7 +452,12 @@ bool convert_row(std::span<uint8_t> line) {
         return true;
     }
     if (line.size() < pixels) return false;
-    if (bits == 1 || bits == 2) {
+    if (bits == 1) {
+        // White-is-zero: every bit turned round before it is unpacked.
+        unpack_bits(decoded, width, flip ? 0xFF : 0, line.data());
+        return true;
+    }
+    if (bits == 2) {
         unpack_pixels(decoded, width, static_cast<int>(bits), line.data());
         if (flip)
             for (int32_t x = 0; x < width; ++x) line[x] ^= flip;

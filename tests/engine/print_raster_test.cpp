@@ -1,6 +1,7 @@
 // Printer rows from source rows: maps, tables and every conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,129 @@ TEST(PrintRaster, RunningOutOfMemoryKeepsNothing) {
         EXPECT_EQ(m.prepare(), 0);
         EXPECT_EQ(block_pool_stats().blocks_in_use, before.blocks_in_use);
         block_pool_set_limit(0);
+    }
+}
+
+// ---- Whole rows against the rules written out dot by dot ----
+
+// A small seeded generator: rows that are neither smooth nor alike.
+struct Noise {
+    uint32_t state;
+    uint8_t next() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<uint8_t>(state >> 16);
+    }
+};
+
+// The dithered black and white rule, one dot at a time: the error rows change
+// roles, the new next row is cleared, and each column's error is spread with
+// the shifts, the assignment and the two-column start of the rule. A column
+// with no pixel (grey -1) prints no dot and spreads nothing.
+class DitherRule {
+public:
+    explicit DitherRule(std::size_t cols) : cols_(cols), current_(cols + 2), next_(cols + 2) {}
+    Bytes row(const std::vector<int>& greys, std::size_t c0, int brightness, bool reverse) {
+        std::swap(current_, next_);
+        std::fill_n(next_.begin(), cols_, 0);
+        Bytes dots((greys.size() - std::min(c0, greys.size()) + 7) / 8, 0);
+        for (std::size_t c = c0; c < greys.size(); ++c) {
+            const std::size_t bit = c - c0;
+            bool black = false;
+            if (greys[c] >= 0) {
+                const int v = tone_curve()[static_cast<std::size_t>(greys[c])] + (current_[c] >> 2) + brightness;
+                black = v < 128;
+                const int e = std::clamp(v - (black ? 0 : 255), -256, 256);
+                current_[c + 1] += e;
+                current_[c + 2] += e >> 1;
+                if (c > 1) {
+                    next_[c - 2] += e >> 2;
+                    next_[c - 1] += e >> 1;
+                }
+                next_[c] += e;
+                next_[c + 1] += e >> 1;
+                next_[c + 2] = e >> 2;
+            }
+            if (black != reverse) dots[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+        }
+        return dots;
+    }
+
+private:
+    std::size_t cols_;
+    std::vector<int> current_, next_;
+};
+
+// Many rows of noise through a stretched map (columns repeated), from the
+// first column right of the unprintable strip, and a 24-bit row cut short so
+// that its last columns read no pixel.
+TEST(PrintRaster, DitheredRowsSpreadTheirErrorAsTheRuleSays) {
+    struct Case {
+        const char* switches;
+        int16_t bits;
+        std::size_t source_pixels;  // of the 23 the picture has
+    };
+    for (const Case& k : {Case{"/OD0 /DS1 /SS /AL0", 8, 23}, Case{"/OD0 /DS1 /SS /AL0.1 /BR-20", 8, 23},
+                          Case{"/OD0 /DS1 /SS /AL0.1 /REV /BR35", 8, 23}, Case{"/OD0 /DS1 /SS /AL0", 24, 19},
+                          Case{"/OD0 /DS1 /SS /AL0.1", 24, 19}}) {
+        SCOPED_TRACE(std::string(k.switches) + " bits " + std::to_string(k.bits));
+        MapJob m(k.switches, {0, 11, 0, 22, 12, 23}, {0, 11, 20, 56, 12, 37}, 23, 12);
+        m.picture.bits_per_pixel = k.bits;
+        ASSERT_EQ(m.prepare(), 1);
+        const auto map = column_map();
+        ASSERT_EQ(map.size(), 37u);
+        const std::size_t c0 = static_cast<std::size_t>(std::max(0, m.job.dpi * m.job.left_margin / 100 - 20));
+        const std::size_t channels = k.bits == 24 ? 3 : 1;
+        DitherRule rule(map.size());
+        Noise noise{7};
+        for (int r = 0; r < 12; ++r) {
+            Bytes source(k.source_pixels * channels);
+            for (uint8_t& b : source) b = noise.next();
+            std::vector<int> greys;
+            for (const int16_t s : map) {
+                const auto at = static_cast<std::size_t>(s) * channels;
+                greys.push_back(static_cast<std::size_t>(s) >= k.source_pixels ? -1
+                                : channels == 1 ? source[at]
+                                                : grey_level(source[at], source[at + 1], source[at + 2]));
+            }
+            Bytes printed((map.size() - c0 + 7) / 8, 0);
+            convert_row(source, printed, m.picture, m.placement, m.job);
+            EXPECT_EQ(hex(printed), hex(rule.row(greys, c0, m.job.brightness, m.job.reverse != 0))) << "row " << r;
+        }
+    }
+}
+
+// Fax rows: eight dots a step where every column reads a pixel, through a
+// map of consecutive columns and a scaled one, and dot by dot where the map
+// runs past the row.
+TEST(PrintRaster, BilevelRowsPackEightDotsAsOneByOne) {
+    struct Case {
+        const char* switches;
+        PrintRect window;
+        std::size_t source_pixels;
+    };
+    for (const Case& k :
+         {Case{"/OD0 /SO /AL0", {0, 0, 0, 60, 1, 61}, 61}, Case{"/OD0 /SO /AL0 /REV", {0, 0, 0, 60, 1, 61}, 61},
+          Case{"/OD0 /SS /AL0", {0, 0, 0, 42, 1, 43}, 61}, Case{"/OD0 /SS /AL0.1", {0, 0, 7, 49, 1, 43}, 61},
+          Case{"/OD0 /SS /AL0 /REV", {0, 0, 0, 90, 1, 91}, 61}, Case{"/OD0 /SO /AL0", {0, 0, 0, 60, 1, 61}, 50}}) {
+        SCOPED_TRACE(std::string(k.switches) + " cols " + std::to_string(k.window.cols));
+        MapJob m(k.switches, {0, 0, 0, 60, 1, 61}, k.window, 61, 1);
+        m.picture = bilevel(61, false);
+        ASSERT_EQ(m.prepare(), 1);
+        const auto map = column_map();
+        const std::size_t c0 =
+            static_cast<std::size_t>(std::max(0, m.job.dpi * m.job.left_margin / 100 - k.window.left));
+        Noise noise{3};
+        Bytes source(k.source_pixels);
+        for (uint8_t& b : source) b = noise.next() & 1;
+        Bytes expected((map.size() - c0 + 7) / 8, 0);
+        for (std::size_t c = c0; c < map.size(); ++c) {
+            const auto s = static_cast<std::size_t>(map[c]);
+            const bool black = s < source.size() && source[s] == 0;
+            if (black != (m.job.reverse != 0)) expected[(c - c0) / 8] |= static_cast<uint8_t>(0x80 >> ((c - c0) % 8));
+        }
+        Bytes printed(expected.size(), 0);
+        convert_row(source, printed, m.picture, m.placement, m.job);
+        EXPECT_EQ(hex(printed), hex(expected));
     }
 }
 
