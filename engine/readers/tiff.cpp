@@ -436,6 +436,10 @@ bool convert_samples(std::span<uint8_t> line, const uint8_t* decoded, uint8_t fl
     const uint16_t extra = directory.extra_sample;
     if (directory.photometric == tiff_rgb || directory.photometric == tiff_separated) {
         if (line.size() < 3 * width) return false;
+        if (directory.photometric == tiff_rgb && samples == 3) {
+            std::memcpy(line.data(), decoded, 3 * width);  // already red, green, blue
+            return true;
+        }
         for (std::size_t x = 0; x < width; ++x) {
             const uint8_t* in = decoded + x * samples;
             uint8_t* out = line.data() + 3 * x;
