@@ -1,6 +1,7 @@
 #include "engine/readers/tiff_lzw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace engine {
@@ -32,7 +33,16 @@ void TiffLzw::reset() {
 }
 
 inline bool TiffLzw::next_code(ByteSource& input, uint16_t& code) {
-    if (bit_count_ < width_) {
+    if (bit_count_ < width_ && block_.size() - block_at_ >= sizeof(uint64_t)) {
+        // Eight bytes at once, as many of them taken as the holder has room for.
+        uint64_t ahead = 0;
+        std::memcpy(&ahead, block_.data() + block_at_, sizeof ahead);
+        if constexpr (std::endian::native == std::endian::little) ahead = __builtin_bswap64(ahead);
+        const uint32_t taken = (held_bits - bit_count_) / 8;  // 7 or 8: fewer than 12 bits are held
+        bits_ = taken == 8 ? ahead : bits_ << (8 * taken) | ahead >> (held_bits - 8 * taken);
+        block_at_ += taken;
+        bit_count_ += 8 * taken;
+    } else if (bit_count_ < width_) {
         // As many whole bytes as the holder takes, at least enough for a code.
         while (bit_count_ + 8 <= held_bits) {
             if (block_at_ == block_.size()) {
