@@ -54,7 +54,9 @@ FLOOR_NOTES = (
     "APIs (bench/floors): libtiff's TIFFReadScanline over every row, zlib's inflate over the PNG's IDAT data and "
     "nothing else, libpng's png_read_row with no transformation; the peer of the PNG is libspng's progressive "
     "decode to 8-bit RGB. Instructions are callgrind's count for one run of the command (ours includes starting "
-    "the engine and its emulated machine)."
+    "the engine and its emulated machine). Debian's libpng is built without its SSE2 filter code, so its "
+    "scalar unfilter (Paeth, for these rows) is more than half of the PNG view's instructions and its own row "
+    "decode lies above 1.7 x the inflate floor."
 )
 FLOOR_SOURCES = {
     "tiff_rows": ("tiff_rows.c", "libtiff-4"),
