@@ -2,11 +2,15 @@
 """Times qv beside the tools a user would otherwise reach for.
 
 Usage: bench/run_benchmarks.py BUILD_DIR [--runs N] [--only NAME] [--out FILE] [--note TEXT]
+                               [--no-instructions]
 
 Makes the benchmark pictures once (under BUILD_DIR/bench/pictures), runs every
 case N times (median wall time, largest peak resident size of any process of
 the command), and writes the table as Markdown, with each case's targets and
-whether they are met. Nothing here fails a build: a tool that is missing is
+whether they are met. The readers' jobs are also timed against a peer and
+against floors built from the libraries' own APIs (bench/floors/*.c, compiled
+here), ours and theirs interleaved run by run, with callgrind's instruction
+counts beside the times when valgrind is there. Nothing here fails a build: a tool that is missing is
 reported and its row left out, and a missed target is only written down.
 """
 import argparse
@@ -39,6 +43,27 @@ TARGET_NOTES = (
     "the `jpeg:size=1024x768` row shows its reduced read (3/8). qv reads it at 1/2 (2000x1500) to show it and "
     "whole to print it. The LZW TIFF has the horizontal differencing predictor, as ImageMagick writes it."
 )
+
+
+# A reader's job against its peer and its floors: (name, command, tools needed)
+# each, and targets as ("text", name, limit): ours at most limit x that one.
+FloorJob = namedtuple("FloorJob", "label ours peers targets")
+FLOOR_NOTES = (
+    "Each job's commands ran interleaved (ours, then each other, then ours again, the given number of runs), so "
+    "the load of the machine falls on all of them alike. Floors are small C programs against the libraries' own "
+    "APIs (bench/floors): libtiff's TIFFReadScanline over every row, zlib's inflate over the PNG's IDAT data and "
+    "nothing else, libpng's png_read_row with no transformation; the peer of the PNG is libspng's progressive "
+    "decode to 8-bit RGB. Instructions are callgrind's count for one run of the command (ours includes starting "
+    "the engine and its emulated machine). Debian's libpng is built without its SSE2 filter code, so its "
+    "scalar unfilter (Paeth, for these rows) is more than half of the PNG view's instructions and its own row "
+    "decode lies above 1.7 x the inflate floor."
+)
+FLOOR_SOURCES = {
+    "tiff_rows": ("tiff_rows.c", "libtiff-4"),
+    "png_inflate": ("png_inflate.c", "zlib"),
+    "png_rows": ("png_rows.c", "libpng"),
+    "spng_rows": ("spng_rows.c", "spng"),
+}
 
 
 def sh(command, **kwargs):
@@ -397,6 +422,98 @@ def side_by_side_section(cases_, runs, cwd, env):
         commands += [(case.label, "ours", case.ours), (case.label, case.peer[0], case.peer[1]),
                      (case.label, case.floor[0], case.floor[1])]
     return lines, commands
+def build_floors(folder: Path):
+    """Compiles the floor programs whose libraries are there; their paths by name."""
+    folder.mkdir(parents=True, exist_ok=True)
+    built = {}
+    for name, (source, package) in FLOOR_SOURCES.items():
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", package], capture_output=True, text=True)
+        if flags.returncode != 0:
+            print(f"bench: {package} development files missing, {name} left out")
+            continue
+        program = folder / name
+        compile_line = ["cc", "-O2", "-o", str(program), str(ROOT / "bench" / "floors" / source)]
+        if subprocess.run(compile_line + flags.stdout.split()).returncode == 0:
+            built[name] = program
+    return built
+
+
+def floor_jobs(qv, pics, scratch, floors):
+    """The readers' jobs: the view fitted to 1024x768, against a peer and the floors."""
+    p, o = pics, scratch
+    view = f'{qv} --video svga:14:1024 ANY "/NC:{{}} /M43 /SB"'
+    def floor(name, argument):
+        return f"{floors[name]} {argument}" if name in floors else None
+    jobs = [
+        FloorJob("LZW TIFF (predictor)", view.format("tifflzw.tif"), [
+            ("tiffcp -c none", f"tiffcp -c none {p}/tifflzw.tif {o}/out.tif", ["tiffcp"]),
+            ("libtiff row decode", floor("tiff_rows", f"{p}/tifflzw.tif"), []),
+        ], [("time at most 0.7 x tiffcp -c none", "tiffcp -c none", 0.7),
+            ("time under libtiff's row decode", "libtiff row decode", 1.0)]),
+        FloorJob("PNG RGB 8-bit", view.format("png24.png"), [
+            ("libspng", floor("spng_rows", f"{p}/png24.png"), []),
+            ("zlib inflate", floor("png_inflate", f"{p}/png24.png"), []),
+            ("libpng png_read_row", floor("png_rows", f"{p}/png24.png"), []),
+        ], [("time at most 1.7 x zlib inflate", "zlib inflate", 1.7),
+            ("time at most 0.6 x libspng", "libspng", 0.6)]),
+        FloorJob("GIF 256 colours", view.format("gif256.gif"), [
+            ("giflib gif2rgb", f"gif2rgb -1 -o {o}/out.rgb {p}/gif256.gif", ["gif2rgb"]),
+        ], [("time at most 0.4 x giflib gif2rgb", "giflib gif2rgb", 0.4)]),
+    ]
+    return [job._replace(peers=[(n, c, t) for n, c, t in job.peers if c and have(*t)]) for job in jobs]
+
+
+def instructions(command, cwd, env):
+    """Callgrind's instruction count for one run of the command and its children."""
+    logs = Path(cwd) / "callgrind-logs"
+    shutil.rmtree(logs, ignore_errors=True)
+    logs.mkdir()
+    # A log a process: the shell's own count is left out with it.
+    subprocess.run(["valgrind", "--tool=callgrind", "--trace-children=yes", "--callgrind-out-file=/dev/null",
+                    f"--log-file={logs}/%p.log", "/bin/sh", "-c", command], cwd=cwd, env=env, capture_output=True)
+    counts = [int(c) for log in logs.glob("*.log") if "/bin/sh -c" not in log.read_text()
+              for c in re.findall(r"Collected : (\d+)", log.read_text())]
+    shutil.rmtree(logs, ignore_errors=True)
+    return sum(counts) if counts else None
+
+
+def run_floor_jobs(jobs, runs, cwd, env, count_instructions, only):
+    """Times every job's commands interleaved; the Markdown lines and target rows."""
+    lines = ["", "## Readers against their peer and their floor: the view fitted to 1024x768", "", FLOOR_NOTES, "",
+             "| case | command | median s | instructions | ours / this (time) | ours / this (instructions) |",
+             "|---|---|---|---|---|---|"]
+    goals, commands = [], []
+    for job in jobs:
+        if only and only.lower() not in job.label.lower():
+            continue
+        named = [("ours", job.ours)] + [(name, command) for name, command, _ in job.peers]
+        times = {name: [] for name, _ in named}
+        for _ in range(runs):
+            for name, command in named:
+                times[name].append(run_once(command, cwd, env, check_answer=name == "ours")[0])
+        medians = {name: statistics.median(values) for name, values in times.items()}
+        counts = {name: instructions(command, cwd, env) if count_instructions else None for name, command in named}
+        for name, command in named:
+            count = counts[name]
+            time_ratio = medians["ours"] / medians[name]
+            count_ratio = f"{counts['ours'] / count:.2f}" if count and counts["ours"] else ""
+            print(f"bench: {job.label}: {name} {medians[name]:.3f} s, {count or '-'} instructions", flush=True)
+            lines.append(f"| {job.label} | {cell(name)} | {medians[name]:.3f} | {count or ''} | {time_ratio:.2f} | "
+                         f"{count_ratio} |")
+            commands.append((job.label, name, command))
+        for text, other, limit in job.targets:
+            if other not in medians:
+                goals.append(f"| {job.label} | {cell(text)} | not measured | not measured |")
+                continue
+            ratio = medians["ours"] / medians[other]
+            met = ratio < limit if limit == 1.0 else ratio <= limit
+            figure = f"{medians['ours']:.3f} s against {medians[other]:.3f} s ({ratio:.2f})"
+            if counts["ours"] and counts[other]:
+                figure += f"; instructions {counts['ours'] / counts[other]:.2f}"
+            verdict = "met" if met else "**missed**"
+            print(f"bench:   target {text}: {figure}, {verdict}", flush=True)
+            goals.append(f"| {job.label} | {cell(text)} | {figure} | {verdict} |")
+    return lines, goals, commands
 
 
 def cell(text):
@@ -417,6 +534,7 @@ def main():
     parser.add_argument("--note", default="", help="a sentence on the run for the header (e.g. other load)")
     parser.add_argument("--side-by-side-only", action="store_true",
                         help="only the print path and start-up beside their peer and floor")
+    parser.add_argument("--no-instructions", action="store_true", help="leave out callgrind's instruction counts")
     args = parser.parse_args()
 
     build = Path(args.build).resolve()
@@ -475,6 +593,14 @@ def main():
         floor_lines, floor_commands = side_by_side_section(floors, args.runs, scratch, env)
         lines += floor_lines
         commands += floor_commands
+    floors = build_floors(build / "bench" / "floors")
+    count_instructions = not args.no_instructions and have("valgrind")
+    floor_lines, floor_goals, floor_commands = run_floor_jobs(
+        floor_jobs(qv, pics, scratch, floors), args.runs, scratch, env, count_instructions, args.only)
+    if len(floor_lines) > 7:  # a job ran
+        lines += floor_lines
+    goals += floor_goals
+    commands += floor_commands
 
     header = [
         "# Benchmarks",

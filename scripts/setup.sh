@@ -7,7 +7,8 @@ PACKAGES="
 build-essential make cmake ninja-build pkg-config clang libclang-rt-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 libsdl2-dev libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libwebp-dev libheif-dev libshp-dev libncurses-dev libchafa-dev console-data
-imagemagick netpbm ghostscript giflib-tools libtiff-tools libtiff-dev webp libheif-examples libavif-bin fonts-dejavu-core
+imagemagick netpbm ghostscript giflib-tools libtiff-tools webp libheif-examples libavif-bin fonts-dejavu-core
+libtiff-dev libspng-dev valgrind
 tmux xvfb xauth x11-apps xterm xdotool openbox python3 python3-dbfread time desktop-file-utils procps trash-cli
 cups-core-drivers
 libcups2-dev libpaper-dev cups-daemon cups-client cups cups-ppdc cups-filters

@@ -117,10 +117,16 @@ uint8_t* destination(const Decoding& decoding, int32_t stored) {
 }
 
 // Decodes rows in the data's order until `stored` is done or no data is left.
+// Rows of a picture that is not interlaced are handed out as they come, so
+// those before `stored` are passed over without being written.
 void decode_through(Decoding& decoding, int32_t stored) {
     while (decoding.rows_decoded <= stored && !decoding.lzw.exhausted()) {
-        if (decoding.lzw.fill_row(decoding.input, destination(decoding, decoding.rows_decoded), decoding.width()))
-            decoding.rows_whole = decoding.rows_decoded + 1;
+        const bool passed_over = !decoding.interlaced() && decoding.rows_decoded < stored;
+        const bool whole =
+            passed_over ? decoding.lzw.skip_row(decoding.input, decoding.width())
+                        : decoding.lzw.fill_row(decoding.input, destination(decoding, decoding.rows_decoded),
+                                                decoding.width());
+        if (whole) decoding.rows_whole = decoding.rows_decoded + 1;
         ++decoding.rows_decoded;
     }
 }

@@ -35,24 +35,28 @@ void GifLzwDecoder::reset_table() {
     has_previous_ = false;
 }
 
-bool GifLzwDecoder::fill_row(ByteSource& in, uint8_t* row, std::size_t width) {
+template <bool write>
+bool GifLzwDecoder::advance(ByteSource& in, uint8_t* row, std::size_t width) {
     std::size_t x = 0;
     while (x < width) {
         if (pending_count_ != 0) {
             std::size_t count = std::min(pending_count_, width - x);
-            std::memcpy(row + x, pending_.data() + pending_at_, count);
+            if constexpr (write) std::memcpy(row + x, pending_.data() + pending_at_, count);
             pending_at_ += count;
             pending_count_ -= count;
             x += count;
         } else if (data_ended_) {
-            std::memset(row + x, 0, width - x);
+            if constexpr (write) std::memset(row + x, 0, width - x);
             return false;
         } else {
-            x += decode(in, row + x, width - x);
+            x += decode<write>(in, write ? row + x : nullptr, width - x);
         }
     }
     return true;
 }
+
+template bool GifLzwDecoder::advance<true>(ByteSource&, uint8_t*, std::size_t);
+template bool GifLzwDecoder::advance<false>(ByteSource&, uint8_t*, std::size_t);
 
 // Takes the next bytes of the sub-block begun, or of the next one; false at
 // the empty sub-block or the end of the file.
@@ -124,7 +128,8 @@ std::size_t GifLzwDecoder::first_string(uint16_t code, uint8_t* out) {
 
 // Decodes codes into `out` while their strings fit into `room` (at least 1);
 // the string that does not fit goes to the pending string. Gives the pixels
-// written to `out`.
+// written to `out` (or, when not `write`, passed over without writing).
+template <bool write>
 std::size_t GifLzwDecoder::decode(ByteSource& in, uint8_t* out, std::size_t room) {
     std::size_t written = 0;
     while (written < room) {
@@ -138,7 +143,8 @@ std::size_t GifLzwDecoder::decode(ByteSource& in, uint8_t* out, std::size_t room
             continue;
         }
         if (!has_previous_) {
-            written += first_string(code, out + written);
+            uint8_t first = 0;
+            written += first_string(code, write ? out + written : &first);
             continue;
         }
 
@@ -150,10 +156,12 @@ std::size_t GifLzwDecoder::decode(ByteSource& in, uint8_t* out, std::size_t room
         std::size_t length = std::size_t{length_[known]} + (not_in_table ? 1 : 0);
         // Lengths grow by one per entry, so a string never exceeds the table.
         bool fits = length <= room - written;
-        uint8_t* target = fits ? out + written : pending_.data();
         uint8_t first = first_[known];
-        write_string(known, target);
-        if (not_in_table) target[length - 1] = first;
+        if (write || !fits) {
+            uint8_t* target = fits ? out + written : pending_.data();
+            write_string(known, target);
+            if (not_in_table) target[length - 1] = first;
+        }
 
         uint16_t current = code;
         if (next_free_ < table_size) {

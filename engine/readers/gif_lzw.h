@@ -25,7 +25,10 @@ public:
     void begin(uint8_t code_size);
     // Writes exactly `width` pixels; false when the data ended before the
     // row was complete (its rest is 0).
-    bool fill_row(ByteSource& in, uint8_t* row, std::size_t width);
+    bool fill_row(ByteSource& in, uint8_t* row, std::size_t width) { return advance<true>(in, row, width); }
+    // Passes over a row of `width` pixels as fill_row would, writing none of
+    // them: the codes are taken and the table kept.
+    bool skip_row(ByteSource& in, std::size_t width) { return advance<false>(in, nullptr, width); }
     // No pixel of the picture is left: the rest is all 0.
     bool exhausted() const { return data_ended_ && pending_count_ == 0; }
 
@@ -36,6 +39,9 @@ private:
     void reset_table();
     bool next_code(ByteSource& in, uint16_t& code);
     bool next_chunk(ByteSource& in);
+    template <bool write>
+    bool advance(ByteSource& in, uint8_t* row, std::size_t width);
+    template <bool write>
     std::size_t decode(ByteSource& in, uint8_t* out, std::size_t room);
     std::size_t first_string(uint16_t code, uint8_t* out);
     void write_string(uint16_t code, uint8_t* out) const;

@@ -311,8 +311,9 @@ bool decode_next_row() {
 }
 
 // Decodes forward to `row`: from the last row decoded when it lies before it
-// in the same strip, else from the first row of its strip.
-bool decode_forward(int32_t row, bool (*enter)(uint32_t strip), bool (*next_row)()) {
+// in the same strip, else from the first row of its strip. The rows before it
+// go through `pass_row`.
+bool decode_forward(int32_t row, bool (*enter)(uint32_t strip), bool (*next_row)(), bool (*pass_row)()) {
     const uint32_t rows_per_strip = state.directory.rows_per_strip;
     const uint32_t strip = static_cast<uint32_t>(row) / rows_per_strip;
     int32_t skip = 0;
@@ -325,11 +326,13 @@ bool decode_forward(int32_t row, bool (*enter)(uint32_t strip), bool (*next_row)
         }
         skip = static_cast<int32_t>(static_cast<uint32_t>(row) % rows_per_strip);
     }
-    for (int32_t i = 0; i < skip; ++i) next_row();
+    for (int32_t i = 0; i < skip; ++i) pass_row();
     return next_row();
 }
 
-bool decode_compressed_row(int32_t row) { return decode_forward(row, enter_strip, decode_next_row); }
+bool decode_compressed_row(int32_t row) {
+    return decode_forward(row, enter_strip, decode_next_row, decode_next_row);
+}
 
 // Starts strip `strip` of every plane.
 bool enter_stream_strip(uint32_t strip) {
@@ -371,7 +374,24 @@ bool read_stream_row() {
     return ok;
 }
 
-bool decode_stream_row(int32_t row) { return decode_forward(row, enter_stream_strip, read_stream_row); }
+// A row passed over: decoded, as the strip's next rows need, but neither
+// written where the decoder can help it nor un-differenced (a row's
+// differences stay within the row).
+bool pass_stream_row() {
+    const TiffDirectory& directory = state.directory;
+    // As many bytes a plane as read_stream_row takes.
+    const std::size_t plane_bytes =
+        state.plane_count == 1 ? state.row_bytes : std::size_t{directory.width} * (directory.first_bits / 8);
+    const std::span<uint8_t> scratch(state.plane_count == 1 ? state.decoded.get() : state.plane_row.get(),
+                                     plane_bytes);
+    bool ok = true;
+    for (uint32_t plane = 0; plane < state.plane_count; ++plane) ok = state.streams[plane].skip(scratch) && ok;
+    return ok;
+}
+
+bool decode_stream_row(int32_t row) {
+    return decode_forward(row, enter_stream_strip, read_stream_row, pass_stream_row);
+}
 
 // 16-bit samples to 8, rounded as the usual decoders do.
 void narrow_wide_samples() {
@@ -416,6 +436,10 @@ bool convert_samples(std::span<uint8_t> line, const uint8_t* decoded, uint8_t fl
     const uint16_t extra = directory.extra_sample;
     if (directory.photometric == tiff_rgb || directory.photometric == tiff_separated) {
         if (line.size() < 3 * width) return false;
+        if (directory.photometric == tiff_rgb && samples == 3) {
+            std::memcpy(line.data(), decoded, 3 * width);  // already red, green, blue
+            return true;
+        }
         for (std::size_t x = 0; x < width; ++x) {
             const uint8_t* in = decoded + x * samples;
             uint8_t* out = line.data() + 3 * x;

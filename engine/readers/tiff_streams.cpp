@@ -31,6 +31,12 @@ bool TiffStripStream::read(std::span<uint8_t> out) {
     return input_.read_into(out);
 }
 
+bool TiffStripStream::skip(std::span<uint8_t> scratch) {
+    if (lzw_) return lzw_->skip(input_, scratch.size());
+    if (deflate_) return deflate_->read(input_, scratch);
+    return input_.skip(scratch.size());
+}
+
 void undo_horizontal_differencing(std::span<uint8_t> row, uint32_t samples_per_pixel, uint32_t bits_per_sample,
                                   bool big_endian) {
     if (bits_per_sample == 8) {

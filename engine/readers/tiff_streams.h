@@ -26,6 +26,10 @@ public:
     // The strip's next decoded bytes; false when the data end first or are
     // broken (the rest of `out` is then 0).
     bool read(std::span<uint8_t> out);
+    // Passes over as many decoded bytes as `scratch` holds, writing them to
+    // `scratch` only where the decoder cannot pass over without writing;
+    // false as read would answer.
+    bool skip(std::span<uint8_t> scratch);
 
 private:
     ByteSource input_;

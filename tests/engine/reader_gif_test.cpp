@@ -463,6 +463,38 @@ TEST_F(GifReaderTest, RowsAfterTheDataEndAreZero) {
     }
 }
 
+// A view reads only some rows: those passed over are walked through the codes
+// without being written, and every row read after them (its pixels and its
+// answer) is the one a reading of every row gives, strings running across
+// the rows passed over, the data ending among them included.
+TEST_F(GifReaderTest, RowsPassedOverLeaveTheRowsAfterThemIntact) {
+    const std::string whole = convert(641, 40, 256, {});
+    write("HALF.GIF", whole.substr(0, whole.size() / 2));
+    HandGif run_on;  // strings across rows 0, 1 and 2, as in StringRunsOnIntoTheNextRow
+    run_on.width = 3;
+    run_on.height = 3;
+    run_on.global_table = grey_table(4);
+    run_on.data = pack({{4, 3}, {1, 3}, {2, 3}, {7, 3}, {6, 4}, {8, 4}, {9, 4}, {5, 4}});
+    write("RUN.GIF", run_on.bytes());
+    for (const auto& [name, height] : {std::pair{"C:\\X.GIF", 40}, {"C:\\HALF.GIF", 40}, {"C:\\RUN.GIF", 3}}) {
+        std::vector<int> all_answers;
+        const std::vector<Bytes> all = read_indices(name, height, &all_answers);
+        for (int step : {2, 3, 7}) {
+            SCOPED_TRACE(std::string(name) + ", every " + std::to_string(step) + " rows");
+            ImageHeader header{};
+            header.clear_for_probe();
+            ASSERT_TRUE(gif_reader().probe(name, header));
+            ASSERT_TRUE(gif_reader().start(name, {}));
+            for (int row = step - 1; row < height; row += step) {
+                Bytes line(static_cast<std::size_t>(header.width));
+                EXPECT_EQ(gif_reader().read_line(static_cast<int16_t>(row), line), all_answers[row]) << row;
+                EXPECT_EQ(line, all[row]) << "row " << row;
+            }
+            gif_reader().finish();
+        }
+    }
+}
+
 TEST_F(GifReaderTest, CodeSizesTwoToNine) {
     for (auto [code_size, accepted] : {std::pair{1, false}, {2, true}, {8, true}, {9, true}, {10, false}}) {
         SCOPED_TRACE("code size " + std::to_string(code_size));

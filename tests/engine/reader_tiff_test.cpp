@@ -424,6 +424,67 @@ TEST_F(TiffReader, RowsInAnyOrder) {
     }
 }
 
+// A view reads only some rows: the LZW rows passed over are walked through
+// the codes without being written or un-differenced, and every row read after
+// them (its bytes and its answer) is the one a reading of every row gives:
+// strings running across rows, strips, planes, and broken data included.
+TEST_F(TiffReader, RowsPassedOverLeaveTheRowsAfterThemIntact) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> steps;
+    };
+    const std::string convert = "/usr/bin/convert";
+    const std::vector<Case> cases = {
+        {"RGB with predictor, one strip", {{"tiffcp", "-r", "1000", "-c", "lzw:2", "C.TIF", "X.TIF"}}},
+        {"RGB without predictor, strips of 7", {{"tiffcp", "-r", "7", "-c", "lzw", "C.TIF", "X.TIF"}}},
+        {"grey with predictor", {{"tiffcp", "-r", "1000", "-c", "lzw:2", "G.TIF", "X.TIF"}}},
+        {"16-bit RGB with predictor, big-endian",
+         {{convert, "COLOUR.PPM", "-depth", "16", "-define", "tiff:endian=msb", "W.TIF"},
+          {"tiffcp", "-r", "1000", "-c", "lzw:2", "W.TIF", "X.TIF"}}},
+        {"separate planes with predictor", {{"tiffcp", "-p", "separate", "-r", "9", "-c", "lzw:2", "C.TIF", "X.TIF"}}},
+    };
+    pc.dir().write("COLOUR.PPM", colour_ppm(97, 45));
+    pc.dir().write("GREY.PGM", grey_pgm(203, 31));
+    ASSERT_TRUE(run({convert, "COLOUR.PPM", "-compress", "None", "C.TIF"}));
+    ASSERT_TRUE(run({convert, "GREY.PGM", "-depth", "8", "-compress", "None", "G.TIF"}));
+    auto read_rows = [&](const std::string& name, int step, std::vector<std::vector<uint8_t>>& rows,
+                         std::vector<int>& answers) {
+        ImageHeader header{};
+        ASSERT_TRUE(probe(name, header));
+        ASSERT_TRUE(tiff_reader().start("C:\\" + name, {}));
+        std::vector<uint8_t> line(std::size_t{3} * static_cast<uint16_t>(header.width));
+        for (int16_t row = static_cast<int16_t>(step - 1); row < header.height; row = static_cast<int16_t>(row + step)) {
+            answers.push_back(tiff_reader().read_line(row, line));
+            rows.push_back(line);
+        }
+        tiff_reader().finish();
+    };
+    for (const Case& c : cases) {
+        for (const auto& step : c.steps) ASSERT_TRUE(run(step));
+        std::string file = testing_support::read_file(path("X.TIF"));
+        // The same file with bytes of its data broken (the directory comes after them).
+        std::string broken = file;
+        for (std::size_t at = broken.size() / 5; at < broken.size() / 5 + 6; ++at) broken[at] = '\xFF';
+        pc.dir().write("B.TIF", broken);
+        for (const char* name : {"X.TIF", "B.TIF"}) {
+            std::vector<std::vector<uint8_t>> all;
+            std::vector<int> all_answers;
+            read_rows(name, 1, all, all_answers);
+            for (int step : {2, 3, 8}) {
+                SCOPED_TRACE(std::string(c.what) + ", " + name + ", every " + std::to_string(step) + " rows");
+                std::vector<std::vector<uint8_t>> rows;
+                std::vector<int> answers;
+                read_rows(name, step, rows, answers);
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const std::size_t row = (i + 1) * static_cast<std::size_t>(step) - 1;
+                    EXPECT_EQ(answers[i], all_answers[row]) << "row " << row;
+                    EXPECT_EQ(rows[i], all[row]) << "row " << row;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TiffReader, PrefixOf128Bytes) {
     pc.dir().write("COLOUR.PPM", colour_ppm(40, 30));
     ASSERT_TRUE(run({"/usr/bin/convert", "COLOUR.PPM", "-compress", "RLE", "PLAIN.TIF"}));
