@@ -93,6 +93,28 @@ TEST_F(CupsPrinting, PostScriptJobsAreConvertedAndTitled) {
     EXPECT_NE(received[1].find("PIX-MATE SCREEN"), std::string::npos) << received[1].substr(0, 400);
 }
 
+// What pixmate sends a PostScript queue is a document CUPS can work with:
+// `lp -n 2` on the file a print wrote gives its page twice at the printer.
+TEST_F(CupsPrinting, TwoCopiesOfAPostScriptPrintAreTwoPages) {
+    make_pictures(dir.path());
+    const fs::path file = dir.path() / "picture.ps";
+    ASSERT_EQ(qv({"PRANY", "/NONE.GIF /OD1", "PRFLUSH", ""}, file.string()).out, "00\n00\n");
+    const auto submitted = scheduler.admin("/usr/bin/lp", {"-d", "PSQ", "-n", "2", file.string()});
+    ASSERT_EQ(submitted.status, 0) << submitted.err;
+    const auto received = ps_printer.wait_for_jobs(1, job_time);
+    ASSERT_EQ(received.size(), 1u);
+    const fs::path arrived = dir.write("arrived.ps", received[0]);
+    // The sheets Ghostscript prints from what the printer was sent (CUPS may
+    // send the page once and ask the printer for two copies).
+    const fs::path pages = dir.path() / "pages";
+    fs::create_directories(pages);
+    const auto rendered = run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray",
+                                       "-r20", "-o", (pages / "page-%d.png").string(), arrived.string()});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    const auto sheets = std::distance(fs::directory_iterator(pages), fs::directory_iterator{});
+    EXPECT_EQ(sheets, 2) << received[0].substr(0, 600);
+}
+
 // F8 on two marked pictures: two jobs, each with its picture's title, both
 // complete; the marks are cleared.
 TEST_F(CupsPrinting, F8PrintsEachPictureAsOneJob) {
