@@ -54,7 +54,7 @@ void reopen_file_table(const Globals& globals) {
 // A box that waits: tone, key, then back to the screen it covered.
 void refuse(const std::function<void()>& box, const tk::SavedScreen& saved) {
     box();
-    tk::tone(600, 3);
+    tk::error_tone();
     tk::wait_key();
     tk::set_colour("W/RB+");
     tk::restore_screen(saved);
@@ -185,7 +185,7 @@ int DB_UDF88(Globals& globals, int status, int) {
         return tk::browse_continue;
     case tk::browse_empty:
         BOX3EEE();
-        tk::tone(600, 3);
+        tk::error_tone();
         tk::wait_key();
         tk::set_colour("W+/RB+");
         return tk::browse_stop;
