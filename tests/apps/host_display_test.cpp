@@ -85,17 +85,18 @@ std::size_t differing_pixels(const machine::RgbImage& a, const machine::RgbImage
                                         const machine::RgbImage& expected, const ScratchDir& dir,
                                         const std::function<void()>& between = [] {}) {
     std::string last = "no window named " + name;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        between();
-        if (auto shot = capture_window(display, name, dir)) {
+    const bool shown = testing_support::eventually(
+        [&] {
+            between();
+            auto shot = capture_window(display, name, dir);
+            if (!shot) return false;
             std::size_t differ = differing_pixels(*shot, letterboxed(expected, shot->width, shot->height));
-            if (differ == 0) return ::testing::AssertionSuccess();
             last = std::to_string(differ) + " pixels differ in a " + std::to_string(shot->width) + "x" +
                    std::to_string(shot->height) + " window";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+            return differ == 0;
+        },
+        std::chrono::milliseconds(100));
+    if (shown) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << last;
 }
 
