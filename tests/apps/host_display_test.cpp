@@ -15,7 +15,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -4,7 +4,6 @@
 
 #include <random>
 #include <sstream>
-#include <thread>
 
 namespace testing_support {
 

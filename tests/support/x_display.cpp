@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <random>
-#include <thread>
 
 extern char** environ;
 
