@@ -512,6 +512,11 @@ TEST(PixmateInWindow, F10ShowsThePictureInTheWindow) {
     }
     ASSERT_TRUE(server) << "Xvfb did not start";
     const std::string name = ":" + std::to_string(display);
+    // Its socket comes before it takes clients: the window waits until it does.
+    ASSERT_TRUE(eventually([&] {
+        return run_program({"/usr/bin/xwd", "-root", "-silent", "-display", name, "-out", "/dev/null"}).status == 0;
+    })) << "Xvfb on " << name << " takes no clients";
+    ASSERT_TRUE(server->running()) << "Xvfb on " << name << " ended";
 
     // The keys are typed ahead: the directory prompt, mark ONE, F10.
     Background pixmate({pixmate_binary(), "--backend", "sdl", "--keys", "ENTER ENTER F10"},
