@@ -51,14 +51,11 @@ void reopen_file_table(const Globals& globals) {
     tk::table().go_to(int(globals.REC));
 }
 
-constexpr uint32_t error_tone_hz = 600;
-constexpr uint32_t error_tone_ticks = 3;
-
 // A box that waits: tone, key, then back to the screen it covered. The key
 // that closes the box does nothing else.
 void refuse(const std::function<void()>& box, const tk::SavedScreen& saved) {
     box();
-    tk::tone(error_tone_hz, error_tone_ticks);
+    tk::error_tone();
     tk::wait_key_to_close();
     tk::set_colour("W/RB+");
     tk::restore_screen(saved);
@@ -184,11 +181,11 @@ int DB_UDF88(Globals& globals, int status, int) {
     case tk::browse_top:
     case tk::browse_bottom:
         // The end of the list is told by a tone; the browse stays as it was.
-        tk::tone(error_tone_hz, error_tone_ticks);
+        tk::error_tone();
         return tk::browse_continue;
     case tk::browse_empty:
         BOX3EEE();
-        tk::tone(error_tone_hz, error_tone_ticks);
+        tk::error_tone();
         // The key pressed at this box is the user's next command: Esc leaves
         // the program, Ctrl+F6 chooses another folder.
         tk::wait_key();

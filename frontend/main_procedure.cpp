@@ -31,7 +31,7 @@ namespace {
 bool show_logo(Globals& g) {
     g.QV_RETURN = g.engine.QV_ANY("/N" + std::string(machine::dos::own_files::logo) + " /PF /SB").value_or("");
     if (!job_ran(result_code(g.QV_RETURN))) return false;
-    tk::tone(600, 3);
+    tk::error_tone();
     return true;
 }
 

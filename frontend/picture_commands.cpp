@@ -23,8 +23,6 @@ namespace {
 
 constexpr uint32_t done_tone_hz = 1000;
 constexpr uint32_t done_tone_ticks = 3;
-constexpr uint32_t error_tone_hz = 600;
-constexpr uint32_t error_tone_ticks = 3;
 // PRINT11 fits to this screen whatever the mode.
 constexpr PictureSize full_screen{639, 479};
 
@@ -101,7 +99,7 @@ void report_on_text_screen(Globals& g, const CommandState& s, const std::functio
     send(g, g.engine.QV_TEXT, s.QV_PARAMS1);
     const tk::SavedScreen covered = tk::save_screen();
     box();
-    tk::tone(error_tone_hz, error_tone_ticks);
+    tk::error_tone();
     tk::wait_key_to_close();
     tk::restore_screen(covered);
 }
@@ -268,7 +266,7 @@ void wait_on_picture(Globals& g, CommandState& s) {
             break;
         case PictureKey::previous:
             if (at == 0)
-                tk::tone(error_tone_hz, error_tone_ticks);
+                tk::error_tone();
             else
                 show_shown(at - 1);
             break;

@@ -16,6 +16,9 @@ namespace tk = toolkit;
 
 namespace {
 
+// The window size error sounds the error tone for longer.
+constexpr uint32_t window_size_error_ticks = 7;
+
 enum ScaleRow : int { size_to_size = 1, best_fit, stretch, window_size, save_preferences, return_to_menu };
 
 const std::vector<tk::MenuPrompt> scale_prompts{
@@ -63,7 +66,7 @@ void BOXRED1(const Globals& g) {
     tk::write_text(12, 26, "MAXIMUM WINDOW SIZE IS - " + g.RES);
     tk::write_text(15, 30, press_any_key);
     tk::show_cursor(false);
-    tk::tone(600, 7);
+    tk::tone(tk::error_tone_hz, window_size_error_ticks);
     tk::wait_key_to_close();
     tk::set_colour("W/RB+");
 }

@@ -114,7 +114,7 @@ constexpr int text_column = 13;
 void wait_on_box() {
     tk::write_text(startup_box.bottom, 30, press_any_key);
     tk::show_cursor(false);
-    tk::tone(600, 3);
+    tk::error_tone();
     tk::wait_key_to_close();
 }
 

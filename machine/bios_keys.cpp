@@ -3,11 +3,14 @@
 #include <array>
 #include <cctype>
 
+#include "machine/key_codes.h"
+
 namespace machine {
 namespace {
 
 // Scan codes of the named keys: plain, Shift, Ctrl, Alt. A zero character
-// unless the key carries one (Esc, Enter, Tab, Backspace).
+// unless the key carries one (Esc, Enter, Tab, Backspace). The codes the
+// program names are key_codes.h's.
 struct NamedRow {
     NamedKey key;
     Key plain, shift, ctrl, alt;
@@ -15,33 +18,33 @@ struct NamedRow {
 
 // clang-format off
 constexpr std::array<NamedRow, 26> named_rows{{
-    //  key                 plain         shift         ctrl          alt
-    {NamedKey::esc,       {0x1B, 0x01}, {0x1B, 0x01}, {0x1B, 0x01}, {0x00, 0x01}},
-    {NamedKey::enter,     {0x0D, 0x1C}, {0x0D, 0x1C}, {0x0A, 0x1C}, {0x00, 0x1C}},
-    {NamedKey::tab,       {0x09, 0x0F}, {0x00, 0x0F}, {0x00, 0x94}, {0x00, 0xA5}},
-    {NamedKey::backspace, {0x08, 0x0E}, {0x08, 0x0E}, {0x7F, 0x0E}, {0x00, 0x0E}},
-    {NamedKey::up,        {0x00, 0x48}, {0x00, 0x48}, {0x00, 0x8D}, {0x00, 0x98}},
-    {NamedKey::down,      {0x00, 0x50}, {0x00, 0x50}, {0x00, 0x91}, {0x00, 0xA0}},
-    {NamedKey::left,      {0x00, 0x4B}, {0x00, 0x4B}, {0x00, 0x73}, {0x00, 0x9B}},
-    {NamedKey::right,     {0x00, 0x4D}, {0x00, 0x4D}, {0x00, 0x74}, {0x00, 0x9D}},
-    {NamedKey::home,      {0x00, 0x47}, {0x00, 0x47}, {0x00, 0x77}, {0x00, 0x97}},
-    {NamedKey::end,       {0x00, 0x4F}, {0x00, 0x4F}, {0x00, 0x75}, {0x00, 0x9F}},
-    {NamedKey::page_up,   {0x00, 0x49}, {0x00, 0x49}, {0x00, 0x84}, {0x00, 0x99}},
-    {NamedKey::page_down, {0x00, 0x51}, {0x00, 0x51}, {0x00, 0x76}, {0x00, 0xA1}},
-    {NamedKey::insert,    {0x00, 0x52}, {0x00, 0x52}, {0x00, 0x92}, {0x00, 0xA2}},
-    {NamedKey::del,       {0x00, 0x53}, {0x00, 0x53}, {0x00, 0x93}, {0x00, 0xA3}},
-    {NamedKey::f1,        {0x00, 0x3B}, {0x00, 0x54}, {0x00, 0x5E}, {0x00, 0x68}},
-    {NamedKey::f2,        {0x00, 0x3C}, {0x00, 0x55}, {0x00, 0x5F}, {0x00, 0x69}},
-    {NamedKey::f3,        {0x00, 0x3D}, {0x00, 0x56}, {0x00, 0x60}, {0x00, 0x6A}},
-    {NamedKey::f4,        {0x00, 0x3E}, {0x00, 0x57}, {0x00, 0x61}, {0x00, 0x6B}},
-    {NamedKey::f5,        {0x00, 0x3F}, {0x00, 0x58}, {0x00, 0x62}, {0x00, 0x6C}},
-    {NamedKey::f6,        {0x00, 0x40}, {0x00, 0x59}, {0x00, 0x63}, {0x00, 0x6D}},
-    {NamedKey::f7,        {0x00, 0x41}, {0x00, 0x5A}, {0x00, 0x64}, {0x00, 0x6E}},
-    {NamedKey::f8,        {0x00, 0x42}, {0x00, 0x5B}, {0x00, 0x65}, {0x00, 0x6F}},
-    {NamedKey::f9,        {0x00, 0x43}, {0x00, 0x5C}, {0x00, 0x66}, {0x00, 0x70}},
-    {NamedKey::f10,       {0x00, 0x44}, {0x00, 0x5D}, {0x00, 0x67}, {0x00, 0x71}},
-    {NamedKey::f11,       {0x00, 0x85}, {0x00, 0x87}, {0x00, 0x89}, {0x00, 0x8B}},
-    {NamedKey::f12,       {0x00, 0x86}, {0x00, 0x88}, {0x00, 0x8A}, {0x00, 0x8C}},
+    // key                 plain                                     shift                                     ctrl                           alt
+    {NamedKey::esc,        {character::esc, scan::esc},              {character::esc, scan::esc},              {character::esc, scan::esc},   {0x00, scan::esc}},
+    {NamedKey::enter,      {character::enter, scan::enter},          {character::enter, scan::enter},          {0x0A, scan::enter},           {0x00, scan::enter}},
+    {NamedKey::tab,        {character::tab, scan::tab},              {0x00, scan::tab},                        {0x00, 0x94},                  {0x00, 0xA5}},
+    {NamedKey::backspace,  {character::backspace, scan::backspace},  {character::backspace, scan::backspace},  {0x7F, scan::backspace},       {0x00, scan::backspace}},
+    {NamedKey::up,         {0x00, scan::up},                         {0x00, scan::up},                         {0x00, 0x8D},                  {0x00, 0x98}},
+    {NamedKey::down,       {0x00, scan::down},                       {0x00, scan::down},                       {0x00, 0x91},                  {0x00, 0xA0}},
+    {NamedKey::left,       {0x00, scan::left},                       {0x00, scan::left},                       {0x00, scan::ctrl_left},       {0x00, 0x9B}},
+    {NamedKey::right,      {0x00, scan::right},                      {0x00, scan::right},                      {0x00, scan::ctrl_right},      {0x00, 0x9D}},
+    {NamedKey::home,       {0x00, scan::home},                       {0x00, scan::home},                       {0x00, scan::ctrl_home},       {0x00, 0x97}},
+    {NamedKey::end,        {0x00, scan::end},                        {0x00, scan::end},                        {0x00, scan::ctrl_end},        {0x00, 0x9F}},
+    {NamedKey::page_up,    {0x00, scan::page_up},                    {0x00, scan::page_up},                    {0x00, scan::ctrl_page_up},    {0x00, 0x99}},
+    {NamedKey::page_down,  {0x00, scan::page_down},                  {0x00, scan::page_down},                  {0x00, scan::ctrl_page_down},  {0x00, 0xA1}},
+    {NamedKey::insert,     {0x00, scan::insert},                     {0x00, scan::insert},                     {0x00, 0x92},                  {0x00, 0xA2}},
+    {NamedKey::del,        {0x00, scan::del},                        {0x00, scan::del},                        {0x00, 0x93},                  {0x00, 0xA3}},
+    {NamedKey::f1,         {0x00, scan::f1},                         {0x00, 0x54},                             {0x00, 0x5E},                  {0x00, 0x68}},
+    {NamedKey::f2,         {0x00, scan::f2},                         {0x00, 0x55},                             {0x00, 0x5F},                  {0x00, 0x69}},
+    {NamedKey::f3,         {0x00, scan::f3},                         {0x00, 0x56},                             {0x00, 0x60},                  {0x00, 0x6A}},
+    {NamedKey::f4,         {0x00, scan::f4},                         {0x00, 0x57},                             {0x00, 0x61},                  {0x00, 0x6B}},
+    {NamedKey::f5,         {0x00, scan::f5},                         {0x00, 0x58},                             {0x00, scan::ctrl_f5},         {0x00, 0x6C}},
+    {NamedKey::f6,         {0x00, scan::f6},                         {0x00, 0x59},                             {0x00, scan::ctrl_f6},         {0x00, 0x6D}},
+    {NamedKey::f7,         {0x00, scan::f7},                         {0x00, 0x5A},                             {0x00, 0x64},                  {0x00, 0x6E}},
+    {NamedKey::f8,         {0x00, scan::f8},                         {0x00, 0x5B},                             {0x00, scan::ctrl_f8},         {0x00, 0x6F}},
+    {NamedKey::f9,         {0x00, scan::f9},                         {0x00, 0x5C},                             {0x00, 0x66},                  {0x00, 0x70}},
+    {NamedKey::f10,        {0x00, scan::f10},                        {0x00, 0x5D},                             {0x00, 0x67},                  {0x00, 0x71}},
+    {NamedKey::f11,        {0x00, scan::f11},                        {0x00, 0x87},                             {0x00, 0x89},                  {0x00, 0x8B}},
+    {NamedKey::f12,        {0x00, scan::f12},                        {0x00, 0x88},                             {0x00, 0x8A},                  {0x00, 0x8C}},
 }};
 
 // US keyboard: the scan code of the key carrying each character 32..126.

@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
 build-essential make cmake ninja-build pkg-config clang libclang-rt-dev
-libgtest-dev libgmock-dev libbenchmark-dev
+libgtest-dev
 libsdl2-dev libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libwebp-dev libheif-dev libshp-dev libncurses-dev libchafa-dev console-data
 imagemagick netpbm ghostscript giflib-tools libtiff-tools webp libheif-examples libavif-bin fonts-dejavu-core
 libtiff-dev libspng-dev valgrind

@@ -39,7 +39,7 @@ uint16_t open_read(std::string_view name) {
     const FileWindow& w = file_window();
     if (w.on) {
         uint32_t position = 0;
-        if (!dos().seek(handle, w.start, 0, &position, &error)) {
+        if (!dos().seek(handle, w.start, SeekOrigin::from_start, &position, &error)) {
             dos().close(handle, &error);
             return 0;
         }
@@ -68,14 +68,14 @@ std::size_t file_write(const void* buffer, std::size_t size, std::size_t count, 
     return dos().write(handle, std::span<const uint8_t>(static_cast<const uint8_t*>(buffer), size * count), &error);
 }
 
-bool file_seek(uint16_t handle, int32_t offset, int origin) {
+bool file_seek(uint16_t handle, int32_t offset, SeekOrigin origin) {
     const FileWindow& w = file_window();
     int64_t target = offset;
-    if (w.on && origin == 0) {
+    if (w.on && origin == SeekOrigin::from_start) {
         target = int64_t(w.start) + offset;
-    } else if (w.on && origin == 2 && w.length != -1) {
+    } else if (w.on && origin == SeekOrigin::from_end && w.length != -1) {
         target = int64_t(w.start) + w.length + offset;
-        origin = 0;
+        origin = SeekOrigin::from_start;
     }
     if (!fits_int32(target)) return false;
     uint32_t position = 0;
@@ -86,7 +86,7 @@ bool file_seek(uint16_t handle, int32_t offset, int origin) {
 int32_t file_tell(uint16_t handle) {
     uint32_t position = 0;
     DosError error{};
-    if (!dos().seek(handle, 0, 1, &position, &error)) return -1;
+    if (!dos().seek(handle, 0, SeekOrigin::from_current, &position, &error)) return -1;
     int64_t relative = int64_t(position) - (file_window().on ? file_window().start : 0);
     return fits_int32(relative) ? static_cast<int32_t>(relative) : -1;
 }

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "machine/dos/files.h"
+
 namespace engine {
+
+using machine::dos::SeekOrigin;
 
 uint16_t open_read(std::string_view name);
 // Creates a print job's output. Never one of the program's own files nor a
@@ -14,8 +18,8 @@ uint16_t open_read(std::string_view name);
 uint16_t create_output(std::string_view name);
 std::size_t file_read(void* buffer, std::size_t size, std::size_t count, uint16_t handle);
 std::size_t file_write(const void* buffer, std::size_t size, std::size_t count, uint16_t handle);
-// Origin 0 start, 1 current, 2 end, adjusted for the window.
-bool file_seek(uint16_t handle, int32_t offset, int origin);
+// Counted from the window's start and end where a window is on.
+bool file_seek(uint16_t handle, int32_t offset, SeekOrigin origin);
 // Position relative to the window start; -1 on error.
 int32_t file_tell(uint16_t handle);
 // Closes the handle (when not 0) and sets the variable to 0.

@@ -1,5 +1,6 @@
 #include "engine/base/keyboard.h"
 
+#include "machine/key_codes.h"
 #include "machine/machine.h"
 
 namespace engine {
@@ -8,7 +9,7 @@ bool esc_pressed() {
     machine::Machine& m = machine::pc();
     m.poll();
     auto key = m.keyboard.peek();
-    if (!key || key->ascii != 27) return false;
+    if (!key || key->ascii != machine::character::esc) return false;
     m.keyboard.take();
     return true;
 }

@@ -24,6 +24,7 @@
 #include "engine/display/screen_palette.h"
 #include "engine/display/screen_setup.h"
 #include "machine/ascii.h"
+#include "machine/key_codes.h"
 
 namespace engine {
 namespace {
@@ -165,8 +166,9 @@ bool draw_picture(JobContext& job, bool short_pipeline) {
     int pitch = screen->width;
     if (job.pan_mode != pan_none) {
         window.top = window.left = 0;
-        window.right = job.pan_wide ? 799 : 639;
-        window.bottom = job.pan_wide ? 599 : 799;
+        const PanPage page = job.pan_wide ? horizontal_pan_page : vertical_pan_page;
+        window.right = static_cast<int16_t>(page.width - 1);
+        window.bottom = static_cast<int16_t>(page.height - 1);
         window.rows = static_cast<int16_t>(window.bottom + 1);
         window.cols = static_cast<int16_t>(window.right + 1);
         job.win_right = window.right;
@@ -344,36 +346,30 @@ void clear_job(JobContext& job) {
     reset_banks_for(job.mode);
 }
 
-// Scan codes of the keys that move a panning view.
-enum PanKey : int16_t {
-    key_home = 71,
-    key_up = 72,
-    key_left = 75,
-    key_right = 77,
-    key_end = 79,
-    key_down = 80,
-};
-
 void pan_view(JobContext& job) {
     int16_t column = 0;
     int16_t row = 0;
     int16_t bytes_per_row = static_cast<int16_t>((job.win_right + 1) / 8);
     // The panning page's mode is one of the planar modes the parser allows.
     const ModeDescriptor* pan_screen = mode_descriptor(job.mode);
-    int16_t screen_height = pan_screen ? pan_screen->height : mode_descriptor(fallback_pan_mode)->height;
-    int16_t right_limit = static_cast<int16_t>(std::max(job.win_right - 640, 0));
-    int16_t bottom_limit = static_cast<int16_t>(std::max(job.win_bottom - screen_height, 0));
+    const ModeDescriptor& screen = pan_screen ? *pan_screen : *mode_descriptor(fallback_pan_mode);
+    int16_t right_limit = static_cast<int16_t>(std::max(job.win_right - screen.width, 0));
+    int16_t bottom_limit = static_cast<int16_t>(std::max(job.win_bottom - screen.height, 0));
     for (;;) {
         KeyPress key = read_key();
         switch (key.scan) {
-            case key_home: row = static_cast<int16_t>(std::max(row - 400, 0)); break;
-            case key_up: row = static_cast<int16_t>(std::max(row - 20, 0)); break;
-            case key_left: column = static_cast<int16_t>(std::max(column - 20, 0)); break;
-            case key_right: column = static_cast<int16_t>(std::min(column + 20, int(right_limit))); break;
-            case key_end: row = static_cast<int16_t>(std::min(row + 400, int(bottom_limit))); break;
-            case key_down: row = static_cast<int16_t>(std::min(row + 20, int(bottom_limit))); break;
+            case machine::scan::home: row = static_cast<int16_t>(std::max(row - pan_page_step, 0)); break;
+            case machine::scan::up: row = static_cast<int16_t>(std::max(row - pan_step, 0)); break;
+            case machine::scan::left: column = static_cast<int16_t>(std::max(column - pan_step, 0)); break;
+            case machine::scan::right:
+                column = static_cast<int16_t>(std::min(column + pan_step, int(right_limit)));
+                break;
+            case machine::scan::end:
+                row = static_cast<int16_t>(std::min(row + pan_page_step, int(bottom_limit)));
+                break;
+            case machine::scan::down: row = static_cast<int16_t>(std::min(row + pan_step, int(bottom_limit))); break;
             default:
-                set_logical_page(640, screen_height);
+                set_logical_page(screen.width, screen.height);
                 job.key_ascii = key.ascii;
                 job.key_scan = key.scan;
                 return;

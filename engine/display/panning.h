@@ -5,6 +5,20 @@
 
 namespace engine {
 
+// The two pages a panning view draws on: the vertical page (PV) and the
+// horizontal one (PH), in pixels.
+struct PanPage {
+    int16_t width;
+    int16_t height;
+};
+constexpr PanPage vertical_pan_page{640, 800};
+constexpr PanPage horizontal_pan_page{800, 600};
+
+// How far the keys move the view: an arrow by a step, Home and End by a
+// page step of rows.
+constexpr int16_t pan_step = 20;
+constexpr int16_t pan_page_step = 400;
+
 // Makes the logical page `width` x `height` pixels (BIOS data area and the
 // CRTC offset register).
 void set_logical_page(int16_t width, int16_t height);

@@ -27,7 +27,7 @@ int pixel_count(const RowRun& run) { return run.right - run.left + 1; }
 // A partial planar byte: the latches are loaded by a read so that the bits
 // outside `mask` keep what the screen shows.
 void merge_planar_byte(uint16_t offset, uint8_t value, uint8_t mask) {
-    hw::write_indexed(hw::graphics_port, hw::gfx_bit_mask, mask);
+    hw::write_indexed(hw::graphics_index, hw::gfx_bit_mask, mask);
     hw::read_window_byte(hw::graphics_segment, offset);
     hw::write_window_byte(hw::graphics_segment, offset, value);
 }
@@ -77,17 +77,17 @@ void write_row_planar(int16_t mode, const RowRun& run, const uint8_t* planes_dat
 
     for (int k = 0; k < planes; ++k) {
         const uint8_t* plane = planes_data + k * plane_stride;
-        hw::write_indexed(hw::sequencer_port, hw::seq_map_mask, static_cast<uint8_t>(1 << k));
+        hw::write_indexed(hw::sequencer_index, hw::seq_map_mask, static_cast<uint8_t>(1 << k));
         if (first_partial) merge_planar_byte(start, plane[0], bytes == 1 ? first_mask & last_mask : first_mask);
         if (end_whole > first_whole) {
-            hw::write_indexed(hw::graphics_port, hw::gfx_bit_mask, 0xFF);
+            hw::write_indexed(hw::graphics_index, hw::gfx_bit_mask, 0xFF);
             hw::write_window(hw::graphics_segment, static_cast<uint16_t>(start + first_whole), plane + first_whole,
                              static_cast<std::size_t>(end_whole - first_whole));
         }
         if (last_partial) merge_planar_byte(static_cast<uint16_t>(start + bytes - 1), plane[bytes - 1], last_mask);
     }
-    hw::write_indexed(hw::graphics_port, hw::gfx_bit_mask, 0xFF);
-    hw::write_indexed(hw::sequencer_port, hw::seq_map_mask, all_planes);
+    hw::write_indexed(hw::graphics_index, hw::gfx_bit_mask, 0xFF);
+    hw::write_indexed(hw::sequencer_index, hw::seq_map_mask, all_planes);
 }
 
 void write_row_256(const RowRun& run, const uint8_t* pixels, int pitch, int exchange_colour) {

@@ -42,7 +42,7 @@ uint16_t planar_address(int16_t mode, int row, int column, int pitch) {
 }
 
 void read_plane(uint16_t offset, int plane, uint8_t* out, std::size_t count) {
-    hw::write_indexed(hw::graphics_port, hw::gfx_read_map_select, static_cast<uint8_t>(plane));
+    hw::write_indexed(hw::graphics_index, hw::gfx_read_map_select, static_cast<uint8_t>(plane));
     hw::read_window(hw::graphics_segment, offset, out, count);
 }
 

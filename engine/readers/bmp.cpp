@@ -50,7 +50,7 @@ bool is_run_length(const BmpLayout& layout) {
 
 bool seek_to(uint16_t file, int64_t position) {
     if (position > std::numeric_limits<int32_t>::max()) return false;
-    return file_seek(file, static_cast<int32_t>(position), 0);
+    return file_seek(file, static_cast<int32_t>(position), SeekOrigin::from_start);
 }
 
 void finish() { context() = BmpContext{}; }

@@ -34,7 +34,7 @@ void ByteSource::restart_at(uint64_t position, std::optional<uint32_t> limit) {
 bool ByteSource::refill() {
     if (ended_ || !block_ || (left_ && *left_ == 0)) return false;
     const bool placed = !position_ || (*position_ <= uint64_t{std::numeric_limits<int32_t>::max()} &&
-                                       file_seek(handle_, static_cast<int32_t>(*position_), 0));
+                                       file_seek(handle_, static_cast<int32_t>(*position_), SeekOrigin::from_start));
     const uint32_t wanted = left_ ? std::min(block_size_, *left_) : block_size_;
     const std::size_t got = placed ? file_read(block_.get(), 1, wanted, handle_) : 0;
     if (got == 0) {

@@ -67,7 +67,7 @@ int input_read(void* data, std::size_t size, void* input) {
 
 int input_seek(int64_t position, void* input) {
     if (position < 0 || position > INT32_MAX) return -1;
-    return file_seek(static_cast<HeifInput*>(input)->file, static_cast<int32_t>(position), 0) ? 0 : -1;
+    return file_seek(static_cast<HeifInput*>(input)->file, static_cast<int32_t>(position), SeekOrigin::from_start) ? 0 : -1;
 }
 
 heif_reader_grow_status input_wait(int64_t target, void* input) {
@@ -101,9 +101,9 @@ bool open_heif(uint16_t file, HeifKind kind, HeifFile& heif) {
     uint8_t box[file_type_bytes];
     const std::size_t got = file_read(box, 1, sizeof box, file);
     if (kind_of_brands(std::span<const uint8_t>(box, got)) != kind) return false;
-    if (!file_seek(file, 0, 2)) return false;
+    if (!file_seek(file, 0, SeekOrigin::from_end)) return false;
     heif.input = HeifInput{file, file_tell(file)};
-    if (heif.input.size <= 0 || !file_seek(file, 0, 0)) return false;
+    if (heif.input.size <= 0 || !file_seek(file, 0, SeekOrigin::from_start)) return false;
     heif.context.reset(heif_context_alloc());
     if (!heif.context) return false;
     heif_context_set_maximum_image_size_limit(heif.context.get(), largest_side);

@@ -83,7 +83,7 @@ std::optional<StoredPicture> describe(const JpegSession& session) {
 bool has_signature(uint16_t file) {
     uint8_t signature[3] = {};
     return file_read(signature, 1, sizeof signature, file) == sizeof signature && signature[0] == 0xFF &&
-           signature[1] == 0xD8 && signature[2] == 0xFF && file_seek(file, 0, 0);
+           signature[1] == 0xD8 && signature[2] == 0xFF && file_seek(file, 0, SeekOrigin::from_start);
 }
 
 // The picture of the last probe, and the scale chosen for it since.
@@ -160,7 +160,7 @@ bool open_pass(int last_scan) {
     jpeg_session_close(state.session);
     state.next_stored_row = 0;
     state.pass_started = false;
-    if (!file_seek(state.file.get(), 0, 0)) return false;
+    if (!file_seek(state.file.get(), 0, SeekOrigin::from_start)) return false;
     if (!jpeg_session_open(state.session, state.file.get(), state.input.get(), input_buffer_size, library_memory()))
         return false;
     if (!jpeg_session_begin(state.session, state.denominator, state.picture.output, last_scan)) return false;

@@ -45,7 +45,7 @@ std::optional<OpenedPcx> open_pcx(std::string_view name) {
 // The 256 colours of the closing block, when its marker is there; the block
 // never reaches back into the header.
 void read_closing_palette(uint16_t file, ImageHeader& header) {
-    if (!file_seek(file, -palette_block_size, 2) || file_tell(file) < pcx_data_start) return;
+    if (!file_seek(file, -palette_block_size, SeekOrigin::from_end) || file_tell(file) < pcx_data_start) return;
     uint8_t marker = 0;
     if (file_read(&marker, 1, 1, file) != 1) return;
     if (marker != palette_marker && marker != old_palette_marker) return;
@@ -93,7 +93,7 @@ StartResult start(std::string_view name, const ReaderOptions&) {
     finish();
     PcxContext& pcx = context();
     auto opened = open_pcx(name);
-    if (!opened || !file_seek(opened->file.get(), pcx_data_start, 0)) return false;
+    if (!opened || !file_seek(opened->file.get(), pcx_data_start, SeekOrigin::from_start)) return false;
     pcx.picture = opened->picture;
     pcx.file = std::move(opened->file);
     pcx.row = block_buffer(row_size(pcx.picture));

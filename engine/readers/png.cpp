@@ -125,7 +125,7 @@ bool open_png(std::string_view name, FileHandle& file, PngSession& session, PngF
     if (!file) return false;
     uint8_t signature[sizeof png_signature] = {};
     if (file_read(signature, 1, sizeof signature, file.get()) != sizeof signature ||
-        std::memcmp(signature, png_signature, sizeof signature) != 0 || !file_seek(file.get(), 0, 0))
+        std::memcmp(signature, png_signature, sizeof signature) != 0 || !file_seek(file.get(), 0, SeekOrigin::from_start))
         return false;
     if (!png_session_open(session, file.get(), facts)) return false;
     return facts.width > 0 && facts.height > 0 && facts.width <= largest_side && facts.height <= largest_side;

@@ -152,7 +152,7 @@ bool probe(std::string_view name, ImageHeader& header) {
     header.bits_per_pixel = tga->depth;
     header.planes = 1;
     header.bottom_up = tga->top_first() ? 0 : 1;
-    if (!file_seek(file.get(), static_cast<int32_t>(header_size + tga->id_length), 0)) return false;
+    if (!file_seek(file.get(), static_cast<int32_t>(header_size + tga->id_length), SeekOrigin::from_start)) return false;
     if (!load_colour_map(file.get(), *tga, header)) return false;
     if (tga->grey() && tga->depth == 8) grey_ramp(header);
     header.format_code = format_tga;
@@ -170,7 +170,7 @@ bool rewind() {
     state.data_ended = false;
     state.next_row = 0;
     state.input.restart();
-    return file_seek(state.file.get(), static_cast<int32_t>(state.header.data_offset()), 0);
+    return file_seek(state.file.get(), static_cast<int32_t>(state.header.data_offset()), SeekOrigin::from_start);
 }
 
 StartResult start(std::string_view name, const ReaderOptions&) {
@@ -199,7 +199,7 @@ StartResult start(std::string_view name, const ReaderOptions&) {
 bool read_stored_row(int32_t row) {
     if (row != state.next_row) {
         const uint64_t offset = state.header.data_offset() + uint64_t{static_cast<uint32_t>(row)} * state.row_bytes;
-        if (offset > 0x7FFFFFFF || !file_seek(state.file.get(), static_cast<int32_t>(offset), 0)) {
+        if (offset > 0x7FFFFFFF || !file_seek(state.file.get(), static_cast<int32_t>(offset), SeekOrigin::from_start)) {
             std::memset(state.row.get(), 0, state.row_bytes);
             return false;
         }

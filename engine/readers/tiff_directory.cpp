@@ -323,7 +323,7 @@ bool settle(TiffDirectory& directory) {
 bool TiffFile::seek(uint64_t offset) const {
     const uint64_t position = offset + base;
     if (position > uint64_t{std::numeric_limits<int32_t>::max()}) return false;
-    return file_seek(handle, static_cast<int32_t>(position), 0);
+    return file_seek(handle, static_cast<int32_t>(position), SeekOrigin::from_start);
 }
 
 bool TiffFile::read_at(uint64_t offset, std::span<uint8_t> bytes) const {

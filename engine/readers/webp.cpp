@@ -42,7 +42,7 @@ struct WebpPicture {
 };
 
 bool read_at(uint16_t file, uint32_t position, uint8_t* bytes, uint32_t count) {
-    return position <= uint32_t{INT32_MAX} && file_seek(file, static_cast<int32_t>(position), 0) &&
+    return position <= uint32_t{INT32_MAX} && file_seek(file, static_cast<int32_t>(position), SeekOrigin::from_start) &&
            file_read(bytes, 1, count, file) == count;
 }
 
@@ -153,7 +153,7 @@ void decode_rows(uint32_t rows) {
         const uint32_t wanted = std::min(coded_size - state.fed, feed_block_size);
         const uint32_t position = state.picture.layout.coded_start + state.fed;
         std::size_t got = 0;
-        if (wanted > 0 && file_seek(state.file.get(), static_cast<int32_t>(position), 0))
+        if (wanted > 0 && file_seek(state.file.get(), static_cast<int32_t>(position), SeekOrigin::from_start))
             got = file_read(state.block.get(), 1, wanted, state.file.get());
         state.fed += static_cast<uint32_t>(got);
         // A cut file: what was given is all there is.

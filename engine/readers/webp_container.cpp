@@ -26,7 +26,7 @@ bool is(const Tag& tag, const char* name) { return std::memcmp(tag.data(), name,
 
 bool read_at(uint16_t file, uint32_t position, uint8_t* bytes, uint32_t count) {
     if (position > uint32_t{INT32_MAX}) return false;
-    return file_seek(file, static_cast<int32_t>(position), 0) && file_read(bytes, 1, count, file) == count;
+    return file_seek(file, static_cast<int32_t>(position), SeekOrigin::from_start) && file_read(bytes, 1, count, file) == count;
 }
 
 struct Chunk {

@@ -17,10 +17,10 @@ machine::Key bios_pair(int code) {
     if (code >= key::extended) return {0, static_cast<uint8_t>(code - key::extended)};
     auto ascii = static_cast<uint8_t>(code);
     switch (code) {
-        case key::backspace: return {ascii, 0x0E};
-        case key::tab: return {ascii, 0x0F};
-        case key::enter: return {ascii, 0x1C};
-        case key::esc: return {ascii, 0x01};
+        case key::backspace: return {ascii, machine::scan::backspace};
+        case key::tab: return {ascii, machine::scan::tab};
+        case key::enter: return {ascii, machine::scan::enter};
+        case key::esc: return {ascii, machine::scan::esc};
         default: break;
     }
     uint8_t scan = code >= 32 && code <= 126 ? machine::scan_code_for(static_cast<char>(code)) : 0;
@@ -70,6 +70,8 @@ void clear_keys() {
 }
 
 void tone(uint32_t frequency, uint32_t ticks) { machine::pc().tone(frequency, ticks); }
+
+void error_tone() { tone(error_tone_hz, error_tone_ticks); }
 
 void delay_ticks(uint32_t ticks) {
     machine::Machine& pc = machine::pc();

@@ -5,48 +5,49 @@
 #include <cstdint>
 
 #include "machine/bios_keys.h"
+#include "machine/key_codes.h"
 
 namespace frontend::toolkit {
 
 namespace key {
 constexpr int none = 0;
-constexpr int backspace = 8;
-constexpr int tab = 9;
-constexpr int enter = 13;
-constexpr int esc = 27;
+constexpr int backspace = machine::character::backspace;
+constexpr int tab = machine::character::tab;
+constexpr int enter = machine::character::enter;
+constexpr int esc = machine::character::esc;
 constexpr int extended = 256;
-constexpr int f1 = extended + 0x3B;
-constexpr int f2 = extended + 0x3C;
-constexpr int f3 = extended + 0x3D;
-constexpr int f4 = extended + 0x3E;
-constexpr int f5 = extended + 0x3F;
-constexpr int f6 = extended + 0x40;
-constexpr int f7 = extended + 0x41;
-constexpr int f8 = extended + 0x42;
-constexpr int f9 = extended + 0x43;
-constexpr int f10 = extended + 0x44;
-constexpr int ctrl_f5 = extended + 0x62;
-constexpr int ctrl_f6 = extended + 0x63;
-constexpr int ctrl_f8 = extended + 0x65;
-constexpr int alt_o = extended + 0x18;
-constexpr int alt_f = extended + 0x21;
-constexpr int alt_x = extended + 0x2D;
-constexpr int home = extended + 0x47;
-constexpr int up = extended + 0x48;
-constexpr int page_up = extended + 0x49;
-constexpr int left = extended + 0x4B;
-constexpr int right = extended + 0x4D;
-constexpr int end = extended + 0x4F;
-constexpr int down = extended + 0x50;
-constexpr int page_down = extended + 0x51;
-constexpr int insert = extended + 0x52;
-constexpr int del = extended + 0x53;
-constexpr int ctrl_left = extended + 0x73;
-constexpr int ctrl_right = extended + 0x74;
-constexpr int ctrl_end = extended + 0x75;
-constexpr int ctrl_page_down = extended + 0x76;
-constexpr int ctrl_home = extended + 0x77;
-constexpr int ctrl_page_up = extended + 0x84;
+constexpr int f1 = extended + machine::scan::f1;
+constexpr int f2 = extended + machine::scan::f2;
+constexpr int f3 = extended + machine::scan::f3;
+constexpr int f4 = extended + machine::scan::f4;
+constexpr int f5 = extended + machine::scan::f5;
+constexpr int f6 = extended + machine::scan::f6;
+constexpr int f7 = extended + machine::scan::f7;
+constexpr int f8 = extended + machine::scan::f8;
+constexpr int f9 = extended + machine::scan::f9;
+constexpr int f10 = extended + machine::scan::f10;
+constexpr int ctrl_f5 = extended + machine::scan::ctrl_f5;
+constexpr int ctrl_f6 = extended + machine::scan::ctrl_f6;
+constexpr int ctrl_f8 = extended + machine::scan::ctrl_f8;
+constexpr int alt_o = extended + machine::scan::alt_o;
+constexpr int alt_f = extended + machine::scan::alt_f;
+constexpr int alt_x = extended + machine::scan::alt_x;
+constexpr int home = extended + machine::scan::home;
+constexpr int up = extended + machine::scan::up;
+constexpr int page_up = extended + machine::scan::page_up;
+constexpr int left = extended + machine::scan::left;
+constexpr int right = extended + machine::scan::right;
+constexpr int end = extended + machine::scan::end;
+constexpr int down = extended + machine::scan::down;
+constexpr int page_down = extended + machine::scan::page_down;
+constexpr int insert = extended + machine::scan::insert;
+constexpr int del = extended + machine::scan::del;
+constexpr int ctrl_left = extended + machine::scan::ctrl_left;
+constexpr int ctrl_right = extended + machine::scan::ctrl_right;
+constexpr int ctrl_end = extended + machine::scan::ctrl_end;
+constexpr int ctrl_page_down = extended + machine::scan::ctrl_page_down;
+constexpr int ctrl_home = extended + machine::scan::ctrl_home;
+constexpr int ctrl_page_up = extended + machine::scan::ctrl_page_up;
 // A left click on the text page (clicks.h); no keyboard has this scan code.
 constexpr int click = extended + 0xFF;
 }  // namespace key
@@ -73,6 +74,10 @@ void clear_keys();
 
 // Sounds `frequency` Hz for `ticks` clock ticks (18.2 a second) and waits its length.
 void tone(uint32_t frequency, uint32_t ticks);
+// The tone of a refused key or a failed command.
+constexpr uint32_t error_tone_hz = 600;
+constexpr uint32_t error_tone_ticks = 3;
+void error_tone();
 // Waits `ticks` clock ticks whatever is typed.
 void delay_ticks(uint32_t ticks);
 // Waits `ticks` clock ticks, taking and ignoring what is typed, but Esc ends

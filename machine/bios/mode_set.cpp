@@ -7,11 +7,13 @@
 #include "machine/bios/video_rom.h"
 #include "machine/machine.h"
 #include "machine/video/video_card.h"
+#include "machine/video/ports.h"
 
 namespace machine::bios {
 namespace {
 
 using video::DisplayKind;
+namespace port = video::port;
 
 constexpr uint8_t cga_text_control = 0x29, cga4_control = 0x2A, cga2_control = 0x1E;
 constexpr uint8_t cga_colour_select = video::mode4_colour_select, cga2_colour_select = 0x3F;
@@ -87,30 +89,30 @@ void program_vga(Machine& machine, const VideoMode& mode, bool keep_memory) {
     DisplayKind kind = mode.kind;
 
     // Colour CRTC at 3D4h; the chipset's bank registers back to bank 0.
-    ports.out(0x3C2, vga.chipset().reset_banks(0x63));
+    ports.out(port::misc_output_write, vga.chipset().reset_banks(0x63));
 
     // Sequencer: planes written, and how addresses reach them.
-    ports.indexed(0x3C4, 0x00, 0x03);
-    ports.indexed(0x3C4, 0x01, 0x01);
-    ports.indexed(0x3C4, 0x02, is_text(kind) || is_cga(kind) ? 0x03 : 0x0F);
-    ports.indexed(0x3C4, 0x03, 0x00);
-    ports.indexed(0x3C4, 0x04, is_text(kind) || is_cga(kind) ? 0x02 : is_packed(kind) ? 0x0E : 0x06);
+    ports.indexed(port::sequencer_index, 0x00, 0x03);
+    ports.indexed(port::sequencer_index, 0x01, 0x01);
+    ports.indexed(port::sequencer_index, 0x02, is_text(kind) || is_cga(kind) ? 0x03 : 0x0F);
+    ports.indexed(port::sequencer_index, 0x03, 0x00);
+    ports.indexed(port::sequencer_index, 0x04, is_text(kind) || is_cga(kind) ? 0x02 : is_packed(kind) ? 0x0E : 0x06);
 
     // Graphics controller: plain writes, the memory window of the mode.
-    for (uint8_t i = 0; i <= 4; ++i) ports.indexed(0x3CE, i, 0x00);
+    for (uint8_t i = 0; i <= 4; ++i) ports.indexed(port::graphics_index, i, 0x00);
     uint8_t gc_mode = is_text(kind) ? 0x10 : kind == DisplayKind::cga4 ? 0x30 : is_packed(kind) ? 0x40 : 0x00;
-    ports.indexed(0x3CE, 0x05, gc_mode);
-    ports.indexed(0x3CE, 0x06, is_text(kind) ? 0x0E : is_cga(kind) ? 0x0F : 0x05);
-    ports.indexed(0x3CE, 0x07, is_text(kind) ? 0x00 : 0x0F);
-    ports.indexed(0x3CE, 0x08, 0xFF);
+    ports.indexed(port::graphics_index, 0x05, gc_mode);
+    ports.indexed(port::graphics_index, 0x06, is_text(kind) ? 0x0E : is_cga(kind) ? 0x0F : 0x05);
+    ports.indexed(port::graphics_index, 0x07, is_text(kind) ? 0x00 : 0x0F);
+    ports.indexed(port::graphics_index, 0x08, 0xFF);
 
     // CRTC: display from the start, the line offset, the cursor.
     uint32_t offset = crtc_offset(mode);
-    ports.indexed(0x3D4, 0x08, 0x00);
-    ports.indexed(0x3D4, 0x0A, is_text(kind) ? 0x0D : 0x20);
-    ports.indexed(0x3D4, 0x0B, 0x0E);
-    for (uint8_t i = 0x0C; i <= 0x0F; ++i) ports.indexed(0x3D4, i, 0x00);
-    ports.indexed(0x3D4, 0x13, static_cast<uint8_t>(offset));
+    ports.indexed(port::colour_crtc_index, 0x08, 0x00);
+    ports.indexed(port::colour_crtc_index, 0x0A, is_text(kind) ? 0x0D : 0x20);
+    ports.indexed(port::colour_crtc_index, 0x0B, 0x0E);
+    for (uint8_t i = 0x0C; i <= 0x0F; ++i) ports.indexed(port::colour_crtc_index, i, 0x00);
+    ports.indexed(port::colour_crtc_index, 0x13, static_cast<uint8_t>(offset));
     vga.crtc.offset_high = static_cast<uint8_t>(offset >> 8);
 
     // Attribute controller: palette, mode control, overscan, plane enable,
@@ -120,26 +122,26 @@ void program_vga(Machine& machine, const VideoMode& mode, bool keep_memory) {
                                                                                            : ega_palette;
     uint8_t mode_control = is_text(kind) ? 0x0C : is_packed(kind) ? 0x41 : 0x01;
     std::array<uint8_t, 5> tail{mode_control, 0x00, 0x0F, static_cast<uint8_t>(is_text(kind) ? 0x08 : 0x00), 0x00};
-    ports.in(0x3DA);
+    ports.in(port::colour_input_status);
     for (uint8_t i = 0; i < 16; ++i) {
-        ports.out(0x3C0, i);
-        ports.out(0x3C0, palette[i]);
+        ports.out(port::attribute_index, i);
+        ports.out(port::attribute_index, palette[i]);
     }
     for (uint8_t i = 0; i < tail.size(); ++i) {
-        ports.out(0x3C0, static_cast<uint8_t>(0x10 + i));
-        ports.out(0x3C0, tail[i]);
+        ports.out(port::attribute_index, static_cast<uint8_t>(0x10 + i));
+        ports.out(port::attribute_index, tail[i]);
     }
-    ports.out(0x3C0, 0x20);
+    ports.out(port::attribute_index, 0x20);
 
     if (card.family() != VideoFamily::ega) {
         bool through_palette = !is_packed(kind) && card.family() != VideoFamily::mcga;
-        ports.out(0x3C6, 0xFF);
-        ports.out(0x3C8, 0x00);
+        ports.out(port::dac_pixel_mask, 0xFF);
+        ports.out(port::dac_write_index, 0x00);
         for (int i = 0; i < 256; ++i) {
             video::Dac::Entry e = default_dac_entry(i, through_palette);
-            ports.out(0x3C9, e.red);
-            ports.out(0x3C9, e.green);
-            ports.out(0x3C9, e.blue);
+            ports.out(port::dac_data, e.red);
+            ports.out(port::dac_data, e.green);
+            ports.out(port::dac_data, e.blue);
         }
     }
 
@@ -157,11 +159,11 @@ void program_vga(Machine& machine, const VideoMode& mode, bool keep_memory) {
 void program_cga(Machine& machine, const VideoMode& mode, bool keep_memory) {
     Ports ports(machine);
     DisplayKind kind = mode.kind;
-    ports.out(0x3D8, is_text(kind) ? cga_text_control : kind == DisplayKind::cga4 ? cga4_control : cga2_control);
-    ports.out(0x3D9, kind == DisplayKind::cga2 ? cga2_colour_select : cga_colour_select);
-    ports.indexed(0x3D4, 0x0A, is_text(kind) ? 0x06 : 0x20);
-    ports.indexed(0x3D4, 0x0B, 0x07);
-    for (uint8_t i = 0x0C; i <= 0x0F; ++i) ports.indexed(0x3D4, i, 0x00);
+    ports.out(port::cga_mode_control, is_text(kind) ? cga_text_control : kind == DisplayKind::cga4 ? cga4_control : cga2_control);
+    ports.out(port::cga_colour_select, kind == DisplayKind::cga2 ? cga2_colour_select : cga_colour_select);
+    ports.indexed(port::colour_crtc_index, 0x0A, is_text(kind) ? 0x06 : 0x20);
+    ports.indexed(port::colour_crtc_index, 0x0B, 0x07);
+    for (uint8_t i = 0x0C; i <= 0x0F; ++i) ports.indexed(port::colour_crtc_index, i, 0x00);
     if (keep_memory) return;
     if (is_text(kind))
         machine.text.clear();
@@ -172,10 +174,10 @@ void program_cga(Machine& machine, const VideoMode& mode, bool keep_memory) {
 void program_mono(Machine& machine, bool keep_memory) {
     Ports ports(machine);
     // Text, video on, blink.
-    ports.out(0x3B8, 0x29);
-    ports.indexed(0x3B4, 0x0A, 0x0B);
-    ports.indexed(0x3B4, 0x0B, 0x0C);
-    for (uint8_t i = 0x0C; i <= 0x0F; ++i) ports.indexed(0x3B4, i, 0x00);
+    ports.out(port::mono_mode_control, 0x29);
+    ports.indexed(port::mono_crtc_index, 0x0A, 0x0B);
+    ports.indexed(port::mono_crtc_index, 0x0B, 0x0C);
+    for (uint8_t i = 0x0C; i <= 0x0F; ++i) ports.indexed(port::mono_crtc_index, i, 0x00);
     if (!keep_memory) machine.text.clear();
 }
 
@@ -206,7 +208,7 @@ void write_bios_data(Machine& machine, const VideoMode& mode, bool keep_memory) 
     for (uint32_t page = 0; page < 8; ++page) machine.write16(bda::cursor_positions + page * 2, 0);
     machine.write16(bda::cursor_type, mono ? 0x0B0C : 0x0607);
     machine.write8(bda::active_page, 0);
-    machine.write16(bda::crtc_port, mono ? 0x3B4 : 0x3D4);
+    machine.write16(bda::crtc_port, mono ? port::mono_crtc_index : port::colour_crtc_index);
     machine.write8(bda::mode_control, mode.kind == DisplayKind::cga4   ? cga4_control
                                       : mode.kind == DisplayKind::cga2 ? cga2_control
                                                                        : cga_text_control);

@@ -6,14 +6,14 @@
 #include "machine/bios/vesa_bios.h"
 #include "machine/machine.h"
 #include "machine/video/video_card.h"
+#include "machine/video/ports.h"
 
 namespace machine::bios {
 namespace {
 
 using video::DisplayKind;
+namespace port = video::port;
 
-constexpr uint16_t input_status = 0x3DA;
-constexpr uint16_t attribute_port = 0x3C0;
 constexpr uint8_t attribute_count = 0x15;
 constexpr uint8_t overscan_register = 0x11;
 constexpr uint8_t mode_control_register = 0x10;
@@ -28,18 +28,18 @@ bool has_dac(VideoFamily f) { return f == VideoFamily::mcga || f == VideoFamily:
 // Attribute registers are reached with the palette address source clear,
 // which blanks the screen until it is set again.
 void write_attribute(Machine& m, uint8_t index, uint8_t value) {
-    m.in8(input_status);
-    m.out8(attribute_port, index);
-    m.out8(attribute_port, value);
-    m.out8(attribute_port, palette_source);
+    m.in8(port::colour_input_status);
+    m.out8(port::attribute_index, index);
+    m.out8(port::attribute_index, value);
+    m.out8(port::attribute_index, palette_source);
 }
 
 uint8_t read_attribute(Machine& m, uint8_t index) {
-    m.in8(input_status);
-    m.out8(attribute_port, index);
-    uint8_t value = m.in8(0x3C1);
-    m.in8(input_status);
-    m.out8(attribute_port, palette_source);
+    m.in8(port::colour_input_status);
+    m.out8(port::attribute_index, index);
+    uint8_t value = m.in8(port::attribute_data_read);
+    m.in8(port::colour_input_status);
+    m.out8(port::attribute_index, palette_source);
     return value;
 }
 
@@ -186,27 +186,27 @@ void VideoBios::palette_call(Machine& machine, Regs& regs) {
             break;
         case 0x10:  // DAC entry BX = DH, CH, CL
             if (!dac) break;
-            machine.out8(0x3C8, regs.bl());
-            machine.out8(0x3C9, regs.dh());
-            machine.out8(0x3C9, regs.ch());
-            machine.out8(0x3C9, regs.cl());
+            machine.out8(port::dac_write_index, regs.bl());
+            machine.out8(port::dac_data, regs.dh());
+            machine.out8(port::dac_data, regs.ch());
+            machine.out8(port::dac_data, regs.cl());
             break;
         case 0x12:  // CX DAC entries from BX, 3 bytes each from ES:DX
             if (!dac) break;
-            machine.out8(0x3C8, regs.bl());
-            for (uint32_t i = 0; i < regs.cx * 3u; ++i) machine.out8(0x3C9, machine.read8(at(regs, regs.es, i)));
+            machine.out8(port::dac_write_index, regs.bl());
+            for (uint32_t i = 0; i < regs.cx * 3u; ++i) machine.out8(port::dac_data, machine.read8(at(regs, regs.es, i)));
             break;
         case 0x15:  // DH, CH, CL = DAC entry BX
             if (!dac) break;
-            machine.out8(0x3C7, regs.bl());
-            regs.set_dh(machine.in8(0x3C9));
-            regs.set_ch(machine.in8(0x3C9));
-            regs.set_cl(machine.in8(0x3C9));
+            machine.out8(port::dac_read_index, regs.bl());
+            regs.set_dh(machine.in8(port::dac_data));
+            regs.set_ch(machine.in8(port::dac_data));
+            regs.set_cl(machine.in8(port::dac_data));
             break;
         case 0x17:  // CX DAC entries from BX to ES:DX
             if (!dac) break;
-            machine.out8(0x3C7, regs.bl());
-            for (uint32_t i = 0; i < regs.cx * 3u; ++i) machine.write8(at(regs, regs.es, i), machine.in8(0x3C9));
+            machine.out8(port::dac_read_index, regs.bl());
+            for (uint32_t i = 0; i < regs.cx * 3u; ++i) machine.write8(at(regs, regs.es, i), machine.in8(port::dac_data));
             break;
         default: break;
     }

@@ -219,15 +219,15 @@ std::size_t DosFiles::write(uint16_t handle, std::span<const uint8_t> bytes, Dos
 bool DosFiles::seek(uint16_t handle, int32_t offset, int origin, uint32_t* new_position, DosError* error) {
     OpenFile* file = lookup(handle, error);
     if (!file) return false;
-    if (origin < 0 || origin > 2) return fail(error, DosError::invalid_function, false);
+    if (origin < from_start || origin > from_end) return fail(error, DosError::invalid_function, false);
     if (file->device != Device::none) {
         if (new_position) *new_position = 0;
         return true;
     }
     int64_t base = 0;
-    if (origin == 1) {
+    if (origin == from_current) {
         base = ::lseek(file->fd.get(), 0, SEEK_CUR);
-    } else if (origin == 2) {
+    } else if (origin == from_end) {
         struct stat info {};
         base = ::fstat(file->fd.get(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
     }

@@ -27,6 +27,10 @@ constexpr uint16_t raw = 0x20;
 
 enum class OpenAccess : uint8_t { read = 0, write = 1, read_write = 2 };
 
+// Where a seek counts from: the values of function 42h's AL, which a caller
+// may also give as a bare number (the others are refused).
+enum SeekOrigin : uint8_t { from_start = 0, from_current = 1, from_end = 2 };
+
 class DosFiles {
 public:
     static constexpr int max_handles = 40;  // FILES=40

@@ -1,5 +1,7 @@
 #include "machine/video/cga.h"
 
+#include "machine/video/ports.h"
+
 namespace machine::video {
 namespace {
 
@@ -32,21 +34,21 @@ void CgaCard::write(uint32_t offset, uint8_t value) {
 
 std::optional<uint8_t> CgaCard::read_port(uint16_t port) {
     switch (port) {
-        case 0x3D4: return crtc.index;
-        case 0x3D5: return Crtc::is_standard(crtc.index) ? crtc.regs[crtc.index] : 0xFF;
-        case 0x3DA: return clock_.colour_status();
+        case port::colour_crtc_index: return crtc.index;
+        case port::colour_crtc_data: return Crtc::is_standard(crtc.index) ? crtc.regs[crtc.index] : 0xFF;
+        case port::colour_input_status: return clock_.colour_status();
         default: return std::nullopt;
     }
 }
 
 bool CgaCard::write_port(uint16_t port, uint8_t value) {
     switch (port) {
-        case 0x3D4: crtc.index = value; return true;
-        case 0x3D5:
+        case port::colour_crtc_index: crtc.index = value; return true;
+        case port::colour_crtc_data:
             if (Crtc::is_standard(crtc.index)) crtc.regs[crtc.index] = value;
             return true;
-        case 0x3D8: mode_control = value; return true;
-        case 0x3D9: colour_select = value; return true;
+        case port::cga_mode_control: mode_control = value; return true;
+        case port::cga_colour_select: colour_select = value; return true;
         default: return false;
     }
 }

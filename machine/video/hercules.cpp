@@ -1,6 +1,7 @@
 #include "machine/video/hercules.h"
 
 #include "machine/video/text_render.h"
+#include "machine/video/ports.h"
 
 namespace machine::video {
 namespace {
@@ -45,23 +46,23 @@ void HerculesCard::write(uint32_t address, uint8_t value) {
 
 std::optional<uint8_t> HerculesCard::read_port(uint16_t port) {
     switch (port) {
-        case 0x3B4: return crtc.index;
-        case 0x3B5: return Crtc::is_standard(crtc.index) ? crtc.regs[crtc.index] : 0xFF;
+        case port::mono_crtc_index: return crtc.index;
+        case port::mono_crtc_data: return Crtc::is_standard(crtc.index) ? crtc.regs[crtc.index] : 0xFF;
         // Status: a Hercules card's vertical sync moves bit 7; bits 4-6 are 0
         // on the plain graphics card.
-        case 0x3BA: return graphics_card_ ? clock_.hercules_status() : clock_.mda_status();
+        case port::mono_input_status: return graphics_card_ ? clock_.hercules_status() : clock_.mda_status();
         default: return std::nullopt;
     }
 }
 
 bool HerculesCard::write_port(uint16_t port, uint8_t value) {
     switch (port) {
-        case 0x3B4: crtc.index = value; return true;
-        case 0x3B5:
+        case port::mono_crtc_index: crtc.index = value; return true;
+        case port::mono_crtc_data:
             if (Crtc::is_standard(crtc.index)) crtc.regs[crtc.index] = value;
             return true;
-        case 0x3B8: mode_control = value; return true;
-        case 0x3BF:
+        case port::mono_mode_control: mode_control = value; return true;
+        case port::hercules_configuration:
             if (!graphics_card_) return false;
             configuration = value;
             return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "machine/video/text_render.h"
+#include "machine/video/ports.h"
 
 namespace machine::video {
 
@@ -86,28 +87,28 @@ std::optional<uint8_t> VgaCard::read_port(uint16_t port) {
         return clock_.colour_status();
     }
     switch (port) {
-        case 0x3C0: return attributes.read_index();
-        case 0x3C1: return attributes.read_data();
-        case 0x3C2: return 0x00;  // input status 0
-        case 0x3C3: return 0x01;  // video subsystem enable
-        case 0x3C4: return sequencer.index;
-        case 0x3C5:
+        case port::attribute_index: return attributes.read_index();
+        case port::attribute_data_read: return attributes.read_data();
+        case port::misc_output_write: return 0x00;  // input status 0
+        case port::video_subsystem_enable: return 0x01;  // video subsystem enable
+        case port::sequencer_index: return sequencer.index;
+        case port::sequencer_data:
             if (Sequencer::is_standard(sequencer.index)) return sequencer.regs[sequencer.index];
             return chipset_.read_extended(RegisterUnit::sequencer, sequencer.index).value_or(0xFF);
-        case 0x3CA: return 0x00;  // feature control
-        case 0x3CC: return misc_output;
-        case 0x3CE: return graphics.index;
-        case 0x3CF:
+        case port::feature_control_read: return 0x00;  // feature control
+        case port::misc_output_read: return misc_output;
+        case port::graphics_index: return graphics.index;
+        case port::graphics_data:
             if (GraphicsController::is_standard(graphics.index)) return graphics.regs[graphics.index];
             return chipset_.read_extended(RegisterUnit::graphics, graphics.index).value_or(0xFF);
         default: break;
     }
     if (has_dac()) {
         switch (port) {
-            case 0x3C6: return dac.pixel_mask;
-            case 0x3C7: return dac.state();
-            case 0x3C8: return dac.write_index();
-            case 0x3C9: return dac.read_data();
+            case port::dac_pixel_mask: return dac.pixel_mask;
+            case port::dac_read_index: return dac.state();
+            case port::dac_write_index: return dac.write_index();
+            case port::dac_data: return dac.read_data();
             default: break;
         }
     }
@@ -127,17 +128,17 @@ bool VgaCard::write_port(uint16_t port, uint8_t value) {
         return true;
     }
     switch (port) {
-        case 0x3C0: attributes.write(value); return true;
-        case 0x3C2: misc_output = value; return true;
-        case 0x3C4: sequencer.index = value; return true;
-        case 0x3C5:
+        case port::attribute_index: attributes.write(value); return true;
+        case port::misc_output_write: misc_output = value; return true;
+        case port::sequencer_index: sequencer.index = value; return true;
+        case port::sequencer_data:
             if (Sequencer::is_standard(sequencer.index))
                 sequencer.regs[sequencer.index] = value;
             else
                 chipset_.write_extended(RegisterUnit::sequencer, sequencer.index, value);
             return true;
-        case 0x3CE: graphics.index = value; return true;
-        case 0x3CF:
+        case port::graphics_index: graphics.index = value; return true;
+        case port::graphics_data:
             if (GraphicsController::is_standard(graphics.index))
                 graphics.regs[graphics.index] = value;
             else
@@ -147,10 +148,10 @@ bool VgaCard::write_port(uint16_t port, uint8_t value) {
     }
     if (has_dac()) {
         switch (port) {
-            case 0x3C6: dac.pixel_mask = value; return true;
-            case 0x3C7: dac.set_read_index(value); return true;
-            case 0x3C8: dac.set_write_index(value); return true;
-            case 0x3C9: dac.write_data(value); return true;
+            case port::dac_pixel_mask: dac.pixel_mask = value; return true;
+            case port::dac_read_index: dac.set_read_index(value); return true;
+            case port::dac_write_index: dac.set_write_index(value); return true;
+            case port::dac_data: dac.write_data(value); return true;
             default: break;
         }
     }

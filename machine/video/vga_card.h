@@ -19,6 +19,7 @@
 #include "machine/video/dac.h"
 #include "machine/video/display_format.h"
 #include "machine/video/graphics_controller.h"
+#include "machine/video/ports.h"
 #include "machine/video/sequencer.h"
 #include "machine/video/vga_memory.h"
 #include "machine/video_config.h"
@@ -71,7 +72,7 @@ private:
         uint32_t offset = 0;  // inside the window
     };
     Place place(uint32_t address) const;
-    uint16_t crtc_port() const { return (misc_output & 1) ? 0x3D4 : 0x3B4; }
+    uint16_t crtc_port() const { return (misc_output & 1) ? port::colour_crtc_index : port::mono_crtc_index; }
     bool has_dac() const { return family_ != VideoFamily::ega; }
 
     RgbImage render_planar() const;

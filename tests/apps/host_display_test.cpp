@@ -16,7 +16,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -96,20 +95,21 @@ struct WindowSize {
                                         const std::function<void()>& between = [] {},
                                         std::optional<WindowSize> size = std::nullopt) {
     std::string last = "no window named " + name;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        between();
-        if (auto shot = capture_window(display, name, dir)) {
+    const bool shown = testing_support::eventually(
+        [&] {
+            between();
+            auto shot = capture_window(display, name, dir);
+            if (!shot) return false;
             std::size_t differ = differing_pixels(*shot, letterboxed(expected, shot->width, shot->height));
             const bool sized = !size || (shot->width == size->width && shot->height == size->height);
-            if (differ == 0 && sized) return ::testing::AssertionSuccess();
             last = std::to_string(differ) + " pixels differ in a " + std::to_string(shot->width) + "x" +
                    std::to_string(shot->height) + " window" +
                    (size ? " (" + std::to_string(size->width) + "x" + std::to_string(size->height) + " wanted)"
                          : std::string());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+            return differ == 0 && sized;
+        },
+        std::chrono::milliseconds(100));
+    if (shown) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << last;
 }
 

@@ -35,7 +35,7 @@ TEST_F(FileWindowTest, WindowToTheEndStartsAtItsStart) {
     char byte = 0;
     ASSERT_EQ(file_read(&byte, 1, 1, file.get()), 1u);
     EXPECT_EQ(byte, content[1000]);
-    ASSERT_TRUE(file_seek(file.get(), -10, 2));
+    ASSERT_TRUE(file_seek(file.get(), -10, SeekOrigin::from_end));
     EXPECT_EQ(file_tell(file.get()), 3000 - 10 - 1000);
     ASSERT_EQ(file_read(&byte, 1, 1, file.get()), 1u);
     EXPECT_EQ(byte, content[2990]);
@@ -45,12 +45,12 @@ TEST_F(FileWindowTest, WindowWithALengthEndsThere) {
     ASSERT_TRUE(set_window(1000, 500));
     FileHandle file(open_read("data.bin"));
     ASSERT_TRUE(file);
-    ASSERT_TRUE(file_seek(file.get(), -10, 2));
+    ASSERT_TRUE(file_seek(file.get(), -10, SeekOrigin::from_end));
     EXPECT_EQ(file_tell(file.get()), 490);
     char byte = 0;
     ASSERT_EQ(file_read(&byte, 1, 1, file.get()), 1u);
     EXPECT_EQ(byte, content[1490]);
-    ASSERT_TRUE(file_seek(file.get(), 5, 0));
+    ASSERT_TRUE(file_seek(file.get(), 5, SeekOrigin::from_start));
     ASSERT_EQ(file_read(&byte, 1, 1, file.get()), 1u);
     EXPECT_EQ(byte, content[1005]);
 }
@@ -73,7 +73,7 @@ TEST_F(FileWindowTest, MissingFilesAndBadHandlesGiveZero) {
     char byte = 0;
     EXPECT_EQ(file_read(&byte, 1, 1, 99), 0u);
     EXPECT_EQ(file_tell(99), -1);
-    EXPECT_FALSE(file_seek(99, 0, 0));
+    EXPECT_FALSE(file_seek(99, 0, SeekOrigin::from_start));
     uint16_t none = 0;
     file_close(none);
     EXPECT_EQ(none, 0);

@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frontend/system_table.h"
@@ -428,11 +428,11 @@ TEST_F(PixmateInTmux, VgaCardShowsEachPictureForItsInterval) {
     to_browser();
     tmux.keys({"F3", "F10"});
     ASSERT_TRUE(eventually([&] { return shows_colour(tmux, red_cell); })) << tmux.screen(true);
-    // The window corrected to the VGA screen ("06") is no reason to hurry on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(shows_colour(tmux, red_cell)) << tmux.screen(true);
-    EXPECT_FALSE(shows_colour(tmux, green_cell)) << tmux.screen(true);
+    const auto red_seen = std::chrono::steady_clock::now();
     EXPECT_TRUE(eventually([&] { return shows_colour(tmux, green_cell); })) << tmux.screen(true);
+    // The window corrected to the VGA screen ("06") is no reason to hurry on:
+    // the next picture waits (at least half of) its 3 seconds.
+    EXPECT_GE(std::chrono::steady_clock::now() - red_seen, std::chrono::milliseconds(1500));
     EXPECT_TRUE(tmux.shows(" PIX-MATE II PLUS ")) << tmux.screen();
 }
 
@@ -480,21 +480,33 @@ TEST_F(PixmateInTmux, SmallPicturePrintsAndAFailedPrintKeepsItsMark) {
     EXPECT_EQ(printed.form_feeds, 1);
 }
 
+// The bells tmux's alert hook has counted (in the server, as it takes them).
+int bells_counted(const testing_support::TmuxSession& tmux) {
+    const std::string shown = tmux.run({"show-options", "-gv", "@bells"}).out;
+    return shown.empty() ? 0 : std::stoi(shown);
+}
+
 // The terminal's bell, as tmux's alert hook counts it, while moving past
-// the first row twice (the error tone each time).
+// the first row twice (the error tone each time). After the program
+// ends, a bell of the test's own written to the pane's terminal comes after
+// all of the program's: once it is counted, so are they.
 int bells_at_two_error_tones(PixmateInTmux& test, testing_support::TmuxSession& tmux, const ScratchDir& dir,
                              const ScratchDir& logs, const std::string& env) {
     prepare_folder(dir);
     start_pixmate(tmux, dir, logs, env);
-    tmux.run({"set-hook", "-g", "alert-bell", "run-shell 'echo >> " + logs.str() + "/bells'"});
+    tmux.run({"set-option", "-g", "@bells", "0"});
+    tmux.run({"set-hook", "-g", "alert-bell", "set-option -gF @bells '#{e|+:#{@bells},1}'"});
     test.to_browser();
     // Up on the first row only sounds, each time.
     tmux.keys({"Up", "Up", "Escape"});
     EXPECT_TRUE(eventually([&] { return fs::exists(logs.path() / "status"); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the hook's own shell
-    if (!fs::exists(logs.path() / "bells")) return 0;
-    const std::string bells = logs.read("bells");
-    return int(std::count(bells.begin(), bells.end(), '\n'));
+    const int before_ours = bells_counted(tmux);
+    {
+        std::ofstream terminal(tmux.pane("#{pane_tty}"));
+        terminal << '\a' << std::flush;
+    }
+    EXPECT_TRUE(eventually([&] { return bells_counted(tmux) > before_ours; }));
+    return bells_counted(tmux) - 1;
 }
 
 TEST_F(PixmateInTmux, EachToneRingsTheBell) {
@@ -586,6 +598,11 @@ TEST(PixmateInWindow, F10ShowsThePictureInTheWindow) {
     }
     ASSERT_TRUE(server) << "Xvfb did not start";
     const std::string name = ":" + std::to_string(display);
+    // Its socket comes before it takes clients: the window waits until it does.
+    ASSERT_TRUE(eventually([&] {
+        return run_program({"/usr/bin/xwd", "-root", "-silent", "-display", name, "-out", "/dev/null"}).status == 0;
+    })) << "Xvfb on " << name << " takes no clients";
+    ASSERT_TRUE(server->running()) << "Xvfb on " << name << " ended";
 
     // The keys are typed ahead: the directory prompt, mark ONE, F10.
     Background pixmate({pixmate_binary(), "--backend", "sdl", "--keys", "ENTER ENTER F10"},

@@ -132,9 +132,9 @@ TEST_F(ScreenTest, KeysGoThroughTheBiosBuffer) {
     EXPECT_EQ(wait_key(), key::esc);  // nobody to type: Esc
 }
 
-TEST_F(ScreenTest, ToneIsSoundedForItsTicks) {
+TEST_F(ScreenTest, ErrorToneIsSixHundredHertzForThreeTicks) {
     uint32_t start = pc->timer.ticks();
-    tone(600, 3);
+    error_tone();
     ASSERT_EQ(pc->speaker.log().size(), 1u);
     EXPECT_EQ(pc->speaker.log().back().frequency, 600u);
     EXPECT_EQ(pc->speaker.log().back().ticks, 3u);

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/base/engine_state.h"
 
@@ -168,13 +169,19 @@ std::vector<std::string> processes_running_in_group(int group) {
     return running;
 }
 
-std::vector<std::string> wait_for_group_to_end(int group, std::chrono::milliseconds limit) {
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds every, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::vector<std::string> running = processes_running_in_group(group);
-    while (!running.empty() && std::chrono::steady_clock::now() < deadline) {
-        ::usleep(20000);
-        running = processes_running_in_group(group);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(every);
     }
+    return true;
+}
+
+std::vector<std::string> wait_for_group_to_end(int group, std::chrono::milliseconds limit) {
+    std::vector<std::string> running;
+    eventually([&] { return (running = processes_running_in_group(group)).empty(); }, std::chrono::milliseconds(20),
+               limit);
     return running;
 }
 

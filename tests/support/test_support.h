@@ -3,6 +3,7 @@
 // that folder, installed as pc() for the test's life.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,11 @@ struct RunResult {
 };
 RunResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
                       const std::optional<std::filesystem::path>& cwd = std::nullopt);
+
+// Polls `done` every `every` until it holds or `limit` passes; whether it held.
+bool eventually(const std::function<bool()>& done,
+                std::chrono::milliseconds every = std::chrono::milliseconds(50),
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // The processes of a process group that still run, as ps lists them ("PID
 // COMMAND"); ended ones that wait for their reaper run no more.

@@ -4,18 +4,8 @@
 
 #include <random>
 #include <sstream>
-#include <thread>
 
 namespace testing_support {
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds every) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(every);
-    }
-    return true;
-}
 
 TmuxSession::TmuxSession() {
     std::random_device random;

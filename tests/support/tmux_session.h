@@ -10,10 +10,6 @@
 
 namespace testing_support {
 
-// Polls `done` until it holds or ten seconds pass; whether it held.
-bool eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds every = std::chrono::milliseconds(50));
-
 class TmuxSession {
 public:
     TmuxSession();

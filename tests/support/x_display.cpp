@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <random>
-#include <thread>
 
 extern char** environ;
 
@@ -111,9 +110,7 @@ void Child::signal(int number) const {
 }
 
 std::optional<int> Child::wait(std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    eventually([&] { return !running(); }, std::chrono::milliseconds(20), limit);
     if (pid_ > 0 || !status_) return std::nullopt;
     return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
 }
@@ -128,8 +125,8 @@ Xvfb::Xvfb() {
             std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(number), "-screen", "0",
                                      "1024x768x24", "-nolisten", "tcp", "-noreset"},
             std::vector<std::string>{}, "/dev/null", "/dev/null");
-        for (int wait = 0; wait < 200 && server->running() && !fs::exists(socket); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        eventually([&] { return !server->running() || fs::exists(socket); }, std::chrono::milliseconds(25),
+                   std::chrono::seconds(5));
         if (server->running() && fs::exists(socket)) {
             display_ = ":" + std::to_string(number);
             server_ = std::move(server);

@@ -69,7 +69,7 @@ int load_font_file(std::string_view name, const TextCell& cell, bool native, Gly
     if (!file) return fail(result, rc_font);
     FontHeader header{};
     if (file_read(&header, 1, sizeof header, file.get()) != sizeof header) return fail(result, rc_font);
-    if (!file_seek(file.get(), static_cast<int32_t>(font_glyphs_offset), 0)) return fail(result, rc_font);
+    if (!file_seek(file.get(), static_cast<int32_t>(font_glyphs_offset), SeekOrigin::from_start)) return fail(result, rc_font);
     uint8_t* first = prepare_table(header, cell, native, glyphs, result);
     if (!first) return 0;
     // A short file leaves the glyphs it lacks blank.

@@ -41,8 +41,8 @@ void set_row_offset(uint16_t crtc, uint8_t words_per_row) { write_indexed(crtc, 
 void reset_fine_scroll(uint16_t crtc) {
     write_indexed(crtc, crtc_preset_row_scan, 0);
     in_port(input_status(crtc));  // the attribute controller expects an index next
-    out_port(attribute_port, attribute_pixel_panning);
-    out_port(attribute_port, 8);
+    out_port(attribute_index, attribute_pixel_panning);
+    out_port(attribute_index, 8);
 }
 
 }  // namespace engine::hw

@@ -10,9 +10,6 @@
 namespace engine::hw {
 namespace {
 
-constexpr uint16_t crtc_mono_port = 0x3B4;
-constexpr uint16_t mode_control_port = 0x3B8;
-constexpr uint16_t configuration_port = 0x3BF;
 constexpr uint8_t graphics_display_on = 0x0A;
 constexpr uint16_t page_bytes = 0x8000;
 
@@ -41,10 +38,10 @@ constexpr std::array<CrtcPair, 9> graphics_timing{{
 void hercules_graphics_on() {
     fill_window(mono_segment, 0, 0, page_bytes);
     machine::pc().write_block(machine::linear(0x0040, 0x0049), bios_data.data(), bios_data.size());
-    out_port(configuration_port, 0x01);  // allow graphics
-    out_port(mode_control_port, 0x00);   // display off while the timing changes
-    for (const CrtcPair& pair : graphics_timing) write_indexed(crtc_mono_port, pair.index, pair.value);
-    out_port(mode_control_port, graphics_display_on);
+    out_port(hercules_configuration, 0x01);  // allow graphics
+    out_port(mono_mode_control, 0x00);   // display off while the timing changes
+    for (const CrtcPair& pair : graphics_timing) write_indexed(mono_crtc_index, pair.index, pair.value);
+    out_port(mono_mode_control, graphics_display_on);
 }
 
 }  // namespace engine::hw

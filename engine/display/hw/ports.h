@@ -3,14 +3,12 @@
 // through the machine's port space.
 #include <cstdint>
 
+#include "machine/video/ports.h"
+
 namespace engine::hw {
 
-constexpr uint16_t attribute_port = 0x3C0;
-constexpr uint16_t misc_output_write = 0x3C2;
-constexpr uint16_t sequencer_port = 0x3C4;
-constexpr uint16_t misc_output_read = 0x3CC;
-constexpr uint16_t graphics_port = 0x3CE;
-constexpr uint16_t crtc_colour_port = 0x3D4;
+// The ports by the names the machine gives them.
+using namespace machine::video::port;
 
 // Sequencer registers.
 constexpr uint8_t seq_map_mask = 0x02;
