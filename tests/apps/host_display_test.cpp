@@ -394,7 +394,9 @@ protected:
         auto id = window_id(display(), name, pump());
         ASSERT_TRUE(id);
         id_ = *id;
-        if (!managed()) ASSERT_TRUE(xdotool(display(), {"windowmove", id_, "0", "0"}));
+        if (!managed()) {
+            ASSERT_TRUE(xdotool(display(), {"windowmove", id_, "0", "0"}));
+        }
     }
     void TearDown() override {
         pc_->attach_host(nullptr);

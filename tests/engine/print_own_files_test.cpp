@@ -57,7 +57,9 @@ protected:
     // Every file but `changed` holds the bytes it held before the job.
     void expect_unchanged_but(const std::string& changed = "") {
         for (const auto& [name, bytes] : before)
-            if (name != changed) EXPECT_TRUE(folder.read(name) == bytes) << name << " was changed";
+            if (name != changed) {
+                EXPECT_TRUE(folder.read(name) == bytes) << name << " was changed";
+            }
     }
 
     ScratchDir folder;

@@ -232,7 +232,9 @@ TEST(ClicksAsKeys, OnlyWhileWaitingInATextModeWithADriver) {
         testing_support::ClickingPerson person({ClickAt{3, 7}, machine::Key{'a', 0x1E}});
         pc->attach_host(&person);
         EXPECT_EQ(wait_key(), c.expected);
-        if (c.expected == key::click) EXPECT_EQ(last_click(), (CellClick{3, 7}));
+        if (c.expected == key::click) {
+            EXPECT_EQ(last_click(), (CellClick{3, 7}));
+        }
         // Once the wait is over, the driver keeps presses to itself.
         pc->mouse_event(10, 10, 0x01);
         pc->poll();

@@ -407,7 +407,9 @@ TEST(DosDeviceSinks, AFailedSpoolersFirstLineIsTheReason) {
         EXPECT_EQ(sinks.end_print_stream(), c.well);
         const std::string told = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(sinks.failure_reason(), c.reason);
-        if (*c.reason) EXPECT_NE(told.find("second line"), std::string::npos) << told;
+        if (*c.reason) {
+            EXPECT_NE(told.find("second line"), std::string::npos) << told;
+        }
     }
     const std::string file = dir.str() + "/PRN.OUT";
     DeviceSinks to_file(routes_with(Device::prn, {DeviceRoute::Kind::file, file}));
