@@ -32,7 +32,7 @@ std::string without_trailing_slashes(std::string path) {
 std::optional<std::string> absolute_setting(
     const std::function<std::optional<std::string>(const char*)>& lookup, const char* name) {
     std::optional<std::string> value = lookup(name);
-    // The base directory specification ignores a relative or empty path.
+    // As for every XDG folder, a relative or empty path counts as unset.
     if (!value || value->empty() || value->front() != '/') return std::nullopt;
     return without_trailing_slashes(*value);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The desktop's trash (freedesktop.org Trash specification 1.0). A deleted
-// file is renamed, never copied, into the trash of its own file system beside
-// an info file saying where it came from and when, so that a file manager can
-// put it back: the home trash for a file on the home trash's file system, else
+// The desktop's trash, the one file managers share (freedesktop.org's). A
+// deleted file is renamed, never copied, into the trash of its own file system
+// beside an info file saying where it came from and when, so that a file
+// manager can put it back: the home trash for a file on the home trash's file system, else
 // the trash at the top of the file's own file system.
 #include <sys/types.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-// The trash as a file manager reads it (freedesktop.org Trash specification
-// 1.0), written here from the specification so that the program's own code
-// is not its judge.
+// The trash as a file manager reads it (freedesktop.org's layout of files/
+// and info/*.trashinfo), written here on its own so that the program's own
+// code is not its judge.
 #include <cctype>
 #include <filesystem>
 #include <map>
