@@ -10,7 +10,7 @@ libsdl2-dev libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libweb
 imagemagick netpbm ghostscript giflib-tools libtiff-tools webp libheif-examples libavif-bin fonts-dejavu-core
 libtiff-dev libspng-dev valgrind
 tmux xvfb xauth x11-apps xterm xdotool openbox python3 python3-dbfread time desktop-file-utils procps trash-cli
-cups-core-drivers
+cups-core-drivers groff-base
 libcups2-dev libpaper-dev cups-daemon cups-client cups cups-ppdc cups-filters
 "
 
