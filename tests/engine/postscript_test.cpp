@@ -48,12 +48,14 @@ protected:
         return testing_support::run_driver(pc, job, placement, samples, picture, rows);
     }
 
-    // Ghostscript's rendering of every page of a file on C:, or nothing when it reports an error.
-    std::vector<RgbPicture> render_pages(const std::string& name, const std::string& device, int dpi) {
+    // Ghostscript's rendering of every page of a file on C:, on letter paper
+    // or cropped to the file's own box; nothing when it reports an error.
+    std::vector<RgbPicture> render_pages(const std::string& name, const std::string& device, int dpi,
+                                         bool cropped = false) {
         const auto run = testing_support::run_program(
-            {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sPAPERSIZE=letter", "-sDEVICE=" + device,
-             "-r" + std::to_string(dpi), "-sOutputFile=" + (pc.dir().path() / "RENDER%d.PNG").string(),
-             (pc.dir().path() / name).string()});
+            {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", cropped ? "-dEPSCrop" : "-sPAPERSIZE=letter",
+             "-sDEVICE=" + device, "-r" + std::to_string(dpi),
+             "-sOutputFile=" + (pc.dir().path() / "RENDER%d.PNG").string(), (pc.dir().path() / name).string()});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(run.err, "");
         std::vector<RgbPicture> pages;
@@ -68,10 +70,15 @@ protected:
         }
         return pages;
     }
-    std::optional<RgbPicture> render(const std::string& name, const std::string& device, int dpi) {
-        auto pages = render_pages(name, device, dpi);
+    std::optional<RgbPicture> render(const std::string& name, const std::string& device, int dpi,
+                                     bool cropped = false) {
+        auto pages = render_pages(name, device, dpi, cropped);
         if (pages.size() != 1) return std::nullopt;
         return pages[0];
+    }
+    // At 72 dpi, so that a point of the box is a pixel.
+    std::optional<RgbPicture> render_cropped(const std::string& name, const std::string& device) {
+        return render(name, device, 72, true);
     }
 
     TestMachine pc;
@@ -612,11 +619,7 @@ TEST_F(PostScript, EpsCropsToThePicturesBox) {
         ASSERT_EQ(painted.size(), 4u) << measured.err;
         for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(painted[i], box[i], 1) << i;
         // Cropped to its box, the page is the picture: inked to every edge.
-        const auto run = testing_support::run_program(
-            {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
-             "-sOutputFile=" + (pc.dir().path() / "CROP.PNG").string(), (pc.dir().path() / "OUT.PS").string()});
-        ASSERT_EQ(run.status, 0) << run.err;
-        const auto page = testing_support::decode_with_imagemagick(pc.dir().path() / "CROP.PNG");
+        const auto page = render_cropped("OUT.PS", "png16m");
         ASSERT_TRUE(page);
         EXPECT_EQ(page->width, box[2] - box[0]);
         EXPECT_EQ(page->height, box[3] - box[1]);
@@ -753,11 +756,7 @@ TEST_F(PostScript, EpsDrawingsLandInTheirWindow) {
         const std::array<double, 4> expected{c.inches[0] * 72, (11 - c.inches[3]) * 72, c.inches[2] * 72, (11 - c.inches[1]) * 72};
         for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(box[i], expected[i], 1.0) << i;
         // Cropped to its box, the page is the drawing's place.
-        const auto run = testing_support::run_program(
-            {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pnggray", "-r72",
-             "-sOutputFile=" + (pc.dir().path() / "CROP.PNG").string(), (pc.dir().path() / "OUT.PS").string()});
-        ASSERT_EQ(run.status, 0) << run.err;
-        const auto cropped = testing_support::decode_with_imagemagick(pc.dir().path() / "CROP.PNG");
+        const auto cropped = render_cropped("OUT.PS", "pnggray");
         ASSERT_TRUE(cropped);
         EXPECT_EQ(cropped->width, box[2] - box[0]);
         EXPECT_EQ(cropped->height, box[3] - box[1]);
@@ -950,12 +949,7 @@ TEST_F(PostScript, PicturesSmallerThanAPointHaveABox) {
             ASSERT_EQ(box.size(), 4u);
             EXPECT_GE(box[2] - box[0], 1);
             EXPECT_GE(box[3] - box[1], 1);
-            const auto run = testing_support::run_program(
-                {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pnggray", "-r72",
-                 "-sOutputFile=" + (pc.dir().path() / "CROP.PNG").string(), (pc.dir().path() / "OUT.PS").string()});
-            ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(run.err, "");
-            const auto page = testing_support::decode_with_imagemagick(pc.dir().path() / "CROP.PNG");
+            const auto page = render_cropped("OUT.PS", "pnggray");
             ASSERT_TRUE(page);
             EXPECT_EQ(page->width, box[2] - box[0]);
             EXPECT_EQ(page->height, box[3] - box[1]);
