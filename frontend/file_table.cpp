@@ -125,13 +125,16 @@ void delete_current_file(const Globals& globals) {
     tk::Table& table = tk::table();
     if (table.at_end()) return;  // an empty table names no file
     const std::string file1 = current_file_name(globals);
-    table.mark_deleted();
     tk::blank_rect(23, 1, 23, 78);
     // A long path loses its start, so that it ends at the panel's frame on
     // column 79 with the file's name.
     const std::string deleting = "DELETING FILE - ";
     tk::write_text(14, 43, deleting + fit_tail(file1, 79 - 43 - int(deleting.size())));
-    tk::move_to_trash(file1);
+    // A file that stays where it was keeps its row.
+    if (tk::move_to_trash(file1))
+        table.mark_deleted();
+    else
+        tk::error_tone();
     tk::delay_ticks(deleting_message_ticks);
 }
 

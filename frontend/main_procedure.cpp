@@ -53,6 +53,7 @@ int mark_start_pictures(const std::vector<std::string>& host_names) {
         if (entry.is_file && std::find(host_names.begin(), host_names.end(), entry.host_name) != host_names.end())
             wanted.push_back(entry.dos_name);
     tk::Table& table = tk::table();
+    const tk::SavedTogether together(table);  // one save for all the marks
     int marked = 0;
     for (int record : table.visible_records()) {
         table.go_to(record);

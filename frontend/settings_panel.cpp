@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frontend/message_box.h"
 #include "frontend/preference_rules.h"
 #include "frontend/print_destination.h"
 #include "frontend/toolkit/screen.h"
@@ -68,9 +69,7 @@ void print_lines(const Globals& g) {
     if (g.PRINTED_TO.empty()) return;
     // A long path keeps its end, the file's own name.
     const std::string prefix = "PRINTED TO ";
-    const std::size_t room = print_line_width - prefix.size();
-    const std::string& path = g.PRINTED_TO;
-    line(print_rows + 2, prefix + (path.size() <= room ? path : "..." + path.substr(path.size() - (room - 3))));
+    line(print_rows + 2, prefix + fit_tail(g.PRINTED_TO, int(print_line_width - prefix.size())));
 }
 
 }  // namespace frontend

@@ -43,7 +43,7 @@ constexpr std::array<TextBinding, 12> text_fields{{
     {"VIDEO20", 4, &Globals::VIDEO2, "SVGA"},
     {"WINDOW1", 8, &Globals::WINDOW, "FULL    "},
     {"BR2", 8, &Globals::BR1, " /BR0", true},
-    {"PRDEST1", 40, &Globals::PRDEST, "", false, true},
+    {"PRDEST1", 132, &Globals::PRDEST, "", false, true},  // "CUPS:" and a CUPS name of up to 127
 }};
 
 constexpr const char* testime_field = "TESTIME1";
@@ -64,11 +64,7 @@ bool open_system_row() {
     return true;
 }
 
-bool has_field(const tk::Table& table, std::string_view name) {
-    for (const tk::FieldDefinition& field : table.fields())
-        if (field.name == name) return true;
-    return false;
-}
+bool has_field(const tk::Table& table, std::string_view name) { return table.field_width(name) > 0; }
 
 // A table from before a field was added is made anew with every field, its
 // row's values kept, so that the new field can be written.

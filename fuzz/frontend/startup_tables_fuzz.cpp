@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frontend::prepare_tables();
     frontend::Globals globals;
     frontend::load_system(globals);
+    // A printer chosen: an older table gains its missing fields, its values kept.
+    frontend::write_system(globals, {"PRINTER1", "PDRV1", "PRDEST1"});
     frontend::toolkit::open_table(frontend::file_table_name());
     frontend::toolkit::close_table();
     return 0;
