@@ -1,15 +1,17 @@
 #pragma once
 // What the readers whose library holds the decoded picture share: the most
-// memory such a picture may take, their header, and transparent pixels laid
-// over white.
+// memory such a picture may take and their header.
 #include <cstdint>
 
 #include "engine/base/image_header.h"
+#include "engine/readers/colour_mixing.h"
+#include "machine/machine.h"
 
 namespace engine {
 
-// Past this a picture answers as one whose memory cannot be had (80).
-constexpr uint64_t largest_decoded_picture = uint64_t{1} << 30;
+// Past the memory a decoder's library may take (PIXMATE_DECODER_MB) a
+// picture answers as one whose memory cannot be had (80).
+inline uint64_t largest_decoded_picture() { return machine::pc().decoder_memory_bytes(); }
 
 // The header of a picture of red, green, blue rows, as shown.
 inline void describe_rgb_picture(ImageHeader& header, uint32_t width, uint32_t height, int16_t format_code) {
@@ -19,10 +21,6 @@ inline void describe_rgb_picture(ImageHeader& header, uint32_t width, uint32_t h
     header.bits_per_pixel = 24;
     header.format_code = format_code;
     header.page_count = 1;
-}
-
-inline uint8_t over_white(unsigned colour, unsigned alpha) {
-    return static_cast<uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
 }  // namespace engine

@@ -160,7 +160,7 @@ StartResult start_kind(HeifKind kind, std::string_view name) {
     if (!state.file || !open_heif(state.file.get(), kind, state.heif)) return false;
     state.bytes_per_pixel = state.heif.alpha ? 4 : 3;
     if (uint64_t(state.heif.width) * uint64_t(state.heif.height) * uint64_t(state.bytes_per_pixel) >
-        largest_decoded_picture)
+        largest_decoded_picture())
         return StartResult::out_of_memory();
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
@@ -190,7 +190,7 @@ int read_line(int16_t row, std::span<uint8_t> line) {
         return 1;
     }
     for (int x = 0; x < state.width; ++x, in += 4)
-        for (int c = 0; c < 3; ++c) line[std::size_t(x) * 3 + c] = over_white(in[c], in[3]);
+        for (int c = 0; c < 3; ++c) line[std::size_t(x) * 3 + c] = laid_over(in[c], in[3]);
     return 1;
 }
 

@@ -170,9 +170,9 @@ int read_line(int16_t row, std::span<uint8_t> line) {
     }
     pcx.last_row_whole = !pcx.input_ended;
     if (pcx.last_row < row) {
-        // A blank row delivers as zeros in every layout: no unpacking, so a
-        // tiny file claiming a huge picture costs no more than its zeros.
-        std::memset(pcx.row.get(), 0, row_size(pcx.picture));
+        // A blank row delivers as zeros in every layout: no decoding nor
+        // unpacking (no row is decoded after the data ended), so a tiny
+        // file claiming a huge picture costs no more than its zeros.
         std::memset(line.data(), 0, delivered_size(pcx.picture));
         pcx.last_row = row;
         return 0;

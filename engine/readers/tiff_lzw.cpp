@@ -38,7 +38,7 @@ inline bool TiffLzw::next_code(ByteSource& input, uint16_t& code) {
         uint64_t ahead = 0;
         std::memcpy(&ahead, block_.data() + block_at_, sizeof ahead);
         if constexpr (std::endian::native == std::endian::little) ahead = __builtin_bswap64(ahead);
-        const uint32_t taken = (held_bits - bit_count_) / 8;  // 7 or 8: fewer than 12 bits are held
+        const uint32_t taken = (held_bits - bit_count_) / 8;  // 6 to 8: fewer than 12 bits are held
         bits_ = taken == 8 ? ahead : bits_ << (8 * taken) | ahead >> (held_bits - 8 * taken);
         block_at_ += taken;
         bit_count_ += 8 * taken;

@@ -41,11 +41,6 @@ struct WebpPicture {
     bool in_frame_rows(uint32_t y) const { return y >= layout.frame_top && y - layout.frame_top < frame_height; }
 };
 
-bool read_at(uint16_t file, uint32_t position, uint8_t* bytes, uint32_t count) {
-    return position <= uint32_t{INT32_MAX} && file_seek(file, static_cast<int32_t>(position), SeekOrigin::from_start) &&
-           file_read(bytes, 1, count, file) == count;
-}
-
 Orientation orientation_of(uint16_t file, const WebpLayout& layout) {
     if (layout.exif_size == 0) return Orientation::as_stored;
     const uint32_t size = std::min(layout.exif_size, largest_block);
@@ -61,7 +56,7 @@ std::optional<WebpPicture> describe(uint16_t file) {
     const uint32_t header_size = std::min(bitstream_header_bytes, layout->coded_end - layout->bitstream_start);
     if (!read_at(file, layout->bitstream_start, header, header_size)) return std::nullopt;
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(header, header_size, &features) != VP8_STATUS_OK || features.has_animation) return std::nullopt;
+    if (WebPGetFeatures(header, header_size, &features) != VP8_STATUS_OK) return std::nullopt;
     WebpPicture picture;
     picture.layout = *layout;
     picture.frame_width = static_cast<uint32_t>(features.width);
@@ -198,7 +193,7 @@ void deliver(uint32_t row, uint8_t* line) {
         }
         const uint8_t* in = state.decoding.pixel(sx - p.layout.frame_left, frame_y);
         const unsigned alpha = state.decoding.alpha() ? in[3] : 255;
-        for (int c = 0; c < 3; ++c) out[c] = over_white(in[c], alpha);
+        for (int c = 0; c < 3; ++c) out[c] = laid_over(in[c], alpha);
     }
 }
 
@@ -230,7 +225,7 @@ StartResult start(std::string_view name, const ReaderOptions&) {
     if (!picture) return false;
     state.picture = *picture;
     const uint64_t decoded_bytes = uint64_t{picture->frame_width} * picture->frame_height * (picture->alpha ? 4 : 3);
-    if (decoded_bytes > largest_decoded_picture) return StartResult::out_of_memory();
+    if (decoded_bytes > largest_decoded_picture()) return StartResult::out_of_memory();
     state.block = block_buffer(feed_block_size);
     if (!state.block) return StartResult::out_of_memory();
     if (!state.decoding.open(picture->alpha)) return StartResult::out_of_memory();

@@ -24,11 +24,6 @@ uint32_t le24(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8 | uint32_t{p
 uint32_t le32(const uint8_t* p) { return le24(p) | uint32_t{p[3]} << 24; }
 bool is(const Tag& tag, const char* name) { return std::memcmp(tag.data(), name, 4) == 0; }
 
-bool read_at(uint16_t file, uint32_t position, uint8_t* bytes, uint32_t count) {
-    if (position > uint32_t{INT32_MAX}) return false;
-    return file_seek(file, static_cast<int32_t>(position), SeekOrigin::from_start) && file_read(bytes, 1, count, file) == count;
-}
-
 struct Chunk {
     Tag tag;
     uint32_t data_start;
@@ -70,6 +65,12 @@ bool find_coded(uint16_t file, uint64_t position, uint64_t end, WebpLayout& layo
 }
 
 }  // namespace
+
+bool read_at(uint16_t file, uint32_t position, uint8_t* bytes, uint32_t count) {
+    if (position > uint32_t{INT32_MAX}) return false;
+    return file_seek(file, static_cast<int32_t>(position), SeekOrigin::from_start) && file_read(bytes, 1, count, file) == count;
+}
+
 
 std::optional<WebpLayout> read_webp_layout(uint16_t file) {
     uint8_t riff[riff_header_size];

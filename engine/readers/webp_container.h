@@ -33,4 +33,7 @@ struct WebpLayout {
 // when it is no WebP file or holds no coded picture.
 std::optional<WebpLayout> read_webp_layout(uint16_t file);
 
+// `count` bytes of the file from `position`; false unless all of them came.
+bool read_at(uint16_t file, uint32_t position, uint8_t* bytes, uint32_t count);
+
 }  // namespace engine

@@ -85,7 +85,7 @@ TEST_F(BmpHeaders, RowsEqualImageMagicks) {
         {"version 4, bit fields 5-6-5", {"-define", "bmp:subtype=RGB565", "BMP:"}, 124, 16, 4, true},
         {"bit fields 5-6-5", {"-define", "bmp:subtype=RGB565", "BMP:"}, 124, 16, 4},
         {"bit fields 5-5-5", {"-define", "bmp:subtype=RGB555", "BMP:"}, 124, 16, 4},
-        {"bit fields 8-8-8-8, alpha ignored", {"-alpha", "set", "-define", "bmp:subtype=ARGB8888", "BMP:"}, 124, 32},
+        {"bit fields 8-8-8-8, opaque alpha", {"-alpha", "set", "-define", "bmp:subtype=ARGB8888", "BMP:"}, 124, 32},
         {"OS/2 1.x, 24 bits", {"-type", "TrueColor", "BMP2:"}, 12, 24},
         {"OS/2 1.x, 8 bits", {"-type", "Palette", "BMP2:"}, 12, 8},
     };

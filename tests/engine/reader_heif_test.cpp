@@ -223,6 +223,17 @@ TEST_F(HeifReader, PictureBeyondMemoryAnswers80) {
     EXPECT_EQ(QV_ANYID("/NHUGE.HEI"), "00 HEI 20000 20000 24 001 ");
     EXPECT_EQ(QV_ANY("/NHUGE.HEI /M71 /PF"), "80");
     EXPECT_EQ(QV_PRANY("/NHUGE.HEI /OD0"), "80");
+
+    // The limit is the decoder memory setting: 3000 x 3000 (27 MB) is beyond 16 MB.
+    file = testing_support::read_file(path("SMALL.HEI"));
+    const std::string large = std::string("\0\0\x0b\xb8", 4);  // 3000
+    for (std::size_t at = file.find("ispe"); at != std::string::npos; at = file.find("ispe", at + 4))
+        file.replace(at + 8, 8, large + large);
+    pc.dir().write("LARGE.HEI", file);
+    const auto run = testing_support::run_program({PIXMATE_QV_BINARY, "ANY", "/NLARGE.HEI /M71 /PF", "PRANY",
+                                                   "/NLARGE.HEI /OD0 /PRNUL"},
+                                                  {{"PIXMATE_DECODER_MB", "16"}}, pc.dir().path());
+    EXPECT_EQ(run.out, "80\n80\n") << run.err;
 }
 
 // A file cut before the end of its coded data decodes to nothing: it answers
