@@ -230,8 +230,7 @@ Key Machine::read_key() {
             keyboard.put(esc_key);
             continue;
         }
-        host_->refresh(*this);
-        service_mouse();
+        take_host_input();
         if (!keyboard.empty()) continue;
         host_->key_starved(*this);
         if (!keyboard.empty()) continue;
@@ -243,15 +242,12 @@ Key Machine::read_key() {
 void Machine::take_host_input() {
     if (!host_) return;
     host_->refresh(*this);
+    next_refresh_ = std::chrono::steady_clock::now() + refresh_interval;
     service_mouse();
 }
 
 void Machine::idle() {
-    if (host_) {
-        host_->refresh(*this);
-        next_refresh_ = std::chrono::steady_clock::now() + refresh_interval;
-        service_mouse();
-    }
+    take_host_input();
     if (timer.is_virtual()) {
         // Scripted time: input that is due arrives now, then the clock moves on.
         if (host_) host_->wait_for_input(*this, std::chrono::milliseconds(0));

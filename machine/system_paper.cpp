@@ -2,12 +2,12 @@
 
 #include <paper.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 
+#include "machine/ascii.h"
 #include "machine/dos/cups_printing.h"
 
 namespace machine {
@@ -16,18 +16,13 @@ namespace {
 
 constexpr const char* system_paper_file = "/etc/papersize";
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // libpaper's choice, only when the system names one: its own fallback is
 // its build's default, which says nothing about this system.
 std::string libpaper_choice() {
     paperinit();
     std::unique_ptr<char, decltype(&std::free)> name(systempapername(), &std::free);
     paperdone();
-    return name ? lower(name.get()) : std::string();
+    return name ? ascii_lower(name.get()) : std::string();
 }
 
 }  // namespace
@@ -42,7 +37,7 @@ std::string paper_of_media(const std::string& media) {
         {"na_ledger_", "ledger"}, {"na_number-10_", "com10"}, {"na_monarch_", "monarch"}, {"iso_dl_", "dl"},
         {"iso_c5_", "c5"},        {"letter", "letter"},   {"legal", "legal"}, {"a4", "a4"},
     };
-    const std::string keyword = lower(media);
+    const std::string keyword = ascii_lower(media);
     for (const MediaName& name : known)
         if (keyword.compare(0, name.keyword_start.size(), name.keyword_start) == 0) return std::string(name.paper);
     return {};
@@ -51,7 +46,7 @@ std::string paper_of_media(const std::string& media) {
 std::string system_paper_name(const std::function<std::optional<std::string>(const char*)>& lookup,
                               const std::optional<std::string>& cups_destination) {
     if (std::optional<std::string> setting = lookup("PIXMATE_PAPER"); setting && !setting->empty())
-        return lower(*setting);
+        return ascii_lower(*setting);
     std::error_code ignored;
     const bool system_names_one =
         lookup("PAPERSIZE") || lookup("PAPERCONF") || std::filesystem::exists(system_paper_file, ignored);

@@ -180,7 +180,8 @@ bool CupsJob::finish(std::chrono::milliseconds limit, const std::function<bool()
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         IppPtr job = connection_->ask(IPP_OP_GET_JOB_ATTRIBUTES, job_id_, job_wanted, 3);
-        if (!job) {
+        // An answer with an error status (a job not found, not allowed) is no state.
+        if (!job || ippGetStatusCode(job.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
             *reason = last_error();
             return false;
         }

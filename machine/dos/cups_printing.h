@@ -45,7 +45,6 @@ public:
     // Ends the document and waits up to `limit` until CUPS has taken the
     // job; `give_up` may cut the wait short (the job is then cancelled).
     bool finish(std::chrono::milliseconds limit, const std::function<bool()>& give_up, std::string* reason);
-    int id() const { return job_id_; }
 
 private:
     struct Connection;

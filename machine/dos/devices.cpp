@@ -144,7 +144,6 @@ struct DeviceSinks::Sink {
     StreamTarget target;
     pid_t child = -1;
     std::string command;  // the spooler, for the log
-    std::string title;    // the job's title: the picture being printed
     bool failed = false;  // a write failed or was given up
     bool ended = false;   // the spooler has ended and been waited for
     bool stopped = false; // ended by us, not on its own
@@ -178,6 +177,7 @@ struct DeviceSinks::Sink {
         if (got == child) {
             ended = true;
             status = wait_status;
+            unread = bytes_in_pipe();  // what it left is counted once, as it ends
         }
         return ended;
     }
@@ -229,7 +229,7 @@ struct DeviceSinks::Sink {
     // badly or not at all. A spooler that ended well is left alone.
     bool finish(std::chrono::milliseconds give_up_time, const WaitCheck& check, std::string* reason) {
         if (cups) {
-            if (failed || !cups->finish(give_up_time, check, reason)) {
+            if (!cups->finish(give_up_time, check, reason)) {
                 fail();
                 return false;
             }
@@ -237,7 +237,6 @@ struct DeviceSinks::Sink {
             return true;
         }
         if (failed || has_ended()) {
-            unread = bytes_in_pipe();
             fail();
             return false;
         }
@@ -247,7 +246,6 @@ struct DeviceSinks::Sink {
             stop();
             return false;
         }
-        unread = bytes_in_pipe();
         if (!ended_well()) {
             stop();
             return false;
@@ -401,7 +399,6 @@ bool DeviceSinks::intact(Device device) {
     if (index >= sinks_.size() || !sinks_[index]) return true;
     Sink& sink = *sinks_[index];
     if (!sink.failed && sink.has_ended()) {
-        sink.unread = sink.bytes_in_pipe();
         sink.fail();  // it took no more of its input; nor does anything it started
     }
     return !sink.failed;
@@ -483,7 +480,6 @@ std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_cups(const std::strin
     if (!job) return nullptr;
     auto sink = std::make_unique<Sink>();
     sink->cups = std::move(job);
-    sink->title = title;
     sink->target = {DeviceRoute::Kind::cups, queue.empty() ? cups_default_destination().value_or("") : queue};
     return sink;
 }
@@ -608,7 +604,6 @@ std::unique_ptr<DeviceSinks::Sink> DeviceSinks::Sink::open_pipe(const std::strin
     sink->child = child;
     hold_group(child);
     sink->command = command;
-    sink->title = title;
     sink->error_capture = std::move(error_capture);
     sink->target = {DeviceRoute::Kind::pipe, command};
     return sink;
