@@ -206,7 +206,6 @@ private:
     bool send_turned_rows(const PrintDriver& driver, RowSource& rows, uint32_t line_bytes, bool reverse_rows) {
         const PrintRect& landscape = *r_.kept;
         const PrintRect sheet = turned_onto_sheet(landscape, int32_t{job_.dpi} * job_.paper_width / 10);
-        driver.driver_header(job_, sheet, sheet, *r_.picture);
 
         PrintJob on_page = job_;  // the landscape page has no strips of its own
         on_page.left_margin = on_page.top_margin = 0;
@@ -215,6 +214,9 @@ private:
         BlockBuffer printer = block_buffer(static_cast<uint32_t>(std::max<int16_t>(sheet.cols, 1)));
         TurnedRaster raster;
         if (!source || !printer || !raster.allocate(landscape.rows, landscape.cols)) return fail(rc_memory);
+        // Only once the whole page has its memory: a job that cannot have it
+        // sends the printer nothing.
+        driver.driver_header(job_, sheet, sheet, *r_.picture);
         const std::span<uint8_t> source_row_bytes(source.get(), source_bytes);
 
         // Row n of the raster is the n-th row in printing order (a bottom-up
@@ -341,6 +343,19 @@ void screen_job(PrintJob& job) {
 
 void override_print_driver(const PrintDriver* driver) { driver_override = driver; }
 
+namespace {
+
+// A title names only the job it was given for: a later job on the printer's
+// stream (a text page, a page end) opens no spooler job under its name.
+struct JobTitleScope {
+    JobTitleScope() = default;
+    JobTitleScope(const JobTitleScope&) = delete;
+    JobTitleScope& operator=(const JobTitleScope&) = delete;
+    ~JobTitleScope() { output_job_title({}); }
+};
+
+}  // namespace
+
 int16_t print_any(std::string_view command) {
     BlockObject<PrintJob> job = block_new<PrintJob>();
     if (!job) return rc_memory;
@@ -350,6 +365,7 @@ int16_t print_any(std::string_view command) {
     if (job->driver < 0 || job->driver > 5 || job->dpi <= 0 || job->name_refused) return rc_switch;
     if (stop_for_verify(*job)) return job->result;
     output_job_language(is_postscript(job->driver));
+    const JobTitleScope title_for_this_job_only;
 
     if (job->print_screen) {
         screen_job(*job);

@@ -113,6 +113,7 @@ void eps_copy(PrintJob& job, const PrintRect& placement) {
     if (drawing) {
         const EpsPlacing at = place_drawing(job, placement, *drawing, page_height);
         begin_postscript_piece(turned ? across_sheet(at.box, page_height) : at.box);
+        output_write("gsave\r\n");
         if (turned) write_landscape_turn(page_height);
         write_ratio_pair(at.tx, at.ty, " translate\r\n");
         write_ratio_pair(at.sx, at.sy, " scale\r\n");
@@ -120,18 +121,21 @@ void eps_copy(PrintJob& job, const PrintRect& placement) {
         // A drawing that gives no box may reach anywhere on the sheet; it is
         // drawn up from the window's lower-left corner.
         begin_postscript_piece(PointBox{0, 0, turned ? page_height : page_width, turned ? page_width : page_height});
+        output_write("gsave\r\n");
         if (turned) write_landscape_turn(page_height);
         write_translate(points_from_dots(placement.left, job.dpi),
                         page_height - points_from_dots(placement.bottom + 1, job.dpi));
     }
-    // The file's own structure comments stay inside it.
+    // The file's own structure comments stay inside it, and its placing
+    // (and whatever it leaves set) with it: what follows on the page is
+    // drawn as if it were not there.
     output_write("%%BeginDocument: drawing\r\n");
     std::size_t got = 0;
     do {
         got = file_read(buffer.get(), 1, copy_block, file.get());
         output_write(std::span<const uint8_t>(buffer.get(), got));
     } while (got == copy_block && output_state() == OutputState::intact);
-    output_write("\r\n%%EndDocument\r\n");
+    output_write("\r\n%%EndDocument\r\ngrestore\r\n");
     end_postscript_drawing();
     if (job.eject) postscript_page_end();
     output_reset();

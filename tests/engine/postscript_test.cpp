@@ -677,14 +677,14 @@ TEST_F(PostScript, EpsFilesPassThroughUnchanged) {
     std::string body = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n";
     while (body.size() < 2048) body += "0 0 moveto 100 100 lineto stroke\n";
     body.resize(2048);  // a whole number of copy blocks
-    const std::string tail = "\r\n%%EndDocument\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n";
+    const std::string tail = "\r\n%%EndDocument\r\ngrestore\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n";
     // The 100-point box fitted into the window from (1, 2) inches to the
     // sheet's edges: 5.4 times, its top-left at the window's.
     const std::string fitted = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 72 108 612 648\r\n%%Pages: 1\r\n%%EndComments\r\n"
-                               "%%Page: 1 1\r\n72 108 translate\r\n5.4 5.4 scale\r\n%%BeginDocument: drawing\r\n";
+                               "%%Page: 1 1\r\ngsave\r\n72 108 translate\r\n5.4 5.4 scale\r\n%%BeginDocument: drawing\r\n";
     // Cut before its box: drawn at its own size up from the window's lower-left corner.
     const std::string boxless = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 612 792\r\n%%Pages: 1\r\n%%EndComments\r\n"
-                                "%%Page: 1 1\r\n72 0 translate\r\n%%BeginDocument: drawing\r\n";
+                                "%%Page: 1 1\r\ngsave\r\n72 0 translate\r\n%%BeginDocument: drawing\r\n";
     for (std::size_t size : {std::size_t{2048}, std::size_t{2500}, std::size_t{30}}) {
         std::string file = body.substr(0, std::min(size, body.size()));
         file.resize(size, '%');
@@ -698,11 +698,11 @@ TEST_F(PostScript, EpsFilesPassThroughUnchanged) {
     ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /LAN /WL1 /WT2 /PRC:\\OUT.PS"), "00");
     EXPECT_TRUE(pc.dir().read("OUT.PS").starts_with(
               "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 144 72 612 540\r\n%%Pages: 1\r\n%%EndComments\r\n%%Page: 1 1\r\n"
-              "612 0 translate\r\n90 rotate\r\n72 0 translate\r\n4.68 4.68 scale\r\n%%BeginDocument: drawing\r\n"
+              "gsave\r\n612 0 translate\r\n90 rotate\r\n72 0 translate\r\n4.68 4.68 scale\r\n%%BeginDocument: drawing\r\n"
               "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n0 0 moveto 100 1"));
     // /ES: the file is the last drawing sent, and the page stays open.
     ASSERT_EQ(QV_PRANY("/NC:\\DRAWING.EPS /OD2 /ES /PRC:\\OUT.PS"), "00");
-    EXPECT_TRUE(pc.dir().read("OUT.PS").ends_with(pc.dir().read("DRAWING.EPS") + "\r\n%%EndDocument\r\n"));
+    EXPECT_TRUE(pc.dir().read("OUT.PS").ends_with(pc.dir().read("DRAWING.EPS") + "\r\n%%EndDocument\r\ngrestore\r\n"));
 }
 
 // A 200-point square, inked to its box, whose box does not start at the origin.
@@ -776,7 +776,7 @@ TEST_F(PostScript, EpsDrawingsWithoutABoxStartAtTheWindowsLowerLeft) {
         ASSERT_EQ(QV_PRANY("/NC:\\SQUARE.EPS /OD2 /WL1 /WT1 /WR4 /WB4 /PRC:\\OUT.PS"), "00");
         const std::string ps = pc.dir().read("OUT.PS");
         EXPECT_EQ(comment_numbers(ps, "%%BoundingBox:"), (std::vector<int>{0, 0, 612, 792}));
-        EXPECT_NE(ps.find("%%Page: 1 1\r\n72 505 translate\r\n%%BeginDocument: drawing\r\n"), std::string::npos);
+        EXPECT_NE(ps.find("%%Page: 1 1\r\ngsave\r\n72 505 translate\r\n%%BeginDocument: drawing\r\n"), std::string::npos);
         expect_document_structure(ps, 1);
     }
 }
@@ -934,6 +934,38 @@ TEST(SpooledStream, OnePageMadeOfSeveralJobs) {
             }
         }
     }
+}
+
+// What follows an EPS drawing on an open page is placed as if the drawing
+// were not there: the drawing's own placing stays inside it.
+TEST(SpooledStream, AfterAnEpsDrawingThePagePlacesAsBefore) {
+    ScratchDir out;
+    const auto prn = out.path() / "PRN.PS";
+    TestMachine pc{{"PIXMATE_PRN", prn.string()}};
+    pc.dir().write("PIC.PPM", std::string("P6\n24 16\n255\n") + std::string(24 * 16 * 3, '\0'));
+    ASSERT_TRUE(testing_support::imagemagick({(pc.dir().path() / "PIC.PPM").string(), (pc.dir().path() / "PIC.GIF").string()}));
+    pc.dir().write("SQUARE.EPS", square_drawing("%%BoundingBox: 100 50 300 250"));
+    const std::string picture = "/NC:\\PIC.GIF /OD2 /WL1 /WT1 /WR3 /WB2";
+    ASSERT_EQ(QV_PRANY(picture + " /PRC:\\ALONE.PS"), "00");
+    ASSERT_EQ(QV_PRANY("/NC:\\SQUARE.EPS /OD2 /WL5 /WT6 /WR7 /WB8 /ES"), "00");
+    ASSERT_EQ(QV_PRANY(picture), "00");
+    ASSERT_EQ(QV_PRFLUSH(""), "00");
+    // The ink of the sheet's top five inches (20 dpi), where only the picture is.
+    auto picture_ink = [&](const std::filesystem::path& ps) -> std::optional<std::array<int, 4>> {
+        const auto png = out.path() / "PAGE.PNG";
+        const auto run = testing_support::run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                                       "-sPAPERSIZE=letter", "-sDEVICE=pnggray", "-r20",
+                                                       "-sOutputFile=" + png.string(), ps.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto page = testing_support::decode_with_imagemagick(png);
+        if (!page) return std::nullopt;
+        page->height = std::min(page->height, 100);
+        page->rgb.resize(static_cast<std::size_t>(page->width * page->height * 3));
+        return ink_box(*page);
+    };
+    const auto alone = picture_ink(pc.dir().path() / "ALONE.PS");
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(picture_ink(prn), alone);
 }
 
 // A picture smaller than a point printed one to one still has a box of a
