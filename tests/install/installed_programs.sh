@@ -25,7 +25,7 @@ expect_output() {
 }
 
 cmake --install "$BUILD" --prefix "$SCRATCH/installed" >/dev/null
-# The programs keep nothing of the first prefix: it is gone once copied.
+# The programs take nothing from the first prefix (kept for the libqv build below).
 cp -a "$SCRATCH/installed" "$SCRATCH/moved"
 P=$SCRATCH/moved
 LIB=$P/lib
@@ -45,14 +45,14 @@ for object in "$P"/bin/* "$LIB"/*.so*; do
     [ -L "$object" ] && continue
     readelf -d "$object" | grep -E 'R(UN)?PATH' | grep -v '\[\$ORIGIN' | sed "s|^|$object: |" | grep . &&
         fail "$object has a run path not relative to itself"
-    ldd "$object" | grep -F -e "$SOURCE" -e "$BUILD" && fail "$object loads a library from the checkout"
+    ldd "$object" | grep -F -e "$SOURCE" -e "$BUILD" -e "$SCRATCH/installed" && fail "$object loads a library from the checkout or the first prefix"
     ldd "$object" | grep 'not found' && fail "$object misses a library"
     for found in $(ldd "$object" | awk '/libpixmate_|libqv/ { print $3 }'); do
         [ "$(dirname "$(realpath "$found")")" = "$(realpath "$LIB")" ] || fail "$object loads $found"
     done
 done
 LD_DEBUG=libs "$P/bin/qv" --version 2>"$SCRATCH/ld.log" >/dev/null
-grep -F -e "$SOURCE" -e "$BUILD" "$SCRATCH/ld.log" && fail "the dynamic loader searched the checkout"
+grep -F -e "$SOURCE" -e "$BUILD" -e "$SCRATCH/installed" "$SCRATCH/ld.log" && fail "the dynamic loader searched the checkout or the first prefix"
 
 expect_output "qv --version" "qv $VERSION" "$("$P/bin/qv" --version)"
 expect_output "pixmate --version" "pixmate $VERSION" "$("$P/bin/pixmate" --version)"
