@@ -303,8 +303,9 @@ std::size_t write_waiting(int fd, std::span<const uint8_t> bytes, std::chrono::m
 // standard error is the terminal: then it goes to the log instead.
 bool errors_reach_the_screen() { return ::isatty(STDERR_FILENO) == 1; }
 
-// One line about a spooler that failed, where the spooler's own errors go.
-void report_spooler(const std::string& log, const std::string& line) {
+// Text of the spooler's, to our error output, or to the log when that is
+// the terminal.
+void pass_to_spooler_log(const std::string& log, std::string_view text) {
     UniqueFd log_fd;
     int fd = STDERR_FILENO;
     if (errors_reach_the_screen()) {
@@ -312,10 +313,12 @@ void report_spooler(const std::string& log, const std::string& line) {
         if (!log_fd.valid()) return;
         fd = log_fd.get();
     }
-    std::string text = line + "\n";
     DosError ignored = DosError::none;
-    write_all(fd, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &ignored);
+    write_all(fd, text, &ignored);
 }
+
+// One line about a spooler that failed, where the spooler's own errors go.
+void report_spooler(const std::string& log, const std::string& line) { pass_to_spooler_log(log, line + "\n"); }
 
 std::string spooler_verdict(const std::string& command, bool ended, int status, std::size_t unread) {
     std::string line = "printer spooler \"" + command + "\" ";
@@ -498,15 +501,7 @@ std::string DeviceSinks::Sink::take_errors() {
     }
     error_capture.reset();
     if (text.empty()) return {};
-    UniqueFd log_fd;
-    int out = STDERR_FILENO;
-    if (errors_reach_the_screen()) {
-        log_fd = UniqueFd(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-        out = log_fd.get();
-    }
-    DosError ignored = DosError::none;
-    if (out >= 0)
-        write_all(out, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &ignored);
+    pass_to_spooler_log(log, text);
     std::size_t start = text.find_first_not_of(" \t\r\n");
     if (start == std::string::npos) return {};
     std::size_t end = text.find_first_of("\r\n", start);

@@ -20,6 +20,10 @@ std::size_t write_all(int fd, std::span<const uint8_t> bytes, DosError* error) {
     return written;
 }
 
+std::size_t write_all(int fd, std::string_view text, DosError* error) {
+    return write_all(fd, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+}
+
 std::size_t read_full(int fd, std::span<uint8_t> buffer, DosError* error) {
     std::size_t count = 0;
     while (count < buffer.size()) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "machine/dos/dos_error.h"
 
@@ -12,6 +13,7 @@ namespace machine::dos {
 // Writes every byte unless the host refuses (then `error` is write_fault);
 // returns the count written.
 std::size_t write_all(int fd, std::span<const uint8_t> bytes, DosError* error);
+std::size_t write_all(int fd, std::string_view text, DosError* error);
 
 // Reads until the buffer is full or the file ends (then `error` is read_fault
 // on a host failure); returns the count read.

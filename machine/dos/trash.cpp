@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "machine/dos/beneath.h"
+#include "machine/dos/host_io.h"
 #include "machine/dos/unique_fd.h"
 
 namespace machine::dos {
@@ -191,16 +192,8 @@ std::string numbered_name(std::string_view name, int number) {
 }
 
 bool written_whole(UniqueFd file, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t count = ::write(file.get(), text.data() + done, text.size() - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            if (count == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(count);
-    }
+    errno = EIO;  // a write that takes nothing sets no errno of its own
+    if (write_all(file.get(), text, nullptr) != text.size()) return false;
     return ::close(file.release()) == 0;
 }
 
