@@ -195,6 +195,7 @@ struct SdlHost::Parts {
     void feed_mouse(machine::Machine& machine, int x, int y);
     void present(machine::Machine& machine, bool due_now);
     bool fit_to(const machine::RgbImage& picture);
+    void size_window_for(int width, int height);
 };
 
 void SdlHost::Parts::pump_events(machine::Machine& machine) {
@@ -258,6 +259,9 @@ void SdlHost::Parts::switch_full_screen() {
     if (SDL_SetWindowFullscreen(window.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
     full_screen = wanted;
     must_present = true;
+    // Back in a window: the size for the picture shown now, which may not be
+    // the one the full screen was taken over.
+    if (!full_screen && !user_sized && shown.width > 0 && shown.height > 0) size_window_for(shown.width, shown.height);
 }
 
 void SdlHost::Parts::close(machine::Machine& machine) {
@@ -284,15 +288,19 @@ bool SdlHost::Parts::fit_to(const machine::RgbImage& picture) {
     texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                     picture.width, picture.height));
     if (!texture) return false;
-    if (user_sized || full_screen) return true;
-    SDL_Rect usable{0, 0, picture.width, picture.height};
-    int display = SDL_GetWindowDisplayIndex(window.get());
-    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, picture.width, picture.height};
-    // Leave room for the window's frame.
-    int scale = whole_scale(picture.width, picture.height, usable.w * 9 / 10, usable.h * 9 / 10);
-    sizes_asked.insert({picture.width * scale, picture.height * scale});
-    SDL_SetWindowSize(window.get(), picture.width * scale, picture.height * scale);
+    if (!user_sized && !full_screen) size_window_for(picture.width, picture.height);
     return true;
+}
+
+// The window at the largest whole scale of the picture that fits the screen.
+void SdlHost::Parts::size_window_for(int width, int height) {
+    SDL_Rect usable{0, 0, width, height};
+    int display = SDL_GetWindowDisplayIndex(window.get());
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, width, height};
+    // Leave room for the window's frame.
+    int scale = whole_scale(width, height, usable.w * 9 / 10, usable.h * 9 / 10);
+    sizes_asked.insert({width * scale, height * scale});
+    SDL_SetWindowSize(window.get(), width * scale, height * scale);
 }
 
 void SdlHost::Parts::present(machine::Machine& machine, bool due_now) {

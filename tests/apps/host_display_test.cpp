@@ -474,6 +474,17 @@ TEST_F(SdlManagedWindowInXvfb, F11AndAltEnterTakeTheFullScreenAndGiveItBack) {
     EXPECT_TRUE(pc_->keyboard.empty());
 }
 
+// A picture of another size shown while the screen was full: the window
+// given back fits that picture, not the one the full screen was taken over.
+TEST_F(SdlManagedWindowInXvfb, LeavingTheFullScreenFitsThePictureShownNow) {
+    ASSERT_TRUE(type_on_window("F11"));
+    ASSERT_TRUE(shows(pc_->render(), WindowSize{1024, 768}));
+    draw_banded_picture(pc_.machine());
+    ASSERT_TRUE(shows(pc_->render(), WindowSize{1024, 768}));
+    ASSERT_TRUE(type_on_window("F11"));
+    EXPECT_TRUE(shows(pc_->render(), WindowSize{640, 400}));
+}
+
 // pixmate's browser in the window, with three pictures listed: clicks pick a
 // row, mark it, and act as the key whose label they fall on; without a sound
 // device the window says so in one line and ALSA says nothing.
