@@ -10,6 +10,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "engine/base/blocks.h"
@@ -170,10 +171,37 @@ uint32_t rows_needed(uint32_t row) {
     return p.in_frame_rows(y) ? y - p.layout.frame_top + 1 : 0;
 }
 
+// A picture shown as stored: the frame's row, copied or laid over white.
+void deliver_as_stored(uint32_t row, uint8_t* line) {
+    const WebpPicture& p = state.picture;
+    const uint32_t width = p.layout.canvas_width;
+    std::fill_n(line, std::size_t{width} * 3, white);
+    const uint32_t left = p.layout.frame_left;
+    if (!p.in_frame_rows(row) || left >= width) return;
+    const uint32_t frame_y = row - p.layout.frame_top;
+    const std::size_t count = std::min(p.frame_width, width - left);
+    uint8_t* out = line + std::size_t{left} * 3;
+    if (frame_y >= state.decoding.rows()) {
+        std::fill_n(out, count * 3, uint8_t{0});
+        return;
+    }
+    const uint8_t* in = state.decoding.pixel(0, frame_y);
+    if (!state.decoding.alpha()) {
+        std::memcpy(out, in, count * 3);
+        return;
+    }
+    for (std::size_t x = 0; x < count; ++x, in += 4, out += 3)
+        for (int c = 0; c < 3; ++c) out[c] = laid_over(in[c], in[3]);
+}
+
 // Shown row `row` into `line`: pixels outside the frame and transparent ones
 // white, pixels the data did not reach black.
 void deliver(uint32_t row, uint8_t* line) {
     const WebpPicture& p = state.picture;
+    if (p.orientation == Orientation::as_stored) {
+        deliver_as_stored(row, line);
+        return;
+    }
     const auto width = static_cast<int32_t>(p.layout.canvas_width);
     const auto height = static_cast<int32_t>(p.layout.canvas_height);
     const uint32_t shown_width = p.shown_width();
