@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/base/blocks.h"
@@ -50,8 +51,10 @@ std::size_t source_size(const engine::ImageHeader& image) {
     }
 }
 
-bool inside(const uint8_t* p, std::size_t bytes, const std::vector<uint8_t>& buffer) {
-    return p >= buffer.data() && p + bytes <= buffer.data() + buffer.size();
+// The line lies in the buffer and holds at least `bytes`.
+bool inside(std::span<const uint8_t> line, std::size_t bytes, const std::vector<uint8_t>& buffer) {
+    const uint8_t* end = buffer.data() + buffer.size();
+    return line.data() >= buffer.data() && line.data() + line.size() <= end && line.size() >= bytes;
 }
 
 // Palettes from a seed, so that the input goes to the records and rows.
@@ -124,7 +127,7 @@ void run(Input& in) {
             in.fill(source.data(), source.size());
             std::vector<uint8_t> unchanged = source;
             engine::ConvertedLine line =
-                engine::convert_line(source.data(), work1.data(), work2.data(), image, window, job, screen);
+                engine::convert_line(source, work1, work2, image, window, job, screen);
             if (source != unchanged) __builtin_trap();
             std::size_t extent = line.plane_stride > 0 ? static_cast<std::size_t>(4 * line.plane_stride)
                                                        : static_cast<std::size_t>(cols);

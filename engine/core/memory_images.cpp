@@ -231,13 +231,13 @@ bool mem_image_create(JobContext& job, const ViewWindow& window, ImageHeader& im
 }
 
 void mem_image_write_row(int16_t row, const JobContext& job, const ViewWindow& window, const ScreenHeader& screen,
-                         const uint8_t* line, int plane_stride) {
+                         std::span<const uint8_t> line, int plane_stride) {
     std::string_view name = job.mem_name.view();
     if (!is_memory_image_name(name) || row < 0 || row >= window.rows) return;
     ImagePlace place = place_of(name[0], handle_in(name), window.cols, stored_depth(screen.bits_per_pixel));
     // A planar line holds four planes of `plane_stride` bytes; the rest of the row is padding.
     std::size_t held = plane_stride > 0 ? 4 * static_cast<std::size_t>(plane_stride) : place.row_length;
-    auto data = std::span(line, std::min<std::size_t>(held, place.row_length));
+    auto data = line.first(std::min<std::size_t>({held, place.row_length, line.size()}));
     uint32_t offset = place.row_offset(row);
     if (place.kind == extended_prefix) {
         xms_store(place.handle, offset, data, place.row_length);

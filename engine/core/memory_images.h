@@ -33,9 +33,10 @@ uint32_t mem_image_row_length(int16_t width, int16_t bits_per_pixel);
 // `mem_handle` in the image header; false when it cannot be had (result 80).
 bool mem_image_create(JobContext& job, const ViewWindow& window, ImageHeader& image, const ScreenHeader& screen);
 // Stores a converted line as window row `row` (counted from the window's top).
-// `plane_stride` is that of a planar line, 0 for the others.
+// `plane_stride` is that of a planar line, 0 for the others; what the stored
+// row holds beyond the line is padding.
 void mem_image_write_row(int16_t row, const JobContext& job, const ViewWindow& window, const ScreenHeader& screen,
-                         const uint8_t* line, int plane_stride);
+                         std::span<const uint8_t> line, int plane_stride);
 
 // The reader of format 90: probe reads the stored header, read_line copies a
 // stored row, start and finish keep the image being read. A stored row fits

@@ -1,7 +1,7 @@
 #include "engine/core/view_pipeline.h"
 
 #include <algorithm>
-#include <cstring>
+#include <span>
 #include <string_view>
 
 #include "engine/base/blocks.h"
@@ -9,6 +9,7 @@
 #include "engine/base/keyboard.h"
 #include "engine/base/output_device.h"
 #include "engine/base/palettes.h"
+#include "engine/base/reader.h"
 #include "engine/base/result_codes.h"
 #include "engine/core/memory_images.h"
 #include "engine/core/mouse_command.h"
@@ -65,9 +66,16 @@ int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipel
     return 0;
 }
 
+// A work line for `cols` pixels built whole: three bytes a pixel, or four
+// planes each with its spare byte.
+uint32_t row_work_bytes(int16_t cols) {
+    const auto count = static_cast<uint32_t>(std::max<int16_t>(cols, 1));
+    return std::max(3 * count, four_plane_bytes(bit_plane_bytes(static_cast<int32_t>(count))));
+}
+
+// A 4-bit picture's planes are also copied whole into a work line.
 uint32_t work_buffer_size(const ImageHeader& image, const ViewWindow& window) {
-    uint32_t cols = static_cast<uint32_t>(std::max<int16_t>(window.cols, 1));
-    uint32_t size = std::max(3 * cols, four_plane_bytes(bit_plane_bytes(static_cast<int32_t>(cols))));
+    uint32_t size = row_work_bytes(window.cols);
     if (image.bits_per_pixel == 4) size = std::max(size, four_plane_bytes(header_plane_bytes(image)));
     return size;
 }
@@ -126,113 +134,100 @@ bool open_job(JobContext& job, JobRecords& records) {
     return true;
 }
 
-// True when the picture was drawn as far as its data go but not whole (13).
-bool draw_picture(JobContext& job, bool short_pipeline) {
-    JobRecords records;
-    if (!open_job(job, records)) return false;
-    ImageHeader* image = records.image.get();
-    ScreenHeader* screen = records.screen.get();
-    ViewWindow& window = records.window;
-    // The picture must not draw over the pointer; it comes back, rebuilt for
-    // the new mode, once the picture is drawn. The early exits before the
-    // drawing loop leave it off: the screen may then be half set up, with no
-    // mode to rebuild the pointer for, and the caller's next " /on " brings it
-    // back.
-    const bool pointer_was_on = mouse_pointer_shown();
-    if (pointer_was_on) mouse_command(" /off ");
+// The reader's line and the conversion's two work lines, held while the rows
+// are drawn. The line starts blank: a row the reader cannot deliver is drawn
+// from what the buffer holds, not from whatever the pool handed out.
+class RowBuffers {
+public:
+    RowBuffers(uint32_t line_bytes, uint32_t work_bytes)
+        : line_(block_buffer(line_bytes)), work1_(block_buffer(work_bytes)), work2_(block_buffer(work_bytes)),
+          line_bytes_(line_bytes), work_bytes_(work_bytes) {
+        if (line_) std::fill_n(line_.get(), line_bytes_, uint8_t{0});
+    }
+    explicit operator bool() const { return line_ && work1_ && work2_; }
+    std::span<uint8_t> line() const { return {line_.get(), line_bytes_}; }
+    std::span<uint8_t> work1() const { return {work1_.get(), work_bytes_}; }
+    std::span<uint8_t> work2() const { return {work2_.get(), work_bytes_}; }
 
-    int16_t format = select_reader_from(job, *image, short_pipeline);
+private:
+    BlockBuffer line_;
+    BlockBuffer work1_;
+    BlockBuffer work2_;
+    uint32_t line_bytes_;
+    uint32_t work_bytes_;
+};
+
+// The picture must not draw over the pointer; it comes back, rebuilt for the
+// new mode, once the picture is drawn. The early exits before the drawing
+// loop leave it off: the screen may then be half set up, with no mode to
+// rebuild the pointer for, and the caller's next " /on " brings it back.
+bool switch_pointer_off() {
+    const bool was_on = mouse_pointer_shown();
+    if (was_on) mouse_command(" /off ");
+    return was_on;
+}
+
+// The job's choices the picture found settles: the memory image's size, the
+// palette a screen too shallow for the picture needs, the crop. False when
+// the job ends here (no reader, or a correction under /V).
+bool fit_job_to_picture(JobContext& job, int16_t format, ImageHeader& image, ScreenHeader& screen) {
     if (format == 0 && (!job.graphics_only || job.palette_mode == palette_of_picture)) {
         job.result = rc_not_found;
         return false;
     }
-
     if (job.mem_mode == mem_write_image && job.scale_mode == scale_size_to_size) {
-        screen->width = std::min(screen->width, image->width);
-        screen->height = std::min(screen->height, image->height);
+        screen.width = std::min(screen.width, image.width);
+        screen.height = std::min(screen.height, image.height);
     }
-    if (job.is_dcx) image->source_width = image->source_height = 200;
-    int bits = image->bits_per_pixel;
-    if ((bits == 8 && screen->bits_per_pixel == 4) || (bits >= 16 && screen->bits_per_pixel < 16)) job.palette_mode = palette_standard;
-    if (format != 0) {
-        validate_crop(job, *image);
-        if (job.result != rc_ok && job.verify) return false;
-    }
-    JobFont font(job);
-    if (!font.load()) return false;
-    if (!prepare_screen(job, *image, *screen)) return false;
-    if (job.graphics_only) return false;
+    if (job.is_dcx) image.source_width = image.source_height = 200;
+    const int bits = image.bits_per_pixel;
+    if ((bits == 8 && screen.bits_per_pixel == 4) || (bits >= 16 && screen.bits_per_pixel < 16))
+        job.palette_mode = palette_standard;
+    if (format == 0) return true;
+    validate_crop(job, image);
+    return job.result == rc_ok || !job.verify;
+}
 
-    int pitch = screen->width;
-    if (job.pan_mode != pan_none) {
-        window.top = window.left = 0;
-        const PanPage page = job.pan_wide ? horizontal_pan_page : vertical_pan_page;
-        window.right = static_cast<int16_t>(page.width - 1);
-        window.bottom = static_cast<int16_t>(page.height - 1);
-        window.rows = static_cast<int16_t>(window.bottom + 1);
-        window.cols = static_cast<int16_t>(window.right + 1);
-        job.win_right = window.right;
-        job.win_bottom = window.bottom;
-        set_logical_page(window.cols, window.rows);
-        pitch = window.cols;
-    }
+// The window of the panning page, the whole logical page the picture is drawn
+// on; returns its row length in pixels.
+int open_panning_page(JobContext& job, ViewWindow& window) {
+    window.top = window.left = 0;
+    const PanPage page = job.pan_wide ? horizontal_pan_page : vertical_pan_page;
+    window.right = static_cast<int16_t>(page.width - 1);
+    window.bottom = static_cast<int16_t>(page.height - 1);
+    window.rows = static_cast<int16_t>(window.bottom + 1);
+    window.cols = static_cast<int16_t>(window.right + 1);
+    job.win_right = window.right;
+    job.win_bottom = window.bottom;
+    set_logical_page(window.cols, window.rows);
+    return window.cols;
+}
 
-    const Reader* reader = reader_for_format(format);
-    if (reader) offer_reduced_size(*reader, job, window, *image, *screen);
-    const StartResult start = start_reader(reader, job.file_name.view(), job.tiff_fix != 0);
-    if (!start) {
-        job.result = start.code();
-        return false;
-    }
-    RunningReader started(reader);
-
-    // The window as asked for: /CLS clears all of it, not only the part the
-    // scaled picture will cover (which the picture then overdraws anyway).
-    const ViewWindow asked_window = window;
-    OutputSize size{};
-    ConversionScope conversion;
-    if (!prepare_conversion(job, window, size, *image, *screen)) {
-        job.result = rc_memory;
-        return false;
-    }
-    const uint32_t line_bytes = reader->line_size(*image);
-    BlockBuffer line = block_buffer(line_bytes);
-    uint32_t work_size = std::max(work_buffer_size(*image, window), work_buffer_size(*image, asked_window));
-    BlockBuffer work1 = block_buffer(work_size);
-    BlockBuffer work2 = block_buffer(work_size);
-    if (!line || !work1 || !work2) {
-        job.result = rc_memory;
-        return false;
-    }
-    // A row the reader cannot deliver is drawn from what the buffer holds:
-    // start from a blank line, not from whatever the pool handed out.
-    const std::span<uint8_t> line_span(line.get(), line_bytes);
-    std::fill(line_span.begin(), line_span.end(), uint8_t{0});
-    if (job.mem_mode == mem_write_image && !mem_image_create(job, window, *image, *screen)) {
-        job.result = rc_memory;
-        return false;
-    }
-
-    reset_banks_for(job.mode);
-    if (job.clear_window) fill_background(asked_window, *image, *screen, work1.get(), pitch, job);
-
-    std::span<const int16_t> row_map = conversion_row_map();
-    bool stopped = false;
+// Every row of the window, read, converted and written; false when Esc
+// stopped the drawing.
+bool draw_rows(JobContext& job, const RowTarget& target, const ImageHeader& image, const RowBuffers& buffers,
+               RunningReader& reader, bool short_pipeline) {
+    const ViewWindow& window = target.window;
+    const std::span<const int16_t> row_map = conversion_row_map();
     for (int16_t row = window.top; row <= window.bottom; ++row) {
         if (esc_pressed()) {
             if (job.verify || (job.mem_mode == mem_write_image && !short_pipeline)) job.result = rc_user_abort;
-            stopped = true;
-            break;
+            return false;
         }
-        std::size_t index = static_cast<std::size_t>(row - window.top);
-        int16_t source_row = index < row_map.size() ? row_map[index] : 0;
-        started.read_line(source_row, line_span);
-        ConvertedLine converted = convert_line(line.get(), work1.get(), work2.get(), *image, window, job, *screen);
-        output_line(row, window, *image, *screen, converted.pixels, converted.plane_stride, pitch, job);
+        const auto index = static_cast<std::size_t>(row - window.top);
+        reader.read_line(index < row_map.size() ? row_map[index] : int16_t{0}, buffers.line());
+        const ConvertedLine converted =
+            convert_line(buffers.line(), buffers.work1(), buffers.work2(), image, window, job, target.screen);
+        output_line(job, target, row, converted);
     }
+    return true;
+}
+
+// The drawn picture's result and what it leaves behind.
+void finish_drawing(JobContext& job, bool rows_missing, bool pointer_was_on) {
     // What decoded is drawn, but a picture with rows that could not be read
     // is no success, in the view as in the print.
-    if (!stopped && started.incomplete()) job.result = rc_read_error;
+    if (rows_missing) job.result = rc_read_error;
     // An image cut short by Esc, or by the picture's end, is of no use, and
     // its name is not returned.
     if (job.mem_mode == mem_write_image && (job.result == rc_user_abort || job.result == rc_read_error)) {
@@ -242,6 +237,51 @@ bool draw_picture(JobContext& job, bool short_pipeline) {
     if (job.mem_mode == mem_release_shown) mem_image_release(job.file_name.view());
     if (pointer_was_on) mouse_command(" /on ");
     reset_banks_for(job.mode);
+}
+
+bool fail_for_memory(JobContext& job) {
+    job.result = rc_memory;
+    return false;
+}
+
+// True when the picture was drawn as far as its data go but not whole (13).
+bool draw_picture(JobContext& job, bool short_pipeline) {
+    JobRecords records;
+    if (!open_job(job, records)) return false;
+    ImageHeader& image = *records.image;
+    ScreenHeader& screen = *records.screen;
+    ViewWindow& window = records.window;
+    const bool pointer_was_on = switch_pointer_off();
+    const int16_t format = select_reader_from(job, image, short_pipeline);
+    if (!fit_job_to_picture(job, format, image, screen)) return false;
+    JobFont font(job);
+    if (!font.load() || !prepare_screen(job, image, screen) || job.graphics_only) return false;
+    const int pitch = job.pan_mode != pan_none ? open_panning_page(job, window) : screen.width;
+
+    const Reader* reader = reader_for_format(format);
+    if (reader) offer_reduced_size(*reader, job, window, image, screen);
+    const StartResult start = start_reader(reader, job.file_name.view(), job.tiff_fix != 0);
+    if (!start) {
+        job.result = start.code();
+        return false;
+    }
+    RunningReader started(reader);
+    // The window as asked for: /CLS clears all of it, not only the part the
+    // scaled picture will cover (which the picture then overdraws anyway).
+    const ViewWindow asked_window = window;
+    OutputSize size{};
+    ConversionScope conversion;
+    if (!prepare_conversion(job, window, size, image, screen)) return fail_for_memory(job);
+    const RowBuffers buffers(reader->line_size(image),
+                             std::max(work_buffer_size(image, window), work_buffer_size(image, asked_window)));
+    if (!buffers || (job.mem_mode == mem_write_image && !mem_image_create(job, window, image, screen)))
+        return fail_for_memory(job);
+
+    reset_banks_for(job.mode);
+    if (job.clear_window) fill_background(job, asked_window, screen, pitch, buffers.work1());
+    const RowTarget target{window, screen, pitch, image.bottom_up != 0};
+    const bool drawn_through = draw_rows(job, target, image, buffers, started, short_pipeline);
+    finish_drawing(job, drawn_through && started.incomplete(), pointer_was_on);
     return job.result == rc_read_error;
 }
 
@@ -254,29 +294,33 @@ void run_view(JobContext& job, bool short_pipeline) {
     }
 }
 
-void fill_line(uint8_t* work, const ScreenHeader& screen, const JobContext& job, int cols) {
-    int depth = screen.bits_per_pixel;
-    int entry = job.back_color >= 256 ? job.back_color - 256 : job.back_color;
+// A row of the background colour; `work` holds row_work_bytes(cols).
+void fill_line(std::span<uint8_t> work, const ScreenHeader& screen, const JobContext& job, int cols) {
+    const int depth = screen.bits_per_pixel;
+    const int entry = job.back_color >= 256 ? job.back_color - 256 : job.back_color;
+    const auto count = static_cast<std::size_t>(cols);
     if (depth == 4) {
-        int stride = (cols + 7) / 8 + 1;
-        for (int plane = 0; plane < 4; ++plane)
-            std::memset(work + plane * stride, (job.back_color >> plane) & 1 ? 0xFF : 0x00, static_cast<std::size_t>(stride));
+        const std::size_t stride = bit_plane_bytes(cols) + 1;
+        for (std::size_t plane = 0; plane < 4; ++plane) {
+            const uint8_t bits = (job.back_color >> plane) & 1 ? 0xFF : 0x00;
+            std::fill_n(work.subspan(plane * stride, stride).begin(), stride, bits);
+        }
         return;
     }
     if (depth == 15 || depth == 24) {
         const uint8_t* rgb = &screen.palette[static_cast<std::size_t>(entry & 0xFF) * 3];
         auto word = static_cast<uint16_t>((rgb[0] >> 3) << 10 | (rgb[1] >> 3) << 5 | (rgb[2] >> 3));
-        for (int x = 0; x < cols; ++x) {
+        for (std::size_t x = 0; x < count; ++x) {
             if (depth == 15) {
                 work[2 * x] = static_cast<uint8_t>(word);
                 work[2 * x + 1] = static_cast<uint8_t>(word >> 8);
             } else {
-                std::memcpy(work + 3 * x, rgb, 3);
+                std::copy_n(rgb, 3, work.subspan(3 * x, 3).begin());
             }
         }
         return;
     }
-    std::memset(work, static_cast<uint8_t>(job.back_color), static_cast<std::size_t>(cols));
+    std::fill_n(work.first(count).begin(), count, static_cast<uint8_t>(job.back_color));
 }
 
 // The standard palette in 8 bits, entry 0 showing the background colour and
@@ -301,39 +345,39 @@ void view_job(JobContext& job) { run_view(job, false); }
 
 void view_job_short(JobContext& job) { run_view(job, true); }
 
-void output_line(int16_t row, const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen,
-                 const uint8_t* line, int plane_stride, int pitch, const JobContext& job) {
+void output_line(const JobContext& job, const RowTarget& target, int16_t row, const ConvertedLine& line) {
+    const ViewWindow& window = target.window;
     if (job.mem_mode == mem_write_image) {
-        mem_image_write_row(static_cast<int16_t>(row - window.top), job, window, screen, line, plane_stride);
+        mem_image_write_row(static_cast<int16_t>(row - window.top), job, window, target.screen, line.pixels,
+                            line.plane_stride);
         return;
     }
-    int16_t target = image.bottom_up ? static_cast<int16_t>(window.top + window.bottom - row) : row;
-    RowRun run{target, window.left, window.right};
+    int16_t screen_row = target.bottom_up ? static_cast<int16_t>(window.top + window.bottom - row) : row;
+    RowRun run{screen_row, window.left, window.right};
     int exchange = is_256_colour_mode(job.mode) ? job.back_color : 0;
-    write_screen_row(job.mode, run, line, plane_stride, pitch, exchange);
+    write_screen_row(job.mode, run, line.pixels, line.plane_stride, target.pitch, exchange);
 }
 
-void fill_background(const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen, uint8_t* work,
-                     int pitch, JobContext& job) {
+void fill_background(JobContext& job, const ViewWindow& window, const ScreenHeader& screen, int pitch,
+                     std::span<uint8_t> work) {
+    if (work.size() < row_work_bytes(window.cols)) return;
     fill_line(work, screen, job, window.cols);
-    int plane_stride = (window.cols + 7) / 8 + 1;
+    const ConvertedLine background{work, static_cast<int16_t>(bit_plane_bytes(window.cols) + 1)};
+    const RowTarget target{window, screen, pitch, false};
     int16_t saved = job.back_color;
     job.back_color = 0;
-    ImageHeader top_down = image;
-    top_down.bottom_up = 0;
-    for (int16_t row = window.top; row <= window.bottom; ++row)
-        output_line(row, window, top_down, screen, work, plane_stride, pitch, job);
+    for (int16_t row = window.top; row <= window.bottom; ++row) output_line(job, target, row, background);
     job.back_color = saved;
 }
 
 void clear_job(JobContext& job) {
     JobRecords records;
     if (!open_job(job, records)) return;
-    ImageHeader* image = records.image.get();
-    ScreenHeader* screen = records.screen.get();
-    ViewWindow& window = records.window;
-    fill_standard_screen_palette(job, *screen);
-    BlockBuffer work = block_buffer(static_cast<uint32_t>(std::max(3 * window.cols, 4 * ((window.cols + 7) / 8 + 1))));
+    ScreenHeader& screen = *records.screen;
+    const ViewWindow& window = records.window;
+    fill_standard_screen_palette(job, screen);
+    const uint32_t work_bytes = row_work_bytes(window.cols);
+    BlockBuffer work = block_buffer(work_bytes);
     if (!work) {
         job.result = rc_memory;
         return;
@@ -341,7 +385,7 @@ void clear_job(JobContext& job) {
     {
         PointerOffScope pointer_off;
         reset_banks_for(job.mode);
-        fill_background(window, *image, *screen, work.get(), screen->width, job);
+        fill_background(job, window, screen, screen.width, std::span<uint8_t>(work.get(), work_bytes));
     }
     reset_banks_for(job.mode);
 }

@@ -71,7 +71,7 @@ bool restore_rectangle(int16_t mode, const ScreenRectangle& rect, std::span<cons
     for_each_screen_row(mode, rect, [&](int row, int width, std::size_t offset) {
         if (is_planar_mode(mode)) {
             const RowRun row_run{static_cast<int16_t>(row), rect.left, rect.right};
-            write_row_planar(mode, row_run, buffer.data() + offset, static_cast<int>(run), width);
+            write_row_planar(mode, row_run, buffer.subspan(offset), static_cast<int>(run), width);
         } else {
             write_video(packed_pixel_address(mode, row, rect.left, width), buffer.data() + offset,
                         packed_row_bytes(mode, rect));

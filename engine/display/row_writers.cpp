@@ -24,6 +24,11 @@ bool empty_run(const RowRun& run) { return run.row < 0 || run.left < 0 || run.ri
 
 int pixel_count(const RowRun& run) { return run.right - run.left + 1; }
 
+// A run with pixels to write, of `unit` bytes each, all in the line.
+bool writable(const RowRun& run, std::span<const uint8_t> line, std::size_t unit) {
+    return !empty_run(run) && line.size() / unit >= static_cast<std::size_t>(pixel_count(run));
+}
+
 // A partial planar byte: the latches are loaded by a read so that the bits
 // outside `mask` keep what the screen shows.
 void merge_planar_byte(uint16_t offset, uint8_t value, uint8_t mask) {
@@ -34,19 +39,20 @@ void merge_planar_byte(uint16_t offset, uint8_t value, uint8_t mask) {
 
 // Copies `count` bytes with `change` applied, a staging piece at a time.
 template <class Change>
-void write_changed(uint32_t address, const uint8_t* data, std::size_t count, std::size_t unit, Change change) {
+void write_changed(uint32_t address, std::span<const uint8_t> data, std::size_t unit, Change change) {
     std::array<uint8_t, staging_bytes> staging;
     const std::size_t piece = staging.size() / unit * unit;
-    for (std::size_t done = 0; done < count; done += piece) {
-        const std::size_t n = std::min(piece, count - done);
-        std::copy(data + done, data + done + n, staging.begin());
+    for (std::size_t done = 0; done < data.size(); done += piece) {
+        const std::size_t n = std::min(piece, data.size() - done);
+        const auto part = data.subspan(done, n);
+        std::copy(part.begin(), part.end(), staging.begin());
         change(staging.data(), n);
         write_video(address + static_cast<uint32_t>(done), staging.data(), n);
     }
 }
 
 // The packed-pixel writer of a screen `depth` bits deep; the 16-bit screens have none.
-void write_packed_row(int16_t depth, const RowRun& run, const uint8_t* line, int pitch, int exchange_colour) {
+void write_packed_row(int16_t depth, const RowRun& run, std::span<const uint8_t> line, int pitch, int exchange_colour) {
     switch (depth) {
         case 8: write_row_256(run, line, pitch, exchange_colour); break;
         case 15: write_row_15(run, line, pitch); break;
@@ -57,15 +63,17 @@ void write_packed_row(int16_t depth, const RowRun& run, const uint8_t* line, int
 
 }  // namespace
 
-void write_row_cga(const RowRun& run, const uint8_t* pixels) {
-    if (empty_run(run)) return;
+void write_row_cga(const RowRun& run, std::span<const uint8_t> pixels) {
+    if (!writable(run, pixels, 1)) return;
     for (int x = run.left; x <= run.right; ++x)
         hw::bios_write_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(run.row), pixels[x - run.left]);
 }
 
-void write_row_planar(int16_t mode, const RowRun& run, const uint8_t* planes_data, int plane_stride, int pitch) {
-    if (empty_run(run)) return;
+void write_row_planar(int16_t mode, const RowRun& run, std::span<const uint8_t> planes_data, int plane_stride,
+                      int pitch) {
+    if (empty_run(run) || plane_stride < 0) return;
     const int bytes = run.right / 8 - run.left / 8 + 1;
+    if (planes_data.size() < static_cast<std::size_t>((planes - 1) * plane_stride + bytes)) return;
     const uint16_t start = planar_address(mode, run.row, run.left, pitch);
     const int left_phase = run.left & 7;
     const auto first_mask = static_cast<uint8_t>(0xFF >> left_phase);
@@ -76,7 +84,7 @@ void write_row_planar(int16_t mode, const RowRun& run, const uint8_t* planes_dat
     const int end_whole = last_partial ? bytes - 1 : bytes;
 
     for (int k = 0; k < planes; ++k) {
-        const uint8_t* plane = planes_data + k * plane_stride;
+        const uint8_t* plane = planes_data.data() + k * plane_stride;
         hw::write_indexed(hw::sequencer_index, hw::seq_map_mask, static_cast<uint8_t>(1 << k));
         if (first_partial) merge_planar_byte(start, plane[0], bytes == 1 ? first_mask & last_mask : first_mask);
         if (end_whole > first_whole) {
@@ -90,16 +98,16 @@ void write_row_planar(int16_t mode, const RowRun& run, const uint8_t* planes_dat
     hw::write_indexed(hw::sequencer_index, hw::seq_map_mask, all_planes);
 }
 
-void write_row_256(const RowRun& run, const uint8_t* pixels, int pitch, int exchange_colour) {
-    if (empty_run(run)) return;
+void write_row_256(const RowRun& run, std::span<const uint8_t> pixels, int pitch, int exchange_colour) {
+    if (!writable(run, pixels, 1)) return;
     const uint32_t address = address_256(run.row, run.left, pitch);
     const auto count = static_cast<std::size_t>(pixel_count(run));
     if (exchange_colour < 1 || exchange_colour > 255) {
-        write_video(address, pixels, count);
+        write_video(address, pixels.data(), count);
         return;
     }
     const auto background = static_cast<uint8_t>(exchange_colour);
-    write_changed(address, pixels, count, 1, [background](uint8_t* bytes, std::size_t n) {
+    write_changed(address, pixels.first(count), 1, [background](uint8_t* bytes, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             if (bytes[i] == 0)
                 bytes[i] = background;
@@ -109,28 +117,29 @@ void write_row_256(const RowRun& run, const uint8_t* pixels, int pitch, int exch
     });
 }
 
-void write_row_15(const RowRun& run, const uint8_t* words, int pitch) {
-    if (empty_run(run)) return;
+void write_row_15(const RowRun& run, std::span<const uint8_t> words, int pitch) {
+    if (!writable(run, words, 2)) return;
     const uint32_t address = address_15(run.row, run.left, pitch);
-    write_video(address, words, static_cast<std::size_t>(pixel_count(run)) * 2);
+    write_video(address, words.data(), static_cast<std::size_t>(pixel_count(run)) * 2);
 }
 
-void write_row_24(const RowRun& run, const uint8_t* triples, int pitch) {
-    if (empty_run(run)) return;
+void write_row_24(const RowRun& run, std::span<const uint8_t> triples, int pitch) {
+    if (!writable(run, triples, 3)) return;
     const uint32_t address = address_24(run.row, run.left, pitch);
     const auto count = static_cast<std::size_t>(pixel_count(run)) * 3;
     if (!display_state().banks.vesa_blue_first) {
-        write_video(address, triples, count);
+        write_video(address, triples.data(), count);
         return;
     }
-    write_changed(address, triples, count, 3, [](uint8_t* bytes, std::size_t n) {
+    write_changed(address, triples.first(count), 3, [](uint8_t* bytes, std::size_t n) {
         for (std::size_t i = 0; i + 2 < n; i += 3) std::swap(bytes[i], bytes[i + 2]);
     });
 }
 
-void write_row_hercules(const RowRun& run, const uint8_t* pixels) {
+void write_row_hercules(const RowRun& run, std::span<const uint8_t> pixels) {
     if (empty_run(run) || run.row >= hw::hercules_height || run.left >= hw::hercules_width) return;
     const int right = std::min<int>(run.right, hw::hercules_width - 1);
+    if (pixels.size() < static_cast<std::size_t>(right - run.left + 1)) return;
     const int first_byte = run.left / 8;
     const int bytes = right / 8 - first_byte + 1;
     std::array<uint8_t, hw::hercules_bytes_per_row> packed{};
@@ -155,7 +164,7 @@ void write_row_hercules(const RowRun& run, const uint8_t* pixels) {
     hw::write_window(hw::mono_segment, offset, packed.data(), static_cast<std::size_t>(bytes));
 }
 
-void write_screen_row(int16_t mode, const RowRun& run, const uint8_t* line, int plane_stride, int pitch,
+void write_screen_row(int16_t mode, const RowRun& run, std::span<const uint8_t> line, int plane_stride, int pitch,
                       int exchange_colour) {
     const ModeDescriptor* descriptor = mode_descriptor(mode);
     if (!descriptor) return;

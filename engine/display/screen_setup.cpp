@@ -73,12 +73,13 @@ bool fill_screen_background(const JobContext& job, const ScreenHeader& screen) {
         }
     }
     reset_bank_selection();
+    const std::span<const uint8_t> pixels(line.get(), static_cast<std::size_t>(width) * 3);
     for (int y = 0; y < screen.height; ++y) {
         const RowRun run{static_cast<int16_t>(y), 0, static_cast<int16_t>(width - 1)};
         if (fifteen_bit)
-            write_row_15(run, line.get(), width);
+            write_row_15(run, pixels, width);
         else
-            write_row_24(run, line.get(), width);
+            write_row_24(run, pixels, width);
     }
     return true;
 }
@@ -111,7 +112,10 @@ int prepare_screen(JobContext& job, const ImageHeader& image, ScreenHeader& scre
     return 1;
 }
 
-uint8_t* text_writer_buffer() { return display_state().text_writer_buffer.get(); }
+std::span<uint8_t> text_writer_buffer() {
+    uint8_t* buffer = display_state().text_writer_buffer.get();
+    return buffer ? std::span<uint8_t>(buffer, text_writer_buffer_size) : std::span<uint8_t>{};
+}
 
 void release_text_writer_buffer() { display_state().text_writer_buffer.reset(); }
 

@@ -1,5 +1,8 @@
 #pragma once
 // The video set-up of a view job: mode switch, screen description, palette.
+#include <cstdint>
+#include <span>
+
 #include "engine/base/image_header.h"
 #include "engine/base/job_context.h"
 
@@ -14,8 +17,8 @@ int prepare_screen(JobContext& job, const ImageHeader& image, ScreenHeader& scre
 // False when no line buffer was obtained.
 bool fill_screen_background(const JobContext& job, const ScreenHeader& screen);
 
-// The 576-byte buffer of the text writer on 16-colour screens; null when none.
-uint8_t* text_writer_buffer();
+// The 576-byte buffer of the text writer on 16-colour screens; empty when none.
+std::span<uint8_t> text_writer_buffer();
 void release_text_writer_buffer();
 
 }  // namespace engine

@@ -62,24 +62,25 @@ void widen_to_triples(const LoadedFont& font, int count) {
 
 void write_scanline(const LoadedFont& font, int16_t mode, const RowRun& run, int pitch) {
     const int count = run.right - run.left + 1;
+    const std::span<const uint8_t> scanline(font.scanline, font_scanline_size);
     if (is_cga_mode(mode)) {
-        write_row_cga(run, font.scanline);
+        write_row_cga(run, scanline);
     } else if (is_planar_mode(mode)) {
-        uint8_t* plane_bytes = text_writer_buffer();
-        if (!plane_bytes) return;
-        split_planes(font.scanline, count, run.left, plane_bytes);
+        const std::span<uint8_t> plane_bytes = text_writer_buffer();
+        if (plane_bytes.size() < planes * plane_stride) return;
+        split_planes(font.scanline, count, run.left, plane_bytes.data());
         write_row_planar(mode, run, plane_bytes, plane_stride, pitch);
     } else if (is_256_colour_mode(mode)) {
-        write_row_256(run, font.scanline, pitch, 0);
+        write_row_256(run, scanline, pitch, 0);
     } else if (is_15_bit_mode(mode)) {
         widen_to_15_bit(font, count);
-        write_row_15(run, font.scanline, pitch);
+        write_row_15(run, scanline, pitch);
     } else if (is_24_bit_mode(mode)) {
         if (!font.text_palette) return;
         widen_to_triples(font, count);
-        write_row_24(run, font.scanline, pitch);
+        write_row_24(run, scanline, pitch);
     } else if (is_hercules_mode(mode)) {
-        write_row_hercules(run, font.scanline);
+        write_row_hercules(run, scanline);
     }
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 using video::DisplayKind;
 namespace port = video::port;
+namespace reg = video::reg;
 
 constexpr uint8_t cga_text_control = 0x29, cga4_control = 0x2A, cga2_control = 0x1E;
 constexpr uint8_t cga_colour_select = video::mode4_colour_select, cga2_colour_select = 0x3F;
@@ -82,68 +83,96 @@ uint32_t crtc_offset(const VideoMode& mode) {
     }
 }
 
+// Planes written, and how addresses reach them.
+void program_sequencer(Ports& ports, DisplayKind kind) {
+    const bool two_planes = is_text(kind) || is_cga(kind);
+    ports.indexed(port::sequencer_index, reg::seq_reset, 0x03);
+    ports.indexed(port::sequencer_index, reg::seq_clocking_mode, 0x01);
+    ports.indexed(port::sequencer_index, reg::seq_map_mask, two_planes ? 0x03 : 0x0F);
+    ports.indexed(port::sequencer_index, reg::seq_character_map_select, 0x00);
+    ports.indexed(port::sequencer_index, reg::seq_memory_mode, two_planes ? 0x02 : is_packed(kind) ? 0x0E : 0x06);
+}
+
+// Plain writes, the memory window of the mode.
+void program_graphics_controller(Ports& ports, DisplayKind kind) {
+    for (uint8_t i = reg::gfx_set_reset; i <= reg::gfx_read_map_select; ++i)
+        ports.indexed(port::graphics_index, i, 0x00);
+    uint8_t gc_mode = is_text(kind) ? 0x10 : kind == DisplayKind::cga4 ? 0x30 : is_packed(kind) ? 0x40 : 0x00;
+    ports.indexed(port::graphics_index, reg::gfx_mode, gc_mode);
+    ports.indexed(port::graphics_index, reg::gfx_miscellaneous, is_text(kind) ? 0x0E : is_cga(kind) ? 0x0F : 0x05);
+    ports.indexed(port::graphics_index, reg::gfx_colour_dont_care, is_text(kind) ? 0x00 : 0x0F);
+    ports.indexed(port::graphics_index, reg::gfx_bit_mask, 0xFF);
+}
+
+// The display from the start, the cursor's shape at `cursor_start`, and the
+// cursor at the page's start.
+void program_crtc_cursor(Ports& ports, uint16_t crtc_index, uint8_t cursor_start, uint8_t cursor_end) {
+    ports.indexed(crtc_index, reg::crtc_cursor_start, cursor_start);
+    ports.indexed(crtc_index, reg::crtc_cursor_end, cursor_end);
+    for (uint8_t i = reg::crtc_start_address_high; i <= reg::crtc_cursor_location_low; ++i)
+        ports.indexed(crtc_index, i, 0x00);
+}
+
+// No preset row scan, the cursor, the line offset of the mode.
+void program_crtc(Ports& ports, video::VgaCard& vga, const VideoMode& mode) {
+    const uint32_t offset = crtc_offset(mode);
+    ports.indexed(port::colour_crtc_index, reg::crtc_preset_row_scan, 0x00);
+    program_crtc_cursor(ports, port::colour_crtc_index, is_text(mode.kind) ? 0x0D : 0x20, 0x0E);
+    ports.indexed(port::colour_crtc_index, reg::crtc_offset, static_cast<uint8_t>(offset));
+    vga.crtc.offset_high = static_cast<uint8_t>(offset >> 8);
+}
+
+// Palette, mode control, overscan, plane enable, panning, colour select; then
+// the palette handed back to the display.
+void program_attribute_controller(Ports& ports, VideoFamily family, const VideoMode& mode) {
+    const DisplayKind kind = mode.kind;
+    const bool cga_monitor = family == VideoFamily::ega && mode.height == 200;
+    const auto& palette = is_packed(kind)                    ? identity_palette
+                          : cga_monitor || is_cga(kind) ? cga_monitor_palette
+                                                        : ega_palette;
+    const uint8_t mode_control = is_text(kind) ? 0x0C : is_packed(kind) ? 0x41 : 0x01;
+    const std::array<uint8_t, 5> tail{mode_control, 0x00, 0x0F, static_cast<uint8_t>(is_text(kind) ? 0x08 : 0x00),
+                                      0x00};
+    ports.in(port::colour_input_status);
+    for (uint8_t i = 0; i < palette.size(); ++i) {
+        ports.out(port::attribute_index, static_cast<uint8_t>(reg::attr_palette + i));
+        ports.out(port::attribute_index, palette[i]);
+    }
+    for (uint8_t i = 0; i < tail.size(); ++i) {
+        ports.out(port::attribute_index, static_cast<uint8_t>(reg::attr_mode_control + i));
+        ports.out(port::attribute_index, tail[i]);
+    }
+    ports.out(port::attribute_index, reg::attr_palette_to_display);
+}
+
+// Every entry of the DAC after a mode set, all pixel bits shown. An EGA has
+// no DAC.
+void program_dac(Ports& ports, VideoFamily family, DisplayKind kind) {
+    if (family == VideoFamily::ega) return;
+    const bool through_palette = !is_packed(kind) && family != VideoFamily::mcga;
+    ports.out(port::dac_pixel_mask, 0xFF);
+    ports.out(port::dac_write_index, 0x00);
+    for (int i = 0; i < 256; ++i) {
+        video::Dac::Entry e = default_dac_entry(i, through_palette);
+        ports.out(port::dac_data, e.red);
+        ports.out(port::dac_data, e.green);
+        ports.out(port::dac_data, e.blue);
+    }
+}
+
 void program_vga(Machine& machine, const VideoMode& mode, bool keep_memory) {
     video::VideoCard& card = machine.video_card();
     video::VgaCard& vga = *card.vga();
     Ports ports(machine);
-    DisplayKind kind = mode.kind;
+    const DisplayKind kind = mode.kind;
 
     // Colour CRTC at 3D4h; the chipset's bank registers back to bank 0.
     ports.out(port::misc_output_write, vga.chipset().reset_banks(0x63));
-
-    // Sequencer: planes written, and how addresses reach them.
-    ports.indexed(port::sequencer_index, 0x00, 0x03);
-    ports.indexed(port::sequencer_index, 0x01, 0x01);
-    ports.indexed(port::sequencer_index, 0x02, is_text(kind) || is_cga(kind) ? 0x03 : 0x0F);
-    ports.indexed(port::sequencer_index, 0x03, 0x00);
-    ports.indexed(port::sequencer_index, 0x04, is_text(kind) || is_cga(kind) ? 0x02 : is_packed(kind) ? 0x0E : 0x06);
-
-    // Graphics controller: plain writes, the memory window of the mode.
-    for (uint8_t i = 0; i <= 4; ++i) ports.indexed(port::graphics_index, i, 0x00);
-    uint8_t gc_mode = is_text(kind) ? 0x10 : kind == DisplayKind::cga4 ? 0x30 : is_packed(kind) ? 0x40 : 0x00;
-    ports.indexed(port::graphics_index, 0x05, gc_mode);
-    ports.indexed(port::graphics_index, 0x06, is_text(kind) ? 0x0E : is_cga(kind) ? 0x0F : 0x05);
-    ports.indexed(port::graphics_index, 0x07, is_text(kind) ? 0x00 : 0x0F);
-    ports.indexed(port::graphics_index, 0x08, 0xFF);
-
-    // CRTC: display from the start, the line offset, the cursor.
-    uint32_t offset = crtc_offset(mode);
-    ports.indexed(port::colour_crtc_index, 0x08, 0x00);
-    ports.indexed(port::colour_crtc_index, 0x0A, is_text(kind) ? 0x0D : 0x20);
-    ports.indexed(port::colour_crtc_index, 0x0B, 0x0E);
-    for (uint8_t i = 0x0C; i <= 0x0F; ++i) ports.indexed(port::colour_crtc_index, i, 0x00);
-    ports.indexed(port::colour_crtc_index, 0x13, static_cast<uint8_t>(offset));
-    vga.crtc.offset_high = static_cast<uint8_t>(offset >> 8);
-
-    // Attribute controller: palette, mode control, overscan, plane enable,
-    // panning, colour select; then hand the palette back to the display.
-    bool cga_monitor = card.family() == VideoFamily::ega && mode.height == 200;
-    const auto& palette = is_packed(kind) ? identity_palette : cga_monitor || is_cga(kind) ? cga_monitor_palette
-                                                                                           : ega_palette;
-    uint8_t mode_control = is_text(kind) ? 0x0C : is_packed(kind) ? 0x41 : 0x01;
-    std::array<uint8_t, 5> tail{mode_control, 0x00, 0x0F, static_cast<uint8_t>(is_text(kind) ? 0x08 : 0x00), 0x00};
-    ports.in(port::colour_input_status);
-    for (uint8_t i = 0; i < 16; ++i) {
-        ports.out(port::attribute_index, i);
-        ports.out(port::attribute_index, palette[i]);
-    }
-    for (uint8_t i = 0; i < tail.size(); ++i) {
-        ports.out(port::attribute_index, static_cast<uint8_t>(0x10 + i));
-        ports.out(port::attribute_index, tail[i]);
-    }
-    ports.out(port::attribute_index, 0x20);
-
-    if (card.family() != VideoFamily::ega) {
-        bool through_palette = !is_packed(kind) && card.family() != VideoFamily::mcga;
-        ports.out(port::dac_pixel_mask, 0xFF);
-        ports.out(port::dac_write_index, 0x00);
-        for (int i = 0; i < 256; ++i) {
-            video::Dac::Entry e = default_dac_entry(i, through_palette);
-            ports.out(port::dac_data, e.red);
-            ports.out(port::dac_data, e.green);
-            ports.out(port::dac_data, e.blue);
-        }
-    }
+    program_sequencer(ports, kind);
+    program_graphics_controller(ports, kind);
+    program_crtc(ports, vga, mode);
+    program_attribute_controller(ports, card.family(), mode);
+    program_dac(ports, card.family(), kind);
 
     if (is_cga(kind)) {
         card.cga().mode_control = kind == DisplayKind::cga4 ? cga4_control : cga2_control;
@@ -161,9 +190,7 @@ void program_cga(Machine& machine, const VideoMode& mode, bool keep_memory) {
     DisplayKind kind = mode.kind;
     ports.out(port::cga_mode_control, is_text(kind) ? cga_text_control : kind == DisplayKind::cga4 ? cga4_control : cga2_control);
     ports.out(port::cga_colour_select, kind == DisplayKind::cga2 ? cga2_colour_select : cga_colour_select);
-    ports.indexed(port::colour_crtc_index, 0x0A, is_text(kind) ? 0x06 : 0x20);
-    ports.indexed(port::colour_crtc_index, 0x0B, 0x07);
-    for (uint8_t i = 0x0C; i <= 0x0F; ++i) ports.indexed(port::colour_crtc_index, i, 0x00);
+    program_crtc_cursor(ports, port::colour_crtc_index, is_text(kind) ? 0x06 : 0x20, 0x07);
     if (keep_memory) return;
     if (is_text(kind))
         machine.text.clear();
@@ -175,9 +202,7 @@ void program_mono(Machine& machine, bool keep_memory) {
     Ports ports(machine);
     // Text, video on, blink.
     ports.out(port::mono_mode_control, 0x29);
-    ports.indexed(port::mono_crtc_index, 0x0A, 0x0B);
-    ports.indexed(port::mono_crtc_index, 0x0B, 0x0C);
-    for (uint8_t i = 0x0C; i <= 0x0F; ++i) ports.indexed(port::mono_crtc_index, i, 0x00);
+    program_crtc_cursor(ports, port::mono_crtc_index, 0x0B, 0x0C);
     if (!keep_memory) machine.text.clear();
 }
 

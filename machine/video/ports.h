@@ -37,3 +37,38 @@ constexpr uint16_t cga_colour_select = 0x3D9;
 constexpr uint16_t colour_input_status = 0x3DA;  // input status 1; resets the attribute flip-flop
 
 }  // namespace machine::video::port
+
+// The registers behind the index ports, by number.
+namespace machine::video::reg {
+
+// Sequencer, at sequencer_index.
+constexpr uint8_t seq_reset = 0x00;
+constexpr uint8_t seq_clocking_mode = 0x01;
+constexpr uint8_t seq_map_mask = 0x02;
+constexpr uint8_t seq_character_map_select = 0x03;
+constexpr uint8_t seq_memory_mode = 0x04;
+
+// Graphics controller, at graphics_index.
+constexpr uint8_t gfx_set_reset = 0x00;
+constexpr uint8_t gfx_read_map_select = 0x04;
+constexpr uint8_t gfx_mode = 0x05;
+constexpr uint8_t gfx_miscellaneous = 0x06;
+constexpr uint8_t gfx_colour_dont_care = 0x07;
+constexpr uint8_t gfx_bit_mask = 0x08;
+
+// CRT controller, at colour_crtc_index or mono_crtc_index.
+constexpr uint8_t crtc_preset_row_scan = 0x08;
+constexpr uint8_t crtc_cursor_start = 0x0A;
+constexpr uint8_t crtc_cursor_end = 0x0B;
+constexpr uint8_t crtc_start_address_high = 0x0C;
+constexpr uint8_t crtc_cursor_location_low = 0x0F;
+constexpr uint8_t crtc_offset = 0x13;
+
+// Attribute controller, at attribute_index: the 16 palette registers from 00h,
+// then mode control, overscan, colour plane enable, horizontal pixel panning
+// and colour select; an index with bit 5 set hands the palette to the display.
+constexpr uint8_t attr_palette = 0x00;
+constexpr uint8_t attr_mode_control = 0x10;
+constexpr uint8_t attr_palette_to_display = 0x20;
+
+}  // namespace machine::video::reg

@@ -157,7 +157,7 @@ protected:
         source_.assign(source.begin(), source.end());
         source_.resize(source_size(p), 0);
         Bytes unchanged = source_;
-        ConvertedLine line = convert_line(source_.data(), buffers.work1.data(), buffers.work2.data(), p.image,
+        ConvertedLine line = convert_line(source_, buffers.work1, buffers.work2, p.image,
                                           p.window, p.job, p.screen);
         EXPECT_EQ(source_, unchanged) << "the source line was changed";
         return line;
@@ -392,9 +392,9 @@ TEST_F(Conversion, MatrixOfSourceAndOutputDepths) {
         Buffers buffers = work_buffers(p);
         ConvertedLine line = convert(p, matrix_source(c.source_bits), buffers);
         EXPECT_EQ(line.plane_stride, c.stride);
-        if (c.returned == source_itself) EXPECT_EQ(line.pixels, source_data());
-        else EXPECT_TRUE(line.pixels == buffers.work1.data() || line.pixels == buffers.work2.data());
-        Bytes got(line.pixels, line.pixels + c.expected.size());
+        if (c.returned == source_itself) EXPECT_EQ(line.pixels.data(), source_data());
+        else EXPECT_TRUE(line.pixels.data() == buffers.work1.data() || line.pixels.data() == buffers.work2.data());
+        Bytes got(line.pixels.data(), line.pixels.data() + c.expected.size());
         EXPECT_EQ(got, c.expected);
         finish_conversion();
     }
@@ -407,7 +407,7 @@ TEST_F(Conversion, DirectPathStartsAtTheCropsLeftEdge) {
     prepare(indexed);
     Buffers buffers = work_buffers(indexed);
     ConvertedLine line = convert(indexed, Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, buffers);
-    EXPECT_EQ(line.pixels, source_data() + 3);
+    EXPECT_EQ(line.pixels.data(), source_data() + 3);
     finish_conversion();
 
     Picture triples = picture(3, 2, 24, 640, 480, 24);
@@ -416,7 +416,7 @@ TEST_F(Conversion, DirectPathStartsAtTheCropsLeftEdge) {
     prepare(triples);
     buffers = work_buffers(triples);
     line = convert(triples, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, buffers);
-    EXPECT_EQ(line.pixels, source_data() + 3);
+    EXPECT_EQ(line.pixels.data(), source_data() + 3);
 }
 
 TEST_F(Conversion, PlanarRowsLandAtTheWindowsBitPhase) {
@@ -440,7 +440,7 @@ TEST_F(Conversion, PlanarRowsLandAtTheWindowsBitPhase) {
         ASSERT_EQ(line.plane_stride, 3);
         int phase = c.mem_mode == 1 ? 0 : c.window_left & 7;
         for (int j = 0; j < cols; ++j)
-            EXPECT_EQ(index_at(line.pixels, 3, phase + j), indices[static_cast<std::size_t>(c.crop_left + j)])
+            EXPECT_EQ(index_at(line.pixels.data(), 3, phase + j), indices[static_cast<std::size_t>(c.crop_left + j)])
                 << "column " << j;
         finish_conversion();
     }
@@ -454,17 +454,17 @@ TEST_F(Conversion, PlanarRowsLandAtTheWindowsBitPhase) {
     Buffers buffers = work_buffers(indexed);
     ConvertedLine line = convert(indexed, matrix_source(8), buffers);
     std::vector<int> got;
-    for (int column = 0; column < 7; ++column) got.push_back(index_at(line.pixels, line.plane_stride, column));
+    for (int column = 0; column < 7; ++column) got.push_back(index_at(line.pixels.data(), line.plane_stride, column));
     EXPECT_EQ(got, (std::vector<int>{0, 0, 0, 0, 15, 4, 1}));
 }
 
 TEST(ShiftPlanes, OnePositionAcrossBytesWithZeroEntering) {
     Bytes planes{0x81, 0x01, 0xFF, 0x80, 0x00, 0x00, 0x01, 0x80};
     Bytes right = planes;
-    shift_planes_right(right.data(), 2);
+    shift_planes_right(right);
     EXPECT_EQ(right, (Bytes{0x40, 0x80, 0x7F, 0xC0, 0x00, 0x00, 0x00, 0xC0}));
     Bytes left = planes;
-    shift_planes_left(left.data(), 2);
+    shift_planes_left(left);
     EXPECT_EQ(left, (Bytes{0x02, 0x02, 0xFF, 0x00, 0x00, 0x00, 0x03, 0x00}));
 }
 
@@ -492,7 +492,7 @@ TEST_F(Conversion, NearestColourOfEachPaletteScreen) {
         prepare(p);
         Buffers buffers = work_buffers(p);
         ConvertedLine line = convert(p, Bytes{c.colour.red, c.colour.green, c.colour.blue}, buffers);
-        EXPECT_EQ(line.pixels[0], c.index);
+        EXPECT_EQ(line.pixels.data()[0], c.index);
         finish_conversion();
     }
 }
@@ -504,7 +504,7 @@ TEST_F(Conversion, OwnPaletteOnAPaletteScreenKeepsTheIndices) {
     prepare(p);
     Buffers buffers = work_buffers(p);
     ConvertedLine line = convert(p, Bytes{0, 7, 200, 255}, buffers);
-    EXPECT_EQ(Bytes(line.pixels, line.pixels + 8), (Bytes{0, 0, 7, 7, 200, 200, 255, 255}));
+    EXPECT_EQ(Bytes(line.pixels.data(), line.pixels.data() + 8), (Bytes{0, 0, 7, 7, 200, 200, 255, 255}));
 }
 
 TEST_F(Conversion, SixteenColourErrorRunsIntoTheNextRow) {
@@ -517,7 +517,7 @@ TEST_F(Conversion, SixteenColourErrorRunsIntoTheNextRow) {
     for (int row = 0; row < 2; ++row) {
         ConvertedLine line = convert(p, Bytes{0, 0, 0, 0}, buffers);
         std::vector<int> got;
-        for (int j = 0; j < 4; ++j) got.push_back(index_at(line.pixels, line.plane_stride, j));
+        for (int j = 0; j < 4; ++j) got.push_back(index_at(line.pixels.data(), line.plane_stride, j));
         rows.push_back(got);
     }
     EXPECT_EQ(rows[0], (std::vector<int>{0, 7, 0, 0}));
@@ -535,7 +535,7 @@ TEST_F(Conversion, SmallErrorsVanishOnlyInThePlanarDither) {
     Buffers buffers = work_buffers(planar);
     for (int row = 0; row < 3; ++row) {
         ConvertedLine line = convert(planar, planes_of({}, 3), buffers);
-        for (int j = 0; j < 16; ++j) ASSERT_EQ(index_at(line.pixels, line.plane_stride, j), 0) << row << "," << j;
+        for (int j = 0; j < 16; ++j) ASSERT_EQ(index_at(line.pixels.data(), line.plane_stride, j), 0) << row << "," << j;
     }
     finish_conversion();
 
@@ -545,8 +545,8 @@ TEST_F(Conversion, SmallErrorsVanishOnlyInThePlanarDither) {
     prepare(indexed);
     buffers = work_buffers(indexed);
     ConvertedLine line = convert(indexed, Bytes(16, 0), buffers);
-    EXPECT_EQ(index_at(line.pixels, line.plane_stride, 8), 0);
-    EXPECT_EQ(index_at(line.pixels, line.plane_stride, 9), 7);  // ten times 9 reaches 85
+    EXPECT_EQ(index_at(line.pixels.data(), line.plane_stride, 8), 0);
+    EXPECT_EQ(index_at(line.pixels.data(), line.plane_stride, 9), 7);  // ten times 9 reaches 85
 }
 
 TEST_F(Conversion, HiColourErrorIsHeldTo255AndCarried) {
@@ -556,8 +556,8 @@ TEST_F(Conversion, HiColourErrorIsHeldTo255AndCarried) {
     Buffers buffers = work_buffers(p);
     convert(p, Bytes(120, 255), buffers);  // each white pixel leaves 7 more
     ConvertedLine line = convert(p, Bytes(120, 0), buffers);
-    EXPECT_EQ(word_at(line.pixels, 0), 0x7FFF);  // black plus 255
-    EXPECT_EQ(word_at(line.pixels, 1), 0x0000);  // 280 unheld would have left 32
+    EXPECT_EQ(word_at(line.pixels.data(), 0), 0x7FFF);  // black plus 255
+    EXPECT_EQ(word_at(line.pixels.data(), 1), 0x0000);  // 280 unheld would have left 32
 }
 
 TEST_F(Conversion, HiColourDitherKeepsEveryLevelOnAverage) {
@@ -579,7 +579,7 @@ TEST_F(Conversion, HiColourDitherKeepsEveryLevelOnAverage) {
         for (int k = 0; k < 3; ++k) {
             int sum = 0;
             for (int j = 0; j < n; ++j) {
-                int field = (word_at(line.pixels, j) >> shifts[k]) & 31;
+                int field = (word_at(line.pixels.data(), j) >> shifts[k]) & 31;
                 ASSERT_TRUE(field == levels[k] >> 3 || field == (levels[k] >> 3) + 1) << "channel " << k;
                 sum += field * 8;
             }
@@ -608,9 +608,9 @@ TEST_F(Conversion, EveryPaletteEntryToFifteenAndTwentyFourBits) {
         for (int i = 0; i < 256; ++i) {
             const uint8_t* entry = &p.image.palette[static_cast<std::size_t>(3 * i)];
             if (screen_bits == 15)
-                ASSERT_EQ(word_at(line.pixels, i), (entry[0] >> 3) << 10 | (entry[1] >> 3) << 5 | entry[2] >> 3) << i;
+                ASSERT_EQ(word_at(line.pixels.data(), i), (entry[0] >> 3) << 10 | (entry[1] >> 3) << 5 | entry[2] >> 3) << i;
             else
-                ASSERT_TRUE(std::equal(entry, entry + 3, line.pixels + 3 * i)) << i;
+                ASSERT_TRUE(std::equal(entry, entry + 3, line.pixels.data() + 3 * i)) << i;
         }
         finish_conversion();
     }
@@ -674,9 +674,38 @@ TEST_F(Conversion, DepthsOutsideTheMatrixGiveABlankRow) {
         prepare(p);
         Buffers buffers = work_buffers(p);
         ConvertedLine line = convert(p, Bytes{}, buffers);
-        EXPECT_EQ(line.pixels, buffers.work1.data());
+        EXPECT_EQ(line.pixels.data(), buffers.work1.data());
         EXPECT_TRUE(std::all_of(buffers.work1.begin(), buffers.work1.end(), [](uint8_t b) { return b == 0; }));
         finish_conversion();
+    }
+}
+
+// A source short of the reader's line, or a work line short of the
+// pipeline's size, would be read or written past its end: the row comes back
+// empty and neither work line is touched.
+TEST_F(Conversion, ShortBuffersGiveAnEmptyRowAndStayUntouched) {
+    struct Case {
+        int source_bits, screen_bits, scale_mode;
+    };
+    enum Short { source, work1, work2 };
+    for (Case c : {Case{8, 8, 2}, Case{8, 24, 0}, Case{24, 8, 0}, Case{24, 15, 2}, Case{4, 4, 0}, Case{4, 8, 2}}) {
+        for (Short which : {source, work1, work2}) {
+            SCOPED_TRACE(testing::Message() << c.source_bits << " to " << c.screen_bits << ", short " << which);
+            Picture p = picture(40, 2, c.source_bits, 64, 48, c.screen_bits);
+            p.job.scale_mode = static_cast<int16_t>(c.scale_mode);
+            prepare(p);
+            Buffers buffers = work_buffers(p);
+            Bytes line_read(source_size(p) - (which == source ? 1 : 0), 0x5A);
+            if (which == work1) buffers.work1.pop_back();
+            if (which == work2) buffers.work2.pop_back();
+            const Buffers before = buffers;
+            ConvertedLine line =
+                convert_line(line_read, buffers.work1, buffers.work2, p.image, p.window, p.job, p.screen);
+            EXPECT_TRUE(line.pixels.empty());
+            EXPECT_EQ(buffers.work1, before.work1);
+            EXPECT_EQ(buffers.work2, before.work2);
+            finish_conversion();
+        }
     }
 }
 

@@ -191,7 +191,7 @@ TEST(SixteenColours, Mode16TakesEgaRegisterValuesFromThePicture) {
         for (int x = 0; x < 16; ++x)
             for (int k = 0; k < 4; ++k)
                 if (x >> k & 1) four_planes[static_cast<std::size_t>(k * 3 + x / 8)] |= static_cast<uint8_t>(0x80 >> (x & 7));
-        write_row_planar(16, RowRun{0, 0, 15}, four_planes.data(), 3, 640);
+        write_row_planar(16, RowRun{0, 0, 15}, four_planes, 3, 640);
         const machine::RgbImage shown = s.pc->render();
         for (int x = 0; x < 16; ++x) {
             const Rgb want = entries[static_cast<std::size_t>(x)].shown;

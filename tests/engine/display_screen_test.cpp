@@ -138,7 +138,7 @@ TEST(Writer256, ExchangesZeroAndTheBackgroundOnTheWay) {
     PreparedScreen s("svga:7:1024", "/M41 /C7 /PS");
     ASSERT_EQ(s.prepared, 1);
     const std::vector<uint8_t> line{0, 5, 7, 0};
-    write_row_256(RowRun{10, 20, 23}, line.data(), 640, 5);
+    write_row_256(RowRun{10, 20, 23}, line, 640, 5);
     EXPECT_EQ(s.pixel(20, 10), s.palette(5));
     EXPECT_EQ(s.pixel(21, 10), s.palette(0));
     EXPECT_EQ(s.pixel(22, 10), s.palette(7));
@@ -151,11 +151,11 @@ TEST(Writer24, ColourOrderFlagExchangesRedAndBlue) {
     ASSERT_EQ(s.prepared, 1);
     const std::vector<uint8_t> line{10, 20, 30, 200, 100, 50};
     // The VESA BIOS stores blue first: the writer exchanges on the way.
-    write_row_24(RowRun{300, 100, 101}, line.data(), 640);
+    write_row_24(RowRun{300, 100, 101}, line, 640);
     EXPECT_EQ(s.pixel(100, 300), (std::vector<uint8_t>{10, 20, 30}));
     EXPECT_EQ(s.pixel(101, 300), (std::vector<uint8_t>{200, 100, 50}));
     display_state().banks.vesa_blue_first = 0;
-    write_row_24(RowRun{301, 100, 101}, line.data(), 640);
+    write_row_24(RowRun{301, 100, 101}, line, 640);
     EXPECT_EQ(s.pixel(100, 301), (std::vector<uint8_t>{30, 20, 10}));
     EXPECT_EQ(s.pixel(101, 301), (std::vector<uint8_t>{50, 100, 200}));
     EXPECT_EQ(line, (std::vector<uint8_t>{10, 20, 30, 200, 100, 50}));
@@ -165,8 +165,8 @@ TEST(Writers, HerculesCutsRowsAndColumnsOffThePage) {
     PreparedScreen s("herc", "/M99");
     ASSERT_EQ(s.prepared, 1);
     const std::vector<uint8_t> ones(40, 1);
-    write_row_hercules(RowRun{348, 0, 39}, ones.data());
-    write_row_hercules(RowRun{347, 700, 739}, ones.data());
+    write_row_hercules(RowRun{348, 0, 39}, ones);
+    write_row_hercules(RowRun{347, 700, 739}, ones);
     EXPECT_EQ(s.pixel(719, 347), (std::vector<uint8_t>{255, 255, 255}));
     EXPECT_EQ(s.pixel(699, 347), (std::vector<uint8_t>{0, 0, 0}));
     // Row 348 would start just past the visible part of the first bank.
@@ -202,7 +202,7 @@ TEST(Rectangles, RestoreWhatWasSaved) {
                 for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>(seed * (i * 7 + y * 13));
                 const RowRun run{static_cast<int16_t>(y), 0, static_cast<int16_t>(width - 1)};
                 const int stride = width / 8 + 1;
-                write_screen_row(mode, run, line.data(), stride, width, 0);
+                write_screen_row(mode, run, line, stride, width, 0);
             }
         };
         paint(1);
@@ -249,7 +249,7 @@ TEST(Panning, LogicalPageAndDisplayStart) {
     // A row of the page below the screen, shown by moving the start.
     std::vector<uint8_t> planes(4 * 81, 0);
     for (int k = 0; k < 4; ++k) planes[static_cast<std::size_t>(k * 81 + 5)] = 0xFF;  // columns 40 to 47 white
-    write_row_planar(18, RowRun{600, 0, 639}, planes.data(), 81, 640);
+    write_row_planar(18, RowRun{600, 0, 639}, planes, 81, 640);
     set_display_start(40, 600, 80);
     EXPECT_EQ(crtc(0x0C) << 8 | crtc(0x0D), 600 * 80 + 5);
     EXPECT_EQ(s.pixel(0, 0), (std::vector<uint8_t>{255, 255, 255}));

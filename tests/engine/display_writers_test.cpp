@@ -167,7 +167,7 @@ std::vector<int> rows_to_write(const PixelFormat& format, int width, int height,
 
 void write_run(const PixelFormat& format, const RowRun& run, int seed, int width, Model& model) {
     const Line line = make_line(format, run, seed);
-    write_screen_row(format.mode, run, line.bytes.data(), line.plane_stride, width, 0);
+    write_screen_row(format.mode, run, line.bytes, line.plane_stride, width, 0);
     for (int x = run.left; x <= run.right; ++x) model.put(x, run.row, format.colour(format.value(x, run.row, seed)));
 }
 
@@ -180,7 +180,7 @@ std::vector<Rgb8> cga_colours(PreparedScreen& s) {
     const int count = 1 << s.screen.bits_per_pixel;
     std::vector<uint8_t> indices(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) indices[static_cast<std::size_t>(i)] = static_cast<uint8_t>(i);
-    write_row_cga(RowRun{0, 0, static_cast<int16_t>(count - 1)}, indices.data());
+    write_row_cga(RowRun{0, 0, static_cast<int16_t>(count - 1)}, indices);
     const machine::RgbImage shown = s.pc->render();
     std::vector<Rgb8> colours;
     for (int i = 0; i < count; ++i)
@@ -314,6 +314,32 @@ TEST(RowWriters, HighColourModesOnVesa) {
     for (int16_t mode : {51, 52, 53, 71, 72, 73}) {
         PreparedScreen s("svga:14:4096", mode_command(mode, vesa_adapter));
         draw_and_check(s, "mode " + std::to_string(mode));
+    }
+}
+
+// A line one byte short of what the run reads is not written at all; a
+// line of just that length is.
+TEST(RowWriters, ALineShortOfTheRunIsNotWritten) {
+    struct Case {
+        const char* video;
+        const char* command;
+    };
+    const Case cases[] = {{"cga", "/M4 /PS"},        {"vga", "/M18 /PS"},         {"vga", "/M19 /PS"},
+                          {"svga:14:4096", "/M51 /C14 /PS"}, {"svga:14:4096", "/M71 /C14 /PS"}, {"herc", "/M99 /PS"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.video) + " " + c.command);
+        PreparedScreen s(c.video, c.command);
+        ASSERT_EQ(s.prepared, 1);
+        const PixelFormat format{s.job.mode, s.screen.bits_per_pixel, &s.screen, {}};
+        const RowRun run{5, 3, 100};
+        Line line = make_line(format, run, 3);
+        if (format.depth == 4) line.bytes.resize(static_cast<std::size_t>(3 * line.plane_stride + run.right / 8 + 1));
+        const machine::RgbImage blank = s.pc->render();
+        const std::vector<uint8_t> short_line(line.bytes.begin(), line.bytes.end() - 1);
+        write_screen_row(format.mode, run, short_line, line.plane_stride, s.screen.width, 0);
+        EXPECT_EQ(first_difference(s.pc->render(), blank), "");
+        write_screen_row(format.mode, run, line.bytes, line.plane_stride, s.screen.width, 0);
+        EXPECT_NE(first_difference(s.pc->render(), blank), "");
     }
 }
 

@@ -1,10 +1,10 @@
 #include "engine/display/conversion/conversion.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/base/blocks.h"
 #include "engine/base/engine_state.h"
+#include "engine/base/reader.h"
 #include "engine/display/conversion/conversion_lines.h"
 #include "engine/display/conversion/conversion_scaling.h"
 #include "engine/display/conversion/dither.h"
@@ -48,6 +48,8 @@ struct Plan {
     int source_stride = 0;  // planar sources: bytes per plane line + 1
     int output_stride = 0;  // planar rows built here: (cols + 7) / 8 + 1
     int window_phase = 0;   // bit of the window's first pixel in its byte; 0 for a memory image
+    std::size_t source_bytes = 0;  // the reader's line for the source's depth
+    std::size_t work_bytes = 0;    // what each work buffer must hold
 };
 
 struct ConversionState {
@@ -57,8 +59,14 @@ struct ConversionState {
     Plan plan;
     DiffusionError error{};
 
-    const int16_t* rows() const { return reinterpret_cast<const int16_t*>(row_map.get()); }
-    const int16_t* columns() const { return reinterpret_cast<const int16_t*>(column_map.get()); }
+    std::span<const int16_t> rows() const {
+        return {reinterpret_cast<const int16_t*>(row_map.get()), static_cast<std::size_t>(plan.rows)};
+    }
+    std::span<const int16_t> columns() const {
+        return {reinterpret_cast<const int16_t*>(column_map.get()), static_cast<std::size_t>(plan.cols)};
+    }
+    // Only where the plan asked for the table.
+    std::span<const uint8_t, 256> cube() const { return std::span<const uint8_t, 256>(cube_table.get(), 256); }
 };
 
 ConversionState& state() {
@@ -73,9 +81,24 @@ bool records_agree(const JobContext& job, const ViewWindow& window, const ImageH
            job.crop_bottom < image.height;
 }
 
-int planar_stride(const ImageHeader& image) {
-    int plane_length = image.bytes_per_line > 0 ? image.bytes_per_line : (image.width + 7) / 8;
-    return plane_length + 1;
+std::size_t bytes_of(int count, int unit) { return static_cast<std::size_t>(count) * static_cast<std::size_t>(unit); }
+
+std::size_t source_line_bytes(SourceKind kind, const ImageHeader& image) {
+    switch (kind) {
+        case SourceKind::indexed: return indexed_line_size(image);
+        case SourceKind::planar: return planar_line_size(image);
+        case SourceKind::triples: return rgb_line_size(image);
+        case SourceKind::none: break;
+    }
+    return 0;
+}
+
+// A row built in full (three bytes a pixel, or four planes), and the source's
+// planes copied whole.
+std::size_t work_line_bytes(const Plan& plan) {
+    std::size_t bytes = std::max(bytes_of(plan.cols, 3), bytes_of(plan.output_stride, 4));
+    if (plan.source == SourceKind::planar) bytes = std::max(bytes, bytes_of(plan.source_stride, 4));
+    return bytes;
 }
 
 bool uses_cube_dither(const Plan& plan) {
@@ -94,9 +117,11 @@ Plan make_plan(const JobContext& job, const ViewWindow& window, const ImageHeade
     plan.rows = size.rows;
     plan.cols = size.cols;
     plan.crop_left = job.crop_left;
-    plan.source_stride = planar_stride(image);
-    plan.output_stride = (size.cols + 7) / 8 + 1;
+    plan.source_stride = static_cast<int>(header_plane_bytes(image)) + 1;
+    plan.output_stride = static_cast<int>(bit_plane_bytes(size.cols)) + 1;
     plan.window_phase = memory_image ? 0 : window.left & 7;
+    plan.source_bytes = source_line_bytes(plan.source, image);
+    plan.work_bytes = work_line_bytes(plan);
     return plan;
 }
 
@@ -107,38 +132,41 @@ bool wants_cube_table(const Plan& plan, const ScreenHeader& screen) {
 
 // ---- rows by source kind ----
 
+// The source holds the plan's source bytes, each work buffer its work bytes.
 struct Row {
-    const uint8_t* source;
-    uint8_t* work1;
-    uint8_t* work2;
+    std::span<const uint8_t> source;
+    std::span<uint8_t> work1;
+    std::span<uint8_t> work2;
     const ImageHeader& image;
     const ScreenHeader& screen;
 };
 
-ConvertedLine flat(const uint8_t* pixels) { return ConvertedLine{pixels, 0}; }
+ConvertedLine flat(std::span<const uint8_t> pixels) { return ConvertedLine{pixels, 0}; }
 
 // Rows of colours (through the image palette, or triples) to every output but
 // the palette-index copy, which needs no colours.
 template <class Colours>
-ConvertedLine colours_to_output(const Colours& colours, uint8_t* out, const Row& row, ConversionState& s,
+ConvertedLine colours_to_output(const Colours& colours, std::span<uint8_t> out, const Row& row, ConversionState& s,
                                 bool hi_colour_error) {
     const Plan& plan = s.plan;
     switch (plan.output) {
         case OutputKind::indexed:
-            write_cube_dither(out, plan.cols, colours, s.error, s.cube_table.get(), row.screen.palette);
+            write_cube_dither(out.first(bytes_of(plan.cols, 1)), colours, s.error, s.cube(), row.screen.palette);
             return flat(out);
-        case OutputKind::planar:
-            write_sixteen_colour_dither(out, plan.output_stride, plan.cols, colours, s.error);
-            shift_planes(out, plan.output_stride, plan.window_phase);
+        case OutputKind::planar: {
+            const std::span<uint8_t> planes = out.first(bytes_of(plan.output_stride, 4));
+            write_sixteen_colour_dither(planes, plan.cols, colours, s.error);
+            shift_planes(planes, plan.window_phase);
             return ConvertedLine{out, static_cast<int16_t>(plan.output_stride)};
+        }
         case OutputKind::hi_colour:
             if (hi_colour_error)
-                write_hi_colour_dither(out, plan.cols, colours, s.error);
+                write_hi_colour_dither(out.first(bytes_of(plan.cols, 2)), colours, s.error);
             else
-                write_hi_colour(out, plan.cols, colours);
+                write_hi_colour(out.first(bytes_of(plan.cols, 2)), colours);
             return flat(out);
         case OutputKind::true_colour:
-            write_triples(out, plan.cols, colours);
+            write_triples(out.first(bytes_of(plan.cols, 3)), colours);
             return flat(out);
         case OutputKind::none:
             break;
@@ -149,10 +177,10 @@ ConvertedLine colours_to_output(const Colours& colours, uint8_t* out, const Row&
 // Palette indices stay indices on a palette screen unless the standard
 // colours are in force; 16-colour planes stay indices whatever the palette.
 template <class Indices>
-ConvertedLine indices_to_output(const Indices& indices, bool keep_indices, uint8_t* out, const Row& row,
+ConvertedLine indices_to_output(const Indices& indices, bool keep_indices, std::span<uint8_t> out, const Row& row,
                                 ConversionState& s) {
     if (s.plan.output == OutputKind::indexed && keep_indices) {
-        write_indices(out, s.plan.cols, indices);
+        write_indices(out.first(bytes_of(s.plan.cols, 1)), indices);
         return flat(out);
     }
     return colours_to_output(PaletteColours<Indices>{indices, row.image.palette}, out, row, s, false);
@@ -162,7 +190,7 @@ ConvertedLine convert_indexed(const Row& row, ConversionState& s) {
     const Plan& plan = s.plan;
     bool keep_indices = !plan.standard_palette;
     if (!plan.direct) return indices_to_output(MappedIndices{row.source, s.columns()}, keep_indices, row.work1, row, s);
-    const uint8_t* first = row.source + plan.crop_left;
+    const std::span<const uint8_t> first = row.source.subspan(bytes_of(plan.crop_left, 1));
     if (plan.output == OutputKind::indexed && keep_indices) return flat(first);
     return indices_to_output(DirectIndices{first}, keep_indices, row.work1, row, s);
 }
@@ -170,20 +198,22 @@ ConvertedLine convert_indexed(const Row& row, ConversionState& s) {
 ConvertedLine convert_triples(const Row& row, ConversionState& s) {
     const Plan& plan = s.plan;
     if (plan.direct) {
-        const uint8_t* first = row.source + 3 * plan.crop_left;
+        const std::span<const uint8_t> first = row.source.subspan(bytes_of(plan.crop_left, 3));
         if (plan.output == OutputKind::true_colour) return flat(first);
         return colours_to_output(DirectTriples{first}, row.work1, row, s, true);
     }
     return colours_to_output(MappedTriples{row.source, s.columns()}, row.work1, row, s, true);
 }
 
-// Planes already in `planes` (work1), the window's first pixel at bit phase
-// `phase`: shifted to the window's phase, then dithered to the standard
-// colours when they are in force.
-ConvertedLine planes_to_planar_screen(uint8_t* planes, int stride, int phase, const Row& row, ConversionState& s) {
-    shift_planes(planes, stride, s.plan.window_phase - phase);
-    if (s.plan.standard_palette) planar_dither(planes, stride, row.image.palette, s.error);
-    return ConvertedLine{planes, static_cast<int16_t>(stride)};
+// Planes already at the start of `work` (work1), `stride` bytes apart, the
+// window's first pixel at bit phase `phase`: shifted to the window's phase,
+// then dithered to the standard colours when they are in force.
+ConvertedLine planes_to_planar_screen(std::span<uint8_t> work, int stride, int phase, const Row& row,
+                                      ConversionState& s) {
+    const std::span<uint8_t> planes = work.first(bytes_of(stride, 4));
+    shift_planes(planes, s.plan.window_phase - phase);
+    if (s.plan.standard_palette) planar_dither(planes, row.image.palette, s.error);
+    return ConvertedLine{work, static_cast<int16_t>(stride)};
 }
 
 ConvertedLine convert_planar(const Row& row, ConversionState& s) {
@@ -196,7 +226,7 @@ ConvertedLine convert_planar(const Row& row, ConversionState& s) {
         PlanarIndices indices{row.source, plan.source_stride, plan.crop_left};
         return indices_to_output(indices, true, row.work1, row, s);
     }
-    pick_planes(row.work1, plan.output_stride, plan.cols, row.source, plan.source_stride, s.columns());
+    pick_planes(row.work1.first(bytes_of(plan.output_stride, 4)), row.source, plan.source_stride, s.columns());
     if (plan.output == OutputKind::planar) return planes_to_planar_screen(row.work1, plan.output_stride, 0, row, s);
     return indices_to_output(PlanarIndices{row.work1, plan.output_stride, 0}, true, row.work2, row, s);
 }
@@ -209,9 +239,9 @@ void release_tables(ConversionState& s) {
 }
 
 // Depths outside the matrix: a blank row of any format.
-ConvertedLine blank(uint8_t* work1, const Plan& plan) {
-    std::size_t bytes = static_cast<std::size_t>(std::max(3 * plan.cols, 4 * plan.output_stride));
-    std::memset(work1, 0, bytes);
+ConvertedLine blank(std::span<uint8_t> work1, const Plan& plan) {
+    const std::span<uint8_t> row = work1.first(std::max(bytes_of(plan.cols, 3), bytes_of(plan.output_stride, 4)));
+    std::fill(row.begin(), row.end(), uint8_t{0});
     return ConvertedLine{work1, static_cast<int16_t>(plan.output == OutputKind::planar ? plan.output_stride : 0)};
 }
 
@@ -233,7 +263,7 @@ int prepare_conversion(const JobContext& job, ViewWindow& window, OutputSize& si
     if (wants_cube_table(plan, screen)) {
         cube_table = block_buffer(256);
         if (!cube_table) return 0;
-        build_cube_table(cube_table.get(), screen);
+        build_cube_table(std::span<uint8_t, 256>(cube_table.get(), 256), screen);
     }
     s.row_map = std::move(row_map);
     s.column_map = std::move(column_map);
@@ -248,11 +278,14 @@ int prepare_conversion(const JobContext& job, ViewWindow& window, OutputSize& si
     return 1;
 }
 
-ConvertedLine convert_line(const uint8_t* source, uint8_t* work1, uint8_t* work2, const ImageHeader& image,
-                           const ViewWindow&, const JobContext&, const ScreenHeader& screen) {
+ConvertedLine convert_line(std::span<const uint8_t> source, std::span<uint8_t> work1, std::span<uint8_t> work2,
+                           const ImageHeader& image, const ViewWindow&, const JobContext&, const ScreenHeader& screen) {
     ConversionState& s = state();
     if (!s.row_map) return ConvertedLine{work1, 0};
+    // A wrong size would be written or read past its end.
+    if (work1.size() < s.plan.work_bytes || work2.size() < s.plan.work_bytes) return ConvertedLine{{}, 0};
     if (s.plan.output == OutputKind::none) return blank(work1, s.plan);
+    if (source.size() < s.plan.source_bytes) return ConvertedLine{{}, 0};
     Row row{source, work1, work2, image, screen};
     switch (s.plan.source) {
         case SourceKind::indexed: return convert_indexed(row, s);
@@ -271,13 +304,13 @@ void finish_conversion() {
 std::span<const int16_t> conversion_row_map() {
     const ConversionState& s = state();
     if (!s.row_map) return {};
-    return std::span<const int16_t>(s.rows(), static_cast<std::size_t>(s.plan.rows));
+    return s.rows();
 }
 
 std::span<const int16_t> conversion_column_map() {
     const ConversionState& s = state();
     if (!s.column_map) return {};
-    return std::span<const int16_t>(s.columns(), static_cast<std::size_t>(s.plan.cols));
+    return s.columns();
 }
 
 }  // namespace engine

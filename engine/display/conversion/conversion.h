@@ -18,10 +18,12 @@ struct OutputSize {
     int16_t cols;
 };
 
-// A converted row: the source line itself, work1 or work2, and for four bit
-// planes the distance from one plane to the next (0 for other formats).
+// A converted row: part of the source line, work1 or work2, from the row's
+// first pixel to the end of that buffer (empty when the buffers were too
+// small to convert into), and for four bit planes the distance from one plane
+// to the next (0 for other formats).
 struct ConvertedLine {
-    const uint8_t* pixels;
+    std::span<const uint8_t> pixels;
     int16_t plane_stride;
 };
 
@@ -39,9 +41,11 @@ int prepare_conversion(const JobContext& job, ViewWindow& window, OutputSize& si
 // `width` / 2 + 64 and 4 x (bytes per plane line + 1). work1 and work2 each hold
 // the larger of 3 x cols and 4 x ((cols + 7) / 8 + 1) bytes, and for planar
 // sources also 4 x (bytes per plane line + 1). Depths outside the conversion
-// matrix give work1 blanked.
-ConvertedLine convert_line(const uint8_t* source, uint8_t* work1, uint8_t* work2, const ImageHeader& image,
-                           const ViewWindow& window, const JobContext& job, const ScreenHeader& screen);
+// matrix give work1 blanked. A source shorter than the reader's line for its
+// depth, or a work buffer short of its size, gives an empty line.
+ConvertedLine convert_line(std::span<const uint8_t> source, std::span<uint8_t> work1, std::span<uint8_t> work2,
+                           const ImageHeader& image, const ViewWindow& window, const JobContext& job,
+                           const ScreenHeader& screen);
 
 // Releases the maps and tables; harmless when prepare_conversion failed or was
 // never called.
@@ -53,10 +57,10 @@ void finish_conversion();
 std::span<const int16_t> conversion_row_map();
 std::span<const int16_t> conversion_column_map();
 
-// Move every pixel of the four planes, `stride` bytes apart, one position to
-// the right (towards higher columns) or to the left. The bit entering at the
-// end of a plane is 0.
-void shift_planes_right(uint8_t* planes, int stride);
-void shift_planes_left(uint8_t* planes, int stride);
+// Move every pixel of the four planes, `four_planes.size() / 4` bytes each,
+// one position to the right (towards higher columns) or to the left. The bit
+// entering at the end of a plane is 0.
+void shift_planes_right(std::span<uint8_t> four_planes);
+void shift_planes_left(std::span<uint8_t> four_planes);
 
 }  // namespace engine

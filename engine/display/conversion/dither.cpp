@@ -35,18 +35,21 @@ uint8_t nearest_entry(const std::array<uint8_t, 768>& palette, int count, Rgb re
 
 }  // namespace
 
-void build_cube_table(uint8_t* table, const ScreenHeader& screen) {
+void build_cube_table(std::span<uint8_t, 256> table, const ScreenHeader& screen) {
     int count = 1 << std::clamp<int>(screen.bits_per_pixel, 1, 8);
-    for (int cell = 0; cell < 256; ++cell) table[cell] = nearest_entry(screen.palette, count, cell_colour_6bit(cell));
+    for (std::size_t cell = 0; cell < table.size(); ++cell)
+        table[cell] = nearest_entry(screen.palette, count, cell_colour_6bit(static_cast<int>(cell)));
     if (screen.bits_per_pixel == 8) {
-        for (int cell = 0; cell < 16; ++cell) table[cell] = static_cast<uint8_t>(32 + cell);
+        for (std::size_t cell = 0; cell < 16; ++cell) table[cell] = static_cast<uint8_t>(32 + cell);
         table[32] = 32;
     }
 }
 
-void planar_dither(uint8_t* planes, int stride, const std::array<uint8_t, 768>& palette, DiffusionError& error) {
-    uint8_t* plane[4] = {planes, planes + stride, planes + 2 * stride, planes + 3 * stride};
-    for (int at = 0; at < stride; ++at) {
+void planar_dither(std::span<uint8_t> planes, const std::array<uint8_t, 768>& palette, DiffusionError& error) {
+    const std::size_t stride = planes.size() / 4;
+    const std::span<uint8_t> plane[4] = {planes.subspan(0, stride), planes.subspan(stride, stride),
+                                         planes.subspan(2 * stride, stride), planes.subspan(3 * stride, stride)};
+    for (std::size_t at = 0; at < stride; ++at) {
         uint8_t out[4] = {0, 0, 0, 0};
         for (int bit = 7; bit >= 0; --bit) {
             int index = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "engine/base/image_header.h"
 #include "engine/base/palettes.h"
@@ -64,10 +65,10 @@ inline Rgb palette_entry(const std::array<uint8_t, 768>& palette, int index) {
 
 // Cube dither onto a palette screen: one table look-up per pixel; the error is
 // taken against the screen's colour of the chosen entry.
-inline uint8_t cube_pixel(Rgb colour, DiffusionError& error, const uint8_t* cube_table,
+inline uint8_t cube_pixel(Rgb colour, DiffusionError& error, std::span<const uint8_t, 256> cube_table,
                           const std::array<uint8_t, 768>& screen_palette) {
     Rgb wanted = with_error(colour, error);
-    uint8_t index = cube_table[cube_cell(wanted)];
+    uint8_t index = cube_table[static_cast<std::size_t>(cube_cell(wanted))];
     error = difference(wanted, palette_entry(screen_palette, index));
     return index;
 }
@@ -95,10 +96,10 @@ inline uint16_t hi_colour_pixel(Rgb colour, DiffusionError& error) {
 // For each 3-3-2 cell, the nearest of the screen palette's 2^depth entries to
 // the cell's colour (lowest index on ties). On 8-bit screens cells 0..15 and
 // 32 take entries 32..47 and 32: entry 0 holds the background colour.
-void build_cube_table(uint8_t* table, const ScreenHeader& screen);
+void build_cube_table(std::span<uint8_t, 256> table, const ScreenHeader& screen);
 
 // Planar dither in place over every byte of the four planes (8 pixels a byte,
-// `stride` bytes a plane), colours from `palette`.
-void planar_dither(uint8_t* planes, int stride, const std::array<uint8_t, 768>& palette, DiffusionError& error);
+// `planes.size() / 4` bytes a plane), colours from `palette`.
+void planar_dither(std::span<uint8_t> planes, const std::array<uint8_t, 768>& palette, DiffusionError& error);
 
 }  // namespace engine

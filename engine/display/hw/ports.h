@@ -7,14 +7,9 @@
 
 namespace engine::hw {
 
-// The ports by the names the machine gives them.
+// The ports and their registers by the names the machine gives them.
 using namespace machine::video::port;
-
-// Sequencer registers.
-constexpr uint8_t seq_map_mask = 0x02;
-// Graphics controller registers.
-constexpr uint8_t gfx_read_map_select = 0x04;
-constexpr uint8_t gfx_bit_mask = 0x08;
+using namespace machine::video::reg;
 
 uint8_t in_port(uint16_t port);
 void out_port(uint16_t port, uint8_t value);
