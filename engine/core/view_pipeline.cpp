@@ -65,7 +65,7 @@ int16_t select_reader_from(JobContext& job, ImageHeader& image, bool short_pipel
     return 0;
 }
 
-uint32_t work_buffer_size(const ImageHeader& image, const ViewWindow& window) {
+uint32_t work_buffer_size(const ImageHeader& image, const PixelRect& window) {
     uint32_t cols = static_cast<uint32_t>(std::max<int16_t>(window.cols, 1));
     uint32_t size = std::max(3 * cols, four_plane_bytes(bit_plane_bytes(static_cast<int32_t>(cols))));
     if (image.bits_per_pixel == 4) size = std::max(size, four_plane_bytes(header_plane_bytes(image)));
@@ -105,7 +105,7 @@ struct ConversionScope {
 struct JobRecords {
     BlockObject<ImageHeader> image;
     BlockObject<ScreenHeader> screen;
-    ViewWindow window{};
+    PixelRect window{};
 };
 
 // False when the job ends here (80, 61, or a correction under /V).
@@ -132,7 +132,7 @@ bool draw_picture(JobContext& job, bool short_pipeline) {
     if (!open_job(job, records)) return false;
     ImageHeader* image = records.image.get();
     ScreenHeader* screen = records.screen.get();
-    ViewWindow& window = records.window;
+    PixelRect& window = records.window;
     // The picture must not draw over the pointer; it comes back, rebuilt for
     // the new mode, once the picture is drawn. The early exits before the
     // drawing loop leave it off: the screen may then be half set up, with no
@@ -188,7 +188,7 @@ bool draw_picture(JobContext& job, bool short_pipeline) {
 
     // The window as asked for: /CLS clears all of it, not only the part the
     // scaled picture will cover (which the picture then overdraws anyway).
-    const ViewWindow asked_window = window;
+    const PixelRect asked_window = window;
     OutputSize size{};
     ConversionScope conversion;
     if (!prepare_conversion(job, window, size, *image, *screen)) {
@@ -301,7 +301,7 @@ void view_job(JobContext& job) { run_view(job, false); }
 
 void view_job_short(JobContext& job) { run_view(job, true); }
 
-void output_line(int16_t row, const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen,
+void output_line(int16_t row, const PixelRect& window, const ImageHeader& image, const ScreenHeader& screen,
                  const uint8_t* line, int plane_stride, int pitch, const JobContext& job) {
     if (job.mem_mode == mem_write_image) {
         mem_image_write_row(static_cast<int16_t>(row - window.top), job, window, screen, line, plane_stride);
@@ -313,7 +313,7 @@ void output_line(int16_t row, const ViewWindow& window, const ImageHeader& image
     write_screen_row(job.mode, run, line, plane_stride, pitch, exchange);
 }
 
-void fill_background(const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen, uint8_t* work,
+void fill_background(const PixelRect& window, const ImageHeader& image, const ScreenHeader& screen, uint8_t* work,
                      int pitch, JobContext& job) {
     fill_line(work, screen, job, window.cols);
     int plane_stride = (window.cols + 7) / 8 + 1;
@@ -331,7 +331,7 @@ void clear_job(JobContext& job) {
     if (!open_job(job, records)) return;
     ImageHeader* image = records.image.get();
     ScreenHeader* screen = records.screen.get();
-    ViewWindow& window = records.window;
+    PixelRect& window = records.window;
     fill_standard_screen_palette(job, *screen);
     BlockBuffer work = block_buffer(static_cast<uint32_t>(std::max(3 * window.cols, 4 * ((window.cols + 7) / 8 + 1))));
     if (!work) {

@@ -18,11 +18,11 @@ int16_t select_reader(JobContext& job, ImageHeader& image);
 
 // Writes one converted line as screen row `row` (mirrored for bottom-up
 // pictures); `plane_stride` is read for planar lines only.
-void output_line(int16_t row, const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen,
+void output_line(int16_t row, const PixelRect& window, const ImageHeader& image, const ScreenHeader& screen,
                  const uint8_t* line, int plane_stride, int pitch, const JobContext& job);
 // Writes every row of the window in the background colour; `work` holds at
 // least 3 x cols and 4 x ((cols + 7) / 8 + 1) bytes.
-void fill_background(const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen, uint8_t* work,
+void fill_background(const PixelRect& window, const ImageHeader& image, const ScreenHeader& screen, uint8_t* work,
                      int pitch, JobContext& job);
 // Lets the user move over the panning page with the keyboard.
 void pan_view(JobContext& job);

@@ -37,7 +37,7 @@ class ColourInkJet : public ::testing::Test {
 protected:
     ColourInkJet() { reset_output_device(); }
 
-    std::string run(const PrintJob& job, const PrintRect& placement, const std::vector<std::string>& rows) {
+    std::string run(const PrintJob& job, const PixelRect& placement, const std::vector<std::string>& rows) {
         return testing_support::run_driver(pc, job, placement, placement, ImageHeader{}, rows);
     }
 
@@ -58,7 +58,7 @@ struct HeaderCase {
     const char* what;
     int16_t driver;
     int16_t top_margin;
-    PrintRect placement;
+    PixelRect placement;
     std::string header;
 };
 

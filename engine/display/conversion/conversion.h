@@ -30,7 +30,7 @@ struct ConvertedLine {
 // output size, right = left + cols - 1, bottom = top + rows - 1. Returns 1, or
 // 0 when a table cannot be had or the records contradict each other (a crop
 // outside the image, an empty window or screen); nothing stays allocated then.
-int prepare_conversion(const JobContext& job, ViewWindow& window, OutputSize& size, const ImageHeader& image,
+int prepare_conversion(const JobContext& job, PixelRect& window, OutputSize& size, const ImageHeader& image,
                        const ScreenHeader& screen);
 
 // Converts the source row that row_map names for the screen row being drawn.
@@ -41,7 +41,7 @@ int prepare_conversion(const JobContext& job, ViewWindow& window, OutputSize& si
 // sources also 4 x (bytes per plane line + 1). Depths outside the conversion
 // matrix give work1 blanked.
 ConvertedLine convert_line(const uint8_t* source, uint8_t* work1, uint8_t* work2, const ImageHeader& image,
-                           const ViewWindow& window, const JobContext& job, const ScreenHeader& screen);
+                           const PixelRect& window, const JobContext& job, const ScreenHeader& screen);
 
 // Releases the maps and tables; harmless when prepare_conversion failed or was
 // never called.
