@@ -224,15 +224,15 @@ private:
 
         PrintJob on_page = job_;  // the landscape page has no strips of its own
         on_page.left_margin = on_page.top_margin = 0;
-        const uint32_t source_bytes = std::max<uint32_t>(line_bytes, 1);
-        BlockBuffer source = block_buffer(source_bytes);
-        BlockBuffer printer = block_buffer(static_cast<uint32_t>(std::max<int16_t>(sheet.cols, 1)));
+        RowBuffers buffers;
         TurnedRaster raster;
-        if (!source || !printer || !raster.allocate(landscape.rows, landscape.cols)) return fail(rc_memory);
+        const auto sheet_row_bytes = static_cast<uint32_t>(std::max<int16_t>(sheet.cols, 1));
+        if (!buffers.allocate(std::max<uint32_t>(line_bytes, 1), sheet_row_bytes, 0) ||
+            !raster.allocate(landscape.rows, landscape.cols))
+            return fail(rc_memory);
         // Only once the whole page has its memory: a job that cannot have it
         // sends the printer nothing.
         driver.driver_header(job_, sheet, sheet, *r_.picture);
-        const std::span<uint8_t> source_row_bytes(source.get(), source_bytes);
 
         // Row n of the raster is the n-th row in printing order (a bottom-up
         // picture's rows are taken last first).
@@ -240,17 +240,18 @@ private:
         for (int32_t n = 0; n < total; ++n) {
             const int32_t r = reverse_rows ? total - 1 - n : n;
             if (stopped_by_esc()) return true;
-            if (!rows.read(source_row(r), source_row_bytes)) {
+            if (!rows.read(source_row(r), buffers.source_row)) {
                 job_.result = rc_read_error;  // the rows read stay; the rest is blank paper
                 break;
             }
-            convert_row(source_row_bytes, raster.row(n), *r_.picture, landscape, on_page);
+            convert_row(buffers.source_row, raster.row(n), *r_.picture, landscape, on_page);
         }
         if (job_.result != rc_read_error && rows.ended_early()) job_.result = rc_read_error;
 
         const int32_t skip_cols = std::max(0, int32_t{job_.dpi} * job_.left_margin / 100 - sheet.left);
         const int32_t skip_rows = std::max(0, int32_t{job_.dpi} * job_.top_margin / 100 - sheet.top);
-        const std::span<uint8_t> printer_row(printer.get(), static_cast<std::size_t>(std::max(0, sheet.cols - skip_cols)));
+        const std::span<uint8_t> printer_row =
+            buffers.printer_row.first(static_cast<std::size_t>(std::max(0, sheet.cols - skip_cols)));
         for (int32_t j = skip_rows; j < sheet.rows; ++j) {
             if (stopped_by_esc() || output_state() != OutputState::intact) break;
             raster.sheet_row(j, skip_cols, printer_row);

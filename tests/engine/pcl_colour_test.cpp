@@ -80,6 +80,28 @@ TEST_F(ColourInkJet, HeadersByDriverAndPlacement) {
     }
 }
 
+// At /DPI150 on the 300-dpi DeskJet 500C the offsets mix the two resolutions:
+// across, the 34-dot strip of the job decides and the printer's 69 dots are
+// taken off; down, the printer's 159-dot strip decides and the job's 79 dots
+// are taken off.
+TEST_F(ColourInkJet, OffsetsAtAnotherResolutionThanThePrinters) {
+    ASSERT_TRUE(testing_support::imagemagick({"-size", "16x8", "xc:red", (pc.dir().path() / "RED.GIF").string()}));
+    const struct {
+        const char* window;
+        std::string position;
+    } cases[] = {
+        {"/WL1 /WT2", esc + "*p81x221Y"},  // 150 - 69, 300 - 79
+        {"/WL0.3 /WT0.6", esc + "*p-24x0Y"},     // 45 - 69; 90 lies within the 159-dot strip
+    };
+    for (const auto& c : cases) {
+        const std::string command = std::string("/NC:\\RED.GIF /OD4 /DPI150 /SO ") + c.window + " /PRC:\\OUT.PCL";
+        SCOPED_TRACE(command);
+        ASSERT_EQ(QV_PRANY(command), "00");
+        const std::string header = esc + "*t150R" + deskjet_modes + c.position + esc + "*r16S" + esc + "*r1A";
+        EXPECT_EQ(pc.dir().read("OUT.PCL").substr(0, header.size()), header);
+    }
+}
+
 struct PlaneCase {
     int16_t driver;
     std::vector<std::string> planes;
