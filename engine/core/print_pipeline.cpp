@@ -188,7 +188,8 @@ private:
                 // The picture's data end here: the rows printed stay, and the
                 // page is ended as after Esc.
                 job_.result = rc_read_error;
-                if (is_postscript(job_.driver)) complete_image(driver, total - n, buffers.printer_row, buffers.hex_line);
+                if (is_postscript(job_.driver))
+                    complete_image(driver, total - n, buffers.printer_row, buffers.hex_line);
                 return true;
             }
             convert_row(buffers.source_row, buffers.printer_row, *r_.picture, convert_placement, job_);

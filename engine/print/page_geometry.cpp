@@ -59,7 +59,8 @@ void page_geometry(PrintJob& job, PixelRect& placement, PageHeader& page) {
 
     const PlacedAxis across =
         place_axis(job.dpi, {job.win_left, job.win_right, width, rc_win_left, rc_win_right}, job.result);
-    const PlacedAxis down = place_axis(job.dpi, {job.win_top, job.win_bottom, height, rc_win_top, rc_win_bottom}, job.result);
+    const PlacedAxis down =
+        place_axis(job.dpi, {job.win_top, job.win_bottom, height, rc_win_top, rc_win_bottom}, job.result);
     placement.left = across.first;
     placement.right = across.last;
     placement.top = down.first;
