@@ -100,7 +100,7 @@ void run(Input& in) {
     job.crop_rows = static_cast<int16_t>(job.crop_bottom - job.crop_top + 1);
     if (in.byte() == 0xFF) job.crop_right = static_cast<int16_t>(in.word());  // a crop the image does not hold
 
-    engine::ViewWindow window{};
+    engine::PixelRect window{};
     window.left = static_cast<int16_t>(in.below(1024) - 1);
     window.top = static_cast<int16_t>(in.below(768));
     window.cols = static_cast<int16_t>(in.below(1030) - 1);

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     engine::JobContext job{};
     engine::parse_command(job, text);
 
-    engine::ViewWindow window{};
+    engine::PixelRect window{};
     engine::ScreenHeader screen{};
     engine::validate_screen(job, window, screen);
     check(window.left >= 0 && window.left <= window.right && window.right < screen.width);

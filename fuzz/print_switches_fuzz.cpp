@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check(job.crop.top >= 0 && job.crop.top <= job.crop.bottom && job.crop.bottom < picture.height);
     check(job.crop.left >= 0 && job.crop.left <= job.crop.right && job.crop.right < picture.width);
 
-    engine::PrintRect placement{};
+    engine::PixelRect placement{};
     engine::PageHeader page{};
     engine::page_geometry(job, placement, page);
     // Pages of more than 32767 dots do not fit the 16-bit records.
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         check(placement.top >= 0 && placement.bottom < page.height);
     }
 
-    engine::PrintRect scaled{};
+    engine::PixelRect scaled{};
     if (engine::prepare_maps(job, placement, scaled, picture, page)) {
         const int16_t cols = placement.cols = std::max<int16_t>(0, std::min(scaled.cols, placement.cols));
         std::vector<uint8_t> source(static_cast<std::size_t>(picture.width) * 3);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/base/pixel_rect.h"  // the screen window a job draws into
+
 namespace engine {
 
 // Fixed text fields of the records: `N` bytes including the terminating NUL.
@@ -33,16 +35,6 @@ bool FixedText<N>::assign(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = text[i];
     return true;
 }
-
-// Screen window in pixels, bounds inclusive.
-struct ViewWindow {
-    int16_t top;
-    int16_t bottom;
-    int16_t left;
-    int16_t right;
-    int16_t rows;
-    int16_t cols;
-};
 
 // Codes of the job record's mode fields, in the fields' 16-bit type.
 enum MemMode : int16_t {

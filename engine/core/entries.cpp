@@ -19,6 +19,7 @@
 #include "engine/core/view_pipeline.h"
 #include "engine/display/adapter_report.h"
 #include "engine/display/video_mode.h"
+#include "engine/print/laserjet.h"
 #include "engine/print/page_end.h"
 #include "engine/print/ps_text.h"
 #include "engine/readers/dcx.h"

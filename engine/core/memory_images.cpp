@@ -90,7 +90,7 @@ bool map_row(const ImagePlace& place, uint32_t offset) {
 
 // The stored header: the picture as converted for the window, with the
 // screen's palette when the standard palette was in force.
-void describe_stored(ImageHeader& stored, const JobContext& job, const ViewWindow& window, const ScreenHeader& screen) {
+void describe_stored(ImageHeader& stored, const JobContext& job, const PixelRect& window, const ScreenHeader& screen) {
     stored.width = window.cols;
     stored.height = window.rows;
     stored.bits_per_pixel = stored_depth(screen.bits_per_pixel);
@@ -207,7 +207,7 @@ uint32_t mem_image_row_length(int16_t width, int16_t bits_per_pixel) {
     }
 }
 
-bool mem_image_create(JobContext& job, const ViewWindow& window, ImageHeader& image, const ScreenHeader& screen) {
+bool mem_image_create(JobContext& job, const PixelRect& window, ImageHeader& image, const ScreenHeader& screen) {
     if (window.cols <= 0 || window.rows <= 0) return false;
     auto stored = block_new<ImageHeader>();
     if (!stored) return false;
@@ -230,7 +230,7 @@ bool mem_image_create(JobContext& job, const ViewWindow& window, ImageHeader& im
     return created;
 }
 
-void mem_image_write_row(int16_t row, const JobContext& job, const ViewWindow& window, const ScreenHeader& screen,
+void mem_image_write_row(int16_t row, const JobContext& job, const PixelRect& window, const ScreenHeader& screen,
                          std::span<const uint8_t> line, int plane_stride) {
     std::string_view name = job.mem_name.view();
     if (!is_memory_image_name(name) || row < 0 || row >= window.rows) return;

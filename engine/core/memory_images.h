@@ -31,11 +31,11 @@ uint32_t mem_image_row_length(int16_t width, int16_t bits_per_pixel);
 // Creates the memory image of a /MBL job for the window (after scaling has
 // fitted it) by `mem_kind`, writes its header, sets `mem_name` in the job and
 // `mem_handle` in the image header; false when it cannot be had (result 80).
-bool mem_image_create(JobContext& job, const ViewWindow& window, ImageHeader& image, const ScreenHeader& screen);
+bool mem_image_create(JobContext& job, const PixelRect& window, ImageHeader& image, const ScreenHeader& screen);
 // Stores a converted line as window row `row` (counted from the window's top).
 // `plane_stride` is that of a planar line, 0 for the others; what the stored
 // row holds beyond the line is padding.
-void mem_image_write_row(int16_t row, const JobContext& job, const ViewWindow& window, const ScreenHeader& screen,
+void mem_image_write_row(int16_t row, const JobContext& job, const PixelRect& window, const ScreenHeader& screen,
                          std::span<const uint8_t> line, int plane_stride);
 
 // The reader of format 90: probe reads the stored header, read_line copies a

@@ -85,9 +85,9 @@ private:
 struct JobRecords {
     BlockObject<ImageHeader> picture = block_new<ImageHeader>();
     BlockObject<PageHeader> page = block_new<PageHeader>();
-    BlockObject<PrintRect> placement = block_new<PrintRect>();
-    BlockObject<PrintRect> scaled = block_new<PrintRect>();
-    BlockObject<PrintRect> kept = block_new<PrintRect>();
+    BlockObject<PixelRect> placement = block_new<PixelRect>();
+    BlockObject<PixelRect> scaled = block_new<PixelRect>();
+    BlockObject<PixelRect> kept = block_new<PixelRect>();
     bool complete() const { return picture && page && placement && scaled && kept; }
 };
 
@@ -102,6 +102,28 @@ const Reader* identify(const PrintJob& job, ImageHeader& picture) {
     return nullptr;
 }
 
+// The rows' memory for one job: the source row, the printer row and, for
+// PostScript (`hex_bytes` above 0), the hex line.
+struct RowBuffers {
+    bool allocate(uint32_t source_bytes, uint32_t printer_bytes, uint32_t hex_bytes) {
+        source = block_buffer(source_bytes);
+        printer = block_buffer(printer_bytes);
+        if (hex_bytes > 0) hex = block_buffer(hex_bytes);
+        if (!source || !printer || (hex_bytes > 0 && !hex)) return false;
+        source_row = std::span<uint8_t>(source.get(), source_bytes);
+        printer_row = std::span<uint8_t>(printer.get(), printer_bytes);
+        hex_line = std::span<uint8_t>(hex.get(), hex_bytes);
+        return true;
+    }
+
+    BlockBuffer source;
+    BlockBuffer printer;
+    BlockBuffer hex;
+    std::span<uint8_t> source_row;
+    std::span<uint8_t> printer_row;
+    std::span<uint8_t> hex_line;
+};
+
 // Steps shared by the file and the screen job from the maps to the page end.
 class PrintRun {
 public:
@@ -109,7 +131,7 @@ public:
 
     // Builds the maps and shrinks the placement to the scaled picture.
     bool prepare() {
-        PrintRect& placement = *r_.placement;
+        PixelRect& placement = *r_.placement;
         if (!prepare_maps(job_, placement, *r_.scaled, *r_.picture, *r_.page)) return fail(rc_memory);
         placement.right = static_cast<int16_t>(placement.left + r_.scaled->cols - 1);
         placement.bottom = static_cast<int16_t>(placement.top + r_.scaled->rows - 1);
@@ -151,73 +173,67 @@ private:
     // The header and the rows as the page lies; false when memory ran out.
     bool send_rows(const PrintDriver& driver, RowSource& rows, uint32_t line_bytes, bool reverse_rows, bool bottom_up) {
         driver.driver_header(job_, *r_.kept, samples_, *r_.picture);
-
-        const int32_t cols = std::max<int32_t>(samples_.cols, 0);
-        // The source row holds what the reader (or the screen) delivers for this picture.
-        const uint32_t source_bytes = std::max<uint32_t>(line_bytes, 1);
-        const uint32_t printer_bytes = static_cast<uint32_t>((job_.output_bits + 7) / 8 * std::max<int32_t>(cols, 1));
-        BlockBuffer source = block_buffer(source_bytes);
-        BlockBuffer printer = block_buffer(printer_bytes);
-        BlockBuffer hex;
-        uint32_t hex_bytes = 0;
-        if (is_postscript(job_.driver)) {
-            hex_bytes = static_cast<uint32_t>(cols) * 2 + 4;
-            hex = block_buffer(hex_bytes);
-        }
-        if (!source || !printer || (is_postscript(job_.driver) && !hex)) return fail(rc_memory);
-        const std::span<uint8_t> source_row_bytes(source.get(), source_bytes);
-        const std::span<uint8_t> printer_row(printer.get(), printer_bytes);
-        const std::span<uint8_t> hex_line(hex.get(), hex_bytes);
+        RowBuffers buffers;
+        if (!allocate_row_buffers(buffers, line_bytes)) return fail(rc_memory);
 
         const int32_t total = samples_.rows;
-        int32_t first = 0;
-        if (!own_resolution_ && !bottom_up) {
-            first = int32_t{job_.dpi} * job_.top_margin / 100 - r_.kept->top;
-            if (first < 0) first = 0;
-        }
-        const PrintRect& convert_placement = own_resolution_ ? samples_ : *r_.kept;
-        bool stopped = false;
+        const int32_t first = rows_in_top_strip(bottom_up);
+        const PixelRect& convert_placement = own_resolution_ ? samples_ : *r_.kept;
         for (int32_t n = first; n < total; ++n) {
             const int32_t r = reverse_rows ? total - 1 - (n - first) : n;
-            if (stopped_by_esc()) {
-                stopped = true;
-                break;
-            }
+            if (stopped_by_esc()) return true;
             if (output_state() != OutputState::intact) break;  // lost: nothing more to send
-            std::fill(printer_row.begin(), printer_row.end(), uint8_t{0});
-            if (!rows.read(source_row(r), source_row_bytes)) {
+            std::fill(buffers.printer_row.begin(), buffers.printer_row.end(), uint8_t{0});
+            if (!rows.read(source_row(r), buffers.source_row)) {
                 // The picture's data end here: the rows printed stay, and the
                 // page is ended as after Esc.
                 job_.result = rc_read_error;
-                if (is_postscript(job_.driver)) complete_image(driver, total - n, printer_row, hex_line);
-                stopped = true;
-                break;
+                if (is_postscript(job_.driver))
+                    complete_image(driver, total - n, buffers.printer_row, buffers.hex_line);
+                return true;
             }
-            convert_row(source_row_bytes, printer_row, *r_.picture, convert_placement, job_);
-            driver.driver_row(job_, printer_row, hex_line);
+            convert_row(buffers.source_row, buffers.printer_row, *r_.picture, convert_placement, job_);
+            driver.driver_row(job_, buffers.printer_row, buffers.hex_line);
         }
-        if (!stopped && rows.ended_early()) job_.result = rc_read_error;
+        if (rows.ended_early()) job_.result = rc_read_error;
         return true;
+    }
+
+    // The source row holds what the reader (or the screen) delivers for this
+    // picture, the printer row a row of samples as convert_row leaves it.
+    bool allocate_row_buffers(RowBuffers& buffers, uint32_t line_bytes) const {
+        const uint32_t cols = static_cast<uint32_t>(std::max<int32_t>(samples_.cols, 0));
+        const uint32_t printer_bytes = static_cast<uint32_t>((job_.output_bits + 7) / 8) * std::max<uint32_t>(cols, 1);
+        const uint32_t hex_bytes = is_postscript(job_.driver) ? cols * 2 + 4 : 0;
+        return buffers.allocate(std::max<uint32_t>(line_bytes, 1), printer_bytes, hex_bytes);
+    }
+
+    // Rows of the placement above the printer's unprintable top strip are
+    // left out; none for PostScript at the picture's own resolution or for a
+    // picture stored bottom row first.
+    int32_t rows_in_top_strip(bool bottom_up) const {
+        if (own_resolution_ || bottom_up) return 0;
+        return std::max<int32_t>(0, int32_t{job_.dpi} * job_.top_margin / 100 - r_.kept->top);
     }
 
     // A landscape page on a colour ink jet: the rows are converted on the
     // landscape page, gathered whole and sent turned onto the portrait sheet,
     // whose unprintable strips are left out then. False when memory ran out.
     bool send_turned_rows(const PrintDriver& driver, RowSource& rows, uint32_t line_bytes, bool reverse_rows) {
-        const PrintRect& landscape = *r_.kept;
-        const PrintRect sheet = turned_onto_sheet(landscape, int32_t{job_.dpi} * job_.paper_width / 10);
+        const PixelRect& landscape = *r_.kept;
+        const PixelRect sheet = turned_onto_sheet(landscape, int32_t{job_.dpi} * job_.paper_width / 10);
 
         PrintJob on_page = job_;  // the landscape page has no strips of its own
         on_page.left_margin = on_page.top_margin = 0;
-        const uint32_t source_bytes = std::max<uint32_t>(line_bytes, 1);
-        BlockBuffer source = block_buffer(source_bytes);
-        BlockBuffer printer = block_buffer(static_cast<uint32_t>(std::max<int16_t>(sheet.cols, 1)));
+        RowBuffers buffers;
         TurnedRaster raster;
-        if (!source || !printer || !raster.allocate(landscape.rows, landscape.cols)) return fail(rc_memory);
+        const auto sheet_row_bytes = static_cast<uint32_t>(std::max<int16_t>(sheet.cols, 1));
+        if (!buffers.allocate(std::max<uint32_t>(line_bytes, 1), sheet_row_bytes, 0) ||
+            !raster.allocate(landscape.rows, landscape.cols))
+            return fail(rc_memory);
         // Only once the whole page has its memory: a job that cannot have it
         // sends the printer nothing.
         driver.driver_header(job_, sheet, sheet, *r_.picture);
-        const std::span<uint8_t> source_row_bytes(source.get(), source_bytes);
 
         // Row n of the raster is the n-th row in printing order (a bottom-up
         // picture's rows are taken last first).
@@ -225,17 +241,18 @@ private:
         for (int32_t n = 0; n < total; ++n) {
             const int32_t r = reverse_rows ? total - 1 - n : n;
             if (stopped_by_esc()) return true;
-            if (!rows.read(source_row(r), source_row_bytes)) {
+            if (!rows.read(source_row(r), buffers.source_row)) {
                 job_.result = rc_read_error;  // the rows read stay; the rest is blank paper
                 break;
             }
-            convert_row(source_row_bytes, raster.row(n), *r_.picture, landscape, on_page);
+            convert_row(buffers.source_row, raster.row(n), *r_.picture, landscape, on_page);
         }
         if (job_.result != rc_read_error && rows.ended_early()) job_.result = rc_read_error;
 
         const int32_t skip_cols = std::max(0, int32_t{job_.dpi} * job_.left_margin / 100 - sheet.left);
         const int32_t skip_rows = std::max(0, int32_t{job_.dpi} * job_.top_margin / 100 - sheet.top);
-        const std::span<uint8_t> printer_row(printer.get(), static_cast<std::size_t>(std::max(0, sheet.cols - skip_cols)));
+        const std::span<uint8_t> printer_row =
+            buffers.printer_row.first(static_cast<std::size_t>(std::max(0, sheet.cols - skip_cols)));
         for (int32_t j = skip_rows; j < sheet.rows; ++j) {
             if (stopped_by_esc() || output_state() != OutputState::intact) break;
             raster.sheet_row(j, skip_cols, printer_row);
@@ -267,7 +284,7 @@ private:
 
     PrintJob& job_;
     JobRecords& r_;
-    PrintRect samples_{};
+    PixelRect samples_{};
     bool own_resolution_ = false;
 };
 

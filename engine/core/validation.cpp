@@ -1,5 +1,6 @@
 #include "engine/core/validation.h"
 
+#include "engine/base/crop_rule.h"
 #include "engine/base/result_codes.h"
 #include "engine/display/adapter_report.h"
 #include "engine/display/banks.h"
@@ -82,7 +83,7 @@ int16_t checked_far_edge(JobContext& job, int32_t value, int32_t near, int32_t e
     return last;
 }
 
-void fill_window(JobContext& job, ViewWindow& window, const ModeGeometry& screen) {
+void fill_window(JobContext& job, PixelRect& window, const ModeGeometry& screen) {
     const auto last_col = static_cast<int16_t>(screen.width - 1);
     const auto last_row = static_cast<int16_t>(screen.height - 1);
     window.left = job.win_left = checked_edge(job, job.win_left, screen.width, 0, rc_win_left);
@@ -91,8 +92,7 @@ void fill_window(JobContext& job, ViewWindow& window, const ModeGeometry& screen
     window.right = job.win_right = checked_far_edge(job, job.win_right, window.left, screen.width, rc_win_right);
     if (job.win_bottom == -1) job.win_bottom = last_row;
     window.bottom = job.win_bottom = checked_far_edge(job, job.win_bottom, window.top, screen.height, rc_win_bottom);
-    window.cols = static_cast<int16_t>(int32_t{window.right} - window.left + 1);
-    window.rows = static_cast<int16_t>(int32_t{window.bottom} - window.top + 1);
+    window.compute_size();
 }
 
 void check_back_color(JobContext& job) {
@@ -112,7 +112,7 @@ bool view_mode_geometry(int16_t mode, ModeGeometry* geometry) {
     return true;
 }
 
-void validate_screen(JobContext& job, ViewWindow& window, ScreenHeader& screen) {
+void validate_screen(JobContext& job, PixelRect& window, ScreenHeader& screen) {
     settle_mode_and_adapter(job);
     const ModeGeometry geometry = screen_geometry(job);
     screen.width = geometry.width;
@@ -124,48 +124,7 @@ void validate_screen(JobContext& job, ViewWindow& window, ScreenHeader& screen) 
 }
 
 void validate_crop(JobContext& job, const ImageHeader& image) {
-    const int32_t height = image.height;
-    const int32_t width = image.width;
-    const auto last_row = static_cast<int16_t>(height - 1);
-    const auto last_col = static_cast<int16_t>(width - 1);
-
-    if (job.crop_bottom == -1) job.crop_bottom = last_row;
-    if (job.crop_right == -1) job.crop_right = last_col;
-
-    if (job.crop_top < 0 || job.crop_top >= height) {
-        job.result = rc_crop_rows;
-        job.crop_top = 0;
-    }
-    // Checked whatever the top was: a bottom past the picture would have
-    // rows read that the file does not hold.
-    if (job.crop_bottom >= height) {
-        job.result = rc_crop_rows;
-        job.crop_bottom = last_row;
-    }
-    // A crop spans at least two rows (columns), unless the picture has only one.
-    auto too_narrow = [](int32_t first, int32_t last, int32_t size) {
-        return first > last || (first == last && size > 1);
-    };
-    if (too_narrow(job.crop_top, job.crop_bottom, height)) {
-        job.result = rc_crop_rows;
-        job.crop_bottom = last_row;
-    }
-    if (job.crop_left < 0 || job.crop_left >= width) {
-        job.result = rc_crop_cols;
-        job.crop_left = 0;
-    }
-    if (job.crop_right >= width || too_narrow(job.crop_left, job.crop_right, width)) {
-        job.result = rc_crop_cols;
-        job.crop_right = last_col;
-    }
-    job.crop_cols = static_cast<int16_t>(int32_t{job.crop_right} - job.crop_left + 1);
-    job.crop_rows = static_cast<int16_t>(int32_t{job.crop_bottom} - job.crop_top + 1);
-
-    if (image.bottom_up) {
-        const int32_t top = job.crop_top;
-        job.crop_top = static_cast<int16_t>(height - 1 - job.crop_bottom);
-        job.crop_bottom = static_cast<int16_t>(height - 1 - top);
-    }
+    apply_crop_rule(CropEdges::of(job), image, view_crop_rule, job.result);
 }
 
 }  // namespace engine

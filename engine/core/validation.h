@@ -16,7 +16,7 @@ struct ModeGeometry {
 };
 bool view_mode_geometry(int16_t mode, ModeGeometry* geometry);
 
-void validate_screen(JobContext& job, ViewWindow& window, ScreenHeader& screen);
+void validate_screen(JobContext& job, PixelRect& window, ScreenHeader& screen);
 void validate_crop(JobContext& job, const ImageHeader& image);
 
 }  // namespace engine

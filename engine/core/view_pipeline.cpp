@@ -74,7 +74,7 @@ uint32_t row_work_bytes(int16_t cols) {
 }
 
 // A 4-bit picture's planes are also copied whole into a work line.
-uint32_t work_buffer_size(const ImageHeader& image, const ViewWindow& window) {
+uint32_t work_buffer_size(const ImageHeader& image, const PixelRect& window) {
     uint32_t size = row_work_bytes(window.cols);
     if (image.bits_per_pixel == 4) size = std::max(size, four_plane_bytes(header_plane_bytes(image)));
     return size;
@@ -113,7 +113,7 @@ struct ConversionScope {
 struct JobRecords {
     BlockObject<ImageHeader> image;
     BlockObject<ScreenHeader> screen;
-    ViewWindow window{};
+    PixelRect window{};
 };
 
 // False when the job ends here (80, 61, or a correction under /V).
@@ -190,7 +190,7 @@ bool fit_job_to_picture(JobContext& job, int16_t format, ImageHeader& image, Scr
 
 // The window of the panning page, the whole logical page the picture is drawn
 // on; returns its row length in pixels.
-int open_panning_page(JobContext& job, ViewWindow& window) {
+int open_panning_page(JobContext& job, PixelRect& window) {
     window.top = window.left = 0;
     const PanPage page = job.pan_wide ? horizontal_pan_page : vertical_pan_page;
     window.right = static_cast<int16_t>(page.width - 1);
@@ -207,7 +207,7 @@ int open_panning_page(JobContext& job, ViewWindow& window) {
 // stopped the drawing.
 bool draw_rows(JobContext& job, const RowTarget& target, const ImageHeader& image, const RowBuffers& buffers,
                RunningReader& reader, bool short_pipeline) {
-    const ViewWindow& window = target.window;
+    const PixelRect& window = target.window;
     const std::span<const int16_t> row_map = conversion_row_map();
     for (int16_t row = window.top; row <= window.bottom; ++row) {
         if (esc_pressed()) {
@@ -250,7 +250,7 @@ bool draw_picture(JobContext& job, bool short_pipeline) {
     if (!open_job(job, records)) return false;
     ImageHeader& image = *records.image;
     ScreenHeader& screen = *records.screen;
-    ViewWindow& window = records.window;
+    PixelRect& window = records.window;
     const bool pointer_was_on = switch_pointer_off();
     const int16_t format = select_reader_from(job, image, short_pipeline);
     if (!fit_job_to_picture(job, format, image, screen)) return false;
@@ -268,7 +268,7 @@ bool draw_picture(JobContext& job, bool short_pipeline) {
     RunningReader started(reader);
     // The window as asked for: /CLS clears all of it, not only the part the
     // scaled picture will cover (which the picture then overdraws anyway).
-    const ViewWindow asked_window = window;
+    const PixelRect asked_window = window;
     OutputSize size{};
     ConversionScope conversion;
     if (!prepare_conversion(job, window, size, image, screen)) return fail_for_memory(job);
@@ -346,7 +346,7 @@ void view_job(JobContext& job) { run_view(job, false); }
 void view_job_short(JobContext& job) { run_view(job, true); }
 
 void output_line(const JobContext& job, const RowTarget& target, int16_t row, const ConvertedLine& line) {
-    const ViewWindow& window = target.window;
+    const PixelRect& window = target.window;
     if (job.mem_mode == mem_write_image) {
         mem_image_write_row(static_cast<int16_t>(row - window.top), job, window, target.screen, line.pixels,
                             line.plane_stride);
@@ -358,7 +358,7 @@ void output_line(const JobContext& job, const RowTarget& target, int16_t row, co
     write_screen_row(job.mode, run, line.pixels, line.plane_stride, target.pitch, exchange);
 }
 
-void fill_background(JobContext& job, const ViewWindow& window, const ScreenHeader& screen, int pitch,
+void fill_background(JobContext& job, const PixelRect& window, const ScreenHeader& screen, int pitch,
                      std::span<uint8_t> work) {
     if (work.size() < row_work_bytes(window.cols)) return;
     fill_line(work, screen, job, window.cols);
@@ -374,7 +374,7 @@ void clear_job(JobContext& job) {
     JobRecords records;
     if (!open_job(job, records)) return;
     ScreenHeader& screen = *records.screen;
-    const ViewWindow& window = records.window;
+    const PixelRect& window = records.window;
     fill_standard_screen_palette(job, screen);
     const uint32_t work_bytes = row_work_bytes(window.cols);
     BlockBuffer work = block_buffer(work_bytes);

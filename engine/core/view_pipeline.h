@@ -22,7 +22,7 @@ int16_t select_reader(JobContext& job, ImageHeader& image);
 // image being written), the screen, its row length in pixels, and whether the
 // rows come bottom-up, to be drawn mirrored.
 struct RowTarget {
-    const ViewWindow& window;
+    const PixelRect& window;
     const ScreenHeader& screen;
     int pitch;
     bool bottom_up;
@@ -33,7 +33,7 @@ void output_line(const JobContext& job, const RowTarget& target, int16_t row, co
 // Writes every row of the window, top down, in the background colour; `work`
 // holds at least 3 x cols and 4 x ((cols + 7) / 8 + 1) bytes, and a shorter
 // one draws nothing.
-void fill_background(JobContext& job, const ViewWindow& window, const ScreenHeader& screen, int pitch,
+void fill_background(JobContext& job, const PixelRect& window, const ScreenHeader& screen, int pitch,
                      std::span<uint8_t> work);
 // Lets the user move over the panning page with the keyboard.
 void pan_view(JobContext& job);

@@ -7,6 +7,7 @@
 #include "engine/base/output_device.h"
 #include "engine/base/result_codes.h"
 #include "engine/print/eps_box.h"
+#include "engine/print/number_output.h"
 #include "engine/print/page_end.h"
 #include "engine/print/postscript.h"
 #include "engine/print/print_options.h"
@@ -35,7 +36,7 @@ struct EpsPlacing {
 // The drawing's box placed in the window as a picture is: fitted with its
 // proportions kept (/SB), stretched (/SS) or at its own size (/SO), its
 // top-left at the window's top-left.
-EpsPlacing place_drawing(const PrintJob& job, const PrintRect& window, const PointBox& drawing, int32_t page_height) {
+EpsPlacing place_drawing(const PrintJob& job, const PixelRect& window, const PointBox& drawing, int32_t page_height) {
     const int64_t dpi = job.dpi;
     const int64_t bw = drawing.right - drawing.left, bh = drawing.top - drawing.bottom;
     // The window's size in points is cols x 72 / dpi.
@@ -89,7 +90,7 @@ bool eps_probe(std::string_view name) {
     return signature[0] == '%' && signature[1] == '!' && signature[2] == 'P';
 }
 
-void eps_copy(PrintJob& job, const PrintRect& placement) {
+void eps_copy(PrintJob& job, const PixelRect& placement) {
     const std::optional<PointBox> drawing = read_eps_bounding_box(job.file_name.view());
     FileHandle file = open_picture(job.file_name.view(), ".eps");
     if (!file) {

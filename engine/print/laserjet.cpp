@@ -4,10 +4,36 @@
 
 #include "engine/base/engine_state.h"
 #include "engine/base/output_device.h"
-#include "engine/print/page_end.h"
+#include "engine/print/number_output.h"
 #include "engine/print/print_options.h"
 
 namespace engine {
+namespace {
+
+// What the LaserJet was last told, so that a job sends only changes.
+struct LaserJetSettingsSent {
+    int16_t copies = 1;
+    bool landscape = false;
+};
+
+}  // namespace
+
+int16_t& laserjet_copies_sent() { return engine_part<LaserJetSettingsSent>().copies; }
+
+bool& laserjet_landscape_sent() { return engine_part<LaserJetSettingsSent>().landscape; }
+
+void laserjet_page_end() {
+    output_byte(0x0C);  // a form feed ejects the page
+    if (laserjet_copies_sent() != 1) {
+        output_write("\x1B&l1X");  // back to one copy for whoever prints next
+        laserjet_copies_sent() = 1;
+    }
+    if (laserjet_landscape_sent()) {
+        output_write("\x1B&l0O");  // back to a portrait page for whoever prints next
+        laserjet_landscape_sent() = false;
+    }
+}
+
 namespace {
 
 // How a printing resolution is announced and how its dots become the
@@ -52,7 +78,7 @@ RasterJob& raster_job() {
 
 // Columns left out at the start of every row because they fall into the
 // printer's unprintable left strip.
-int32_t skipped_columns(const PrintJob& job, const PrintRect& placement) {
+int32_t skipped_columns(const PrintJob& job, const PixelRect& placement) {
     const int32_t strip = job.dpi * job.left_margin / 100;
     return strip > placement.left ? strip - placement.left : 0;
 }
@@ -82,7 +108,7 @@ void write_copies(int16_t copies) {
     output_write("X");
 }
 
-void laserjet_header(const PrintJob& job, const PrintRect& placement, const PrintRect&, const ImageHeader& picture) {
+void laserjet_header(const PrintJob& job, const PixelRect& placement, const PixelRect&, const ImageHeader& picture) {
     RasterJob& raster = raster_job();
     raster.bottom_up = picture.bottom_up != 0;
 

@@ -8,7 +8,7 @@ namespace engine {
 // Fills the page's size in dots into `page` and the window in dots into
 // `placement`; corrects out-of-page edges and windows wholly inside an
 // unprintable margin, recording 3, 4, 5, 6 or 35 in job.result.
-void page_geometry(PrintJob& job, PrintRect& placement, PageHeader& page);
+void page_geometry(PrintJob& job, PixelRect& placement, PageHeader& page);
 
 // Applies the crop defaults and checks to `picture` (7, 8), mirrors the rows
 // of a bottom-up picture, takes the picture's resolution as dpi with /RES and

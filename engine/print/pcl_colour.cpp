@@ -5,6 +5,7 @@
 #include "engine/base/blocks.h"
 #include "engine/base/engine_state.h"
 #include "engine/base/output_device.h"
+#include "engine/print/number_output.h"
 #include "engine/print/page_end.h"
 
 namespace engine {
@@ -46,12 +47,17 @@ int32_t& dots_per_row() { return engine_part<ColourRowDots>().dots; }
 
 // Dots printed per row: the placement less the columns that fall into the
 // unprintable left strip (the preparation leaves those out).
-int32_t printed_dots(const PrintJob& job, const PrintRect& placement) {
+int32_t printed_dots(const PrintJob& job, const PixelRect& placement) {
     const int32_t skipped = std::max(0, job.dpi * job.left_margin / 100 - placement.left);
     return std::max(0, placement.cols - skipped);
 }
 
-void write_horizontal_offset(const PrintJob& job, const PrintRect& placement, const ColourPrinter& printer) {
+// The two offsets mix the job's dots and the printer's own, not by a slip:
+// across, the strip in the job's dots decides and the strip in the printer's
+// is taken off; down, the other way round. A page at another resolution (/DPI)
+// has always been placed so and stays where it was printed; at the printer's
+// own resolution the two agree.
+void write_horizontal_offset(const PrintJob& job, const PixelRect& placement, const ColourPrinter& printer) {
     int32_t off = 0;
     if (job.dpi * job.left_margin / 100 < placement.left)
         off = placement.left - printer.device_dpi * job.left_margin / 100;
@@ -66,7 +72,7 @@ void write_horizontal_offset(const PrintJob& job, const PrintRect& placement, co
     }
 }
 
-void write_vertical_offset(const PrintJob& job, const PrintRect& placement, const ColourPrinter& printer) {
+void write_vertical_offset(const PrintJob& job, const PixelRect& placement, const ColourPrinter& printer) {
     int32_t off = 0;
     if (printer.device_dpi * job.top_margin / 100 < placement.top)
         off = placement.top - job.dpi * job.top_margin / 100;
@@ -80,7 +86,7 @@ void write_vertical_offset(const PrintJob& job, const PrintRect& placement, cons
     }
 }
 
-void colour_header(const PrintJob& job, const PrintRect& placement, const PrintRect&, const ImageHeader&) {
+void colour_header(const PrintJob& job, const PixelRect& placement, const PixelRect&, const ImageHeader&) {
     const ColourPrinter& printer = printer_for(job.driver);
     output_write("\x1B*t");  // raster resolution
     output_decimal(job.dpi);

@@ -7,6 +7,7 @@
 
 #include "engine/base/engine_state.h"
 #include "engine/base/output_device.h"
+#include "engine/print/number_output.h"
 #include "engine/print/page_end.h"
 #include "engine/print/print_options.h"
 #include "engine/print/ps_document.h"
@@ -58,7 +59,7 @@ PointBox picture_box(const Placing& at, int16_t rotation, bool bottom_up, const 
 }
 
 // Where the unit square of the image goes on the page, by rotation.
-Placing place_image(const PrintJob& job, const PrintRect& placement, bool bottom_up, int32_t page_width,
+Placing place_image(const PrintJob& job, const PixelRect& placement, bool bottom_up, int32_t page_width,
                     int32_t page_height) {
     const int32_t left = points_from_dots(placement.left, job.dpi);
     const int32_t top = points_from_dots(placement.top, job.dpi);
@@ -75,7 +76,7 @@ Placing place_image(const PrintJob& job, const PrintRect& placement, bool bottom
     }
 }
 
-void postscript_header(const PrintJob& job, const PrintRect& placement, const PrintRect& samples,
+void postscript_header(const PrintJob& job, const PixelRect& placement, const PixelRect& samples,
                        const ImageHeader& picture) {
     const bool bottom_up = picture.bottom_up != 0;
     int32_t page_width = points_from_tenths(job.paper_width);
@@ -163,7 +164,7 @@ struct PostScriptRowSamples {
 };
 std::size_t& samples_per_row() { return engine_part<PostScriptRowSamples>().count; }
 
-void postscript_header_step(const PrintJob& job, const PrintRect& placement, const PrintRect& samples,
+void postscript_header_step(const PrintJob& job, const PixelRect& placement, const PixelRect& samples,
                             const ImageHeader& picture) {
     samples_per_row() = static_cast<std::size_t>(std::max<int16_t>(samples.cols, 0));
     postscript_header(job, placement, samples, picture);

@@ -11,24 +11,10 @@
 
 #include "engine/base/image_header.h"
 #include "engine/base/job_context.h"
+#include "engine/base/pixel_rect.h"
 #include "engine/base/video_modes.h"
 
 namespace engine {
-
-// A rectangle on paper (printer dots) or in the source (pixels).
-struct PrintRect {
-    int16_t top = 0;
-    int16_t bottom = 0;
-    int16_t left = 0;
-    int16_t right = 0;
-    int16_t rows = 0;  // bottom - top + 1
-    int16_t cols = 0;  // right - left + 1
-
-    void compute_size() {
-        rows = static_cast<int16_t>(bottom - top + 1);
-        cols = static_cast<int16_t>(right - left + 1);
-    }
-};
 
 // Describes the page for the preparation step: height and width in dots,
 // both resolution values = dpi, bits_per_pixel = output_bits, planes 1.
@@ -66,7 +52,7 @@ struct PrintJob {
     int16_t top_margin = 53;
     // crop_top, crop_bottom, crop_left, crop_right, crop_rows, crop_cols;
     // -1 in bottom or right means the last row or column.
-    PrintRect crop{0, -1, 0, -1, 0, 0};
+    PixelRect crop{0, -1, 0, -1, 0, 0};
     int16_t rotation = 0;
     int16_t paper_width = 85;
     int16_t landscape = 0;
@@ -91,7 +77,7 @@ struct PrintDriver {
     // per printer row (equal to the placement's size except for PostScript at
     // the picture's own resolution: the crop's size, but never more than the
     // placement's either way). `picture`: for bottom_up.
-    void (*driver_header)(const PrintJob& job, const PrintRect& placement, const PrintRect& samples,
+    void (*driver_header)(const PrintJob& job, const PixelRect& placement, const PixelRect& samples,
                           const ImageHeader& picture);
     // One printer row as convert_row left it: (output_bits + 7) / 8 x
     // samples.cols bytes. `hex_line` is 2 x samples.cols + 4 bytes of scratch
@@ -126,6 +112,6 @@ bool is_colour_ink_jet(int16_t driver);
 // ".eps" appended when it has no extension) begins with "%!P".
 bool eps_probe(std::string_view name);
 // Writes the page; sets job.result to 60 or 80 on failure.
-void eps_copy(PrintJob& job, const PrintRect& placement);
+void eps_copy(PrintJob& job, const PixelRect& placement);
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 
 #include "engine/base/engine_state.h"
 #include "engine/base/output_device.h"
-#include "engine/print/page_end.h"
+#include "engine/print/number_output.h"
 
 namespace engine {
 namespace {

@@ -7,6 +7,7 @@
 #include "engine/base/fraction.h"
 #include "engine/base/output_device.h"
 #include "engine/base/result_codes.h"
+#include "engine/print/number_output.h"
 #include "engine/print/page_end.h"
 #include "engine/print/page_geometry.h"
 #include "engine/print/postscript.h"

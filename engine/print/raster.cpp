@@ -45,7 +45,7 @@ Fraction ratio(int32_t num, int32_t den) { return reduce(Fraction{num, den}); }
 
 // Fits the crop into the placement keeping the picture's proportions, on a
 // page whose dots may not be square.
-Scaling best_fit_scaling(const PrintJob& job, const PrintRect& placement, const ImageHeader& picture,
+Scaling best_fit_scaling(const PrintJob& job, const PixelRect& placement, const ImageHeader& picture,
                          const PageHeader& page) {
     const int32_t sw = picture.source_width > 0 ? picture.source_width : 1;
     const int32_t sh = picture.source_height > 0 ? picture.source_height : 1;
@@ -85,7 +85,7 @@ Scaling best_fit_scaling(const PrintJob& job, const PrintRect& placement, const 
     return s;
 }
 
-Scaling choose_scaling(const PrintJob& job, const PrintRect& placement, const ImageHeader& picture,
+Scaling choose_scaling(const PrintJob& job, const PixelRect& placement, const ImageHeader& picture,
                        const PageHeader& page) {
     Scaling s;
     switch (job.scale_mode) {
@@ -120,7 +120,7 @@ void fill_column_map(const PrintJob& job, const Scaling& s) {
 }
 
 // The picture sits in the window's far corner of the rotated frame.
-void move_for_rotation(int16_t rotation, const Scaling& s, PrintRect& placement) {
+void move_for_rotation(int16_t rotation, const Scaling& s, PixelRect& placement) {
     if (rotation == 90 || rotation == 180) placement.top = narrow(placement.bottom - s.rows + 1);
     if (rotation == 180 || rotation == 270) placement.left = narrow(placement.right - s.cols + 1);
 }
@@ -155,7 +155,7 @@ bool allocate_plane_indices(const ImageHeader& picture) {
 
 }  // namespace
 
-int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, const ImageHeader& picture,
+int prepare_maps(const PrintJob& job, PixelRect& placement, PixelRect& scaled, const ImageHeader& picture,
                  const PageHeader& page) {
     free_maps();
     RasterState& state = raster_state();
@@ -196,7 +196,7 @@ int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, c
     return 1;
 }
 
-int prepare_sample_maps(const PrintJob& job, const PrintRect& placement, PrintRect& samples,
+int prepare_sample_maps(const PrintJob& job, const PixelRect& placement, PixelRect& samples,
                         const ImageHeader& picture, const PageHeader& page) {
     // A picture squeezed below one dot still sends one sample.
     auto fewest = [](int16_t pixels, int16_t dots) { return std::min(pixels, std::max<int16_t>(dots, 1)); };
@@ -209,7 +209,7 @@ int prepare_sample_maps(const PrintJob& job, const PrintRect& placement, PrintRe
     // pixel to itself: a picture no larger than its place prints as stored.
     PrintJob stretched = job;
     stretched.scale_mode = scale_stretch;
-    PrintRect scaled{};
+    PixelRect scaled{};
     return prepare_maps(stretched, samples, scaled, picture, page);
 }
 

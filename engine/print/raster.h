@@ -13,7 +13,7 @@ namespace engine {
 // dots), builds the column and row maps by job.scale_mode, moves `placement`
 // for a rotated best fit, builds the colour cube for drivers 3 to 5 and the
 // zeroed error rows. 0 when memory runs out (nothing stays allocated).
-int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, const ImageHeader& picture,
+int prepare_maps(const PrintJob& job, PixelRect& placement, PixelRect& scaled, const ImageHeader& picture,
                  const PageHeader& page);
 
 // PostScript at the picture's own resolution: `samples` (the crop's
@@ -21,7 +21,7 @@ int prepare_maps(const PrintJob& job, PrintRect& placement, PrintRect& scaled, c
 // either axis than `placement` (the picture on paper) has dots; an axis with
 // more pixels is mapped onto those dots as a stretch maps it, each axis on its
 // own. Rebuilds the maps as prepare_maps does; 0 when memory runs out.
-int prepare_sample_maps(const PrintJob& job, const PrintRect& placement, PrintRect& samples,
+int prepare_sample_maps(const PrintJob& job, const PixelRect& placement, PixelRect& samples,
                         const ImageHeader& picture, const PageHeader& page);
 
 // The source row that feeds output row `r`.
@@ -32,7 +32,7 @@ int16_t source_row(int32_t r);
 // driver's form; the source row is not changed. Dots beyond either buffer or
 // the maps are not touched.
 void convert_row(std::span<const uint8_t> source, std::span<uint8_t> printer, const ImageHeader& picture,
-                 const PrintRect& placement, const PrintJob& job);
+                 const PixelRect& placement, const PrintJob& job);
 
 // Releases the maps, the colour cube and the error rows; safe at any time.
 void free_maps();

@@ -142,7 +142,7 @@ std::span<const uint8_t> unpack_planes(std::span<const uint8_t> row, const Image
 }
 
 // The first output column that reaches the paper: the left strip is not printed.
-int32_t first_printed_column(const PrintJob& job, const PrintRect& placement) {
+int32_t first_printed_column(const PrintJob& job, const PixelRect& placement) {
     const int32_t c0 = int32_t{job.dpi} * job.left_margin / 100 - placement.left;
     return c0 > 0 ? c0 : 0;
 }
@@ -423,7 +423,7 @@ void eight_colours(const Conversion& cv, int32_t c0) {
 }  // namespace
 
 void convert_row(std::span<const uint8_t> source, std::span<uint8_t> printer, const ImageHeader& picture,
-                 const PrintRect& placement, const PrintJob& job) {
+                 const PixelRect& placement, const PrintJob& job) {
     const SourceRow row(picture.bits_per_pixel == 4 ? unpack_planes(source, picture) : source, picture);
     const std::span<const int16_t> map = column_map();
     const std::size_t wanted = static_cast<std::size_t>(std::max<int16_t>(placement.cols, 0));

@@ -2,27 +2,23 @@
 
 #include <algorithm>
 
+#include "engine/base/reduced_picture.h"
 #include "engine/print/raster.h"
 
 namespace engine {
 
-void offer_reduced_size(const Reader& reader, PrintJob& job, const PrintRect& placement, ImageHeader& picture,
+void offer_reduced_size(const Reader& reader, PrintJob& job, const PixelRect& placement, ImageHeader& picture,
                         const PageHeader& page) {
-    const PrintRect& crop = job.crop;
-    const bool whole = crop.top == 0 && crop.left == 0 && crop.bottom == picture.height - 1 &&
-                       crop.right == picture.width - 1;
-    // One pixel a dot (/SO) prints the stored pixels themselves.
-    if (!reader.reduce || !whole || job.scale_mode == scale_size_to_size) return;
-    PrintRect trial = placement;
-    PrintRect scaled{};
-    const bool mapped = prepare_maps(job, trial, scaled, picture, page) != 0;
-    free_maps();
-    const int16_t side = std::max(scaled.rows, scaled.cols);
-    if (!mapped || !reader.reduce(picture, side, side)) return;
-    job.crop.bottom = static_cast<int16_t>(picture.height - 1);
-    job.crop.right = static_cast<int16_t>(picture.width - 1);
-    job.crop.rows = picture.height;
-    job.crop.cols = picture.width;
+    offer_reduced_size(reader, job.scale_mode, CropEdges::of(job.crop), picture, [&]() -> std::optional<WantedSize> {
+        PixelRect trial = placement;
+        PixelRect scaled{};
+        const bool mapped = prepare_maps(job, trial, scaled, picture, page) != 0;
+        free_maps();
+        if (!mapped) return std::nullopt;
+        // Whatever the rotation, the larger side of the printed picture both ways.
+        const int16_t side = std::max(scaled.rows, scaled.cols);
+        return WantedSize{side, side};
+    });
 }
 
 }  // namespace engine

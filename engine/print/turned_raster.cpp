@@ -10,9 +10,9 @@ constexpr uint8_t white_dot = 0xFF;
 
 }  // namespace
 
-PrintRect turned_onto_sheet(const PrintRect& landscape, int32_t page_width) {
+PixelRect turned_onto_sheet(const PixelRect& landscape, int32_t page_width) {
     // Landscape dot (x, y) lands on sheet dot (y, page_width - 1 - x).
-    PrintRect sheet;
+    PixelRect sheet;
     sheet.left = landscape.top;
     sheet.right = landscape.bottom;
     sheet.top = static_cast<int16_t>(page_width - 1 - landscape.right);

@@ -14,7 +14,7 @@ namespace engine {
 
 // The landscape placement (dots on a page `page_width` dots wide) on the
 // portrait sheet.
-PrintRect turned_onto_sheet(const PrintRect& landscape, int32_t page_width);
+PixelRect turned_onto_sheet(const PixelRect& landscape, int32_t page_width);
 
 class TurnedRaster {
 public:

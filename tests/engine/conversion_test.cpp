@@ -19,11 +19,11 @@ struct Picture {
     ImageHeader image{};
     ScreenHeader screen{};
     JobContext job{};
-    ViewWindow window{};
+    PixelRect window{};
 };
 
 void set_window(Picture& p, int left, int top, int cols, int rows) {
-    p.window = ViewWindow{static_cast<int16_t>(top), static_cast<int16_t>(top + rows - 1), static_cast<int16_t>(left),
+    p.window = PixelRect{static_cast<int16_t>(top), static_cast<int16_t>(top + rows - 1), static_cast<int16_t>(left),
                           static_cast<int16_t>(left + cols - 1), static_cast<int16_t>(rows),
                           static_cast<int16_t>(cols)};
 }

@@ -69,7 +69,7 @@ struct ScreenSetUp {
 
     TestMachine pc;
     JobContext job{};
-    ViewWindow window{};
+    PixelRect window{};
     ImageHeader image{};
     ScreenHeader screen{};
     int prepared = 0;

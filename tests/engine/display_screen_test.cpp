@@ -47,7 +47,7 @@ struct PreparedScreen {
     }
     TestMachine pc;
     JobContext job{};
-    ViewWindow window{};
+    PixelRect window{};
     ImageHeader image{};
     ScreenHeader screen{};
     int prepared = 0;

@@ -42,7 +42,7 @@ struct PreparedScreen {
     ~PreparedScreen() { reset_display_state(); }
     TestMachine pc;
     JobContext job{};
-    ViewWindow window{};
+    PixelRect window{};
     ImageHeader image{};
     ScreenHeader screen{};
     int prepared = 0;

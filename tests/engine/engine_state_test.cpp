@@ -7,7 +7,7 @@
 
 #include "engine/base/engine_state.h"
 #include "engine/core/entries.h"
-#include "engine/print/page_end.h"
+#include "engine/print/laserjet.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/base/blocks.h"
 #include "engine/core/qv_c_api.h"
-#include "engine/print/page_end.h"
+#include "engine/print/laserjet.h"
 #include "tests/support/test_support.h"
 
 namespace engine {

@@ -37,7 +37,7 @@ class ColourInkJet : public ::testing::Test {
 protected:
     ColourInkJet() { reset_output_device(); }
 
-    std::string run(const PrintJob& job, const PrintRect& placement, const std::vector<std::string>& rows) {
+    std::string run(const PrintJob& job, const PixelRect& placement, const std::vector<std::string>& rows) {
         return testing_support::run_driver(pc, job, placement, placement, ImageHeader{}, rows);
     }
 
@@ -58,7 +58,7 @@ struct HeaderCase {
     const char* what;
     int16_t driver;
     int16_t top_margin;
-    PrintRect placement;
+    PixelRect placement;
     std::string header;
 };
 
@@ -77,6 +77,28 @@ TEST_F(ColourInkJet, HeadersByDriverAndPlacement) {
         job.top_margin = c.top_margin;
         job.eject = 0;
         EXPECT_EQ(run(job, c.placement, {}), c.header + esc + "*rB") << c.what;
+    }
+}
+
+// At /DPI150 on the 300-dpi DeskJet 500C the offsets mix the two resolutions:
+// across, the 34-dot strip of the job decides and the printer's 69 dots are
+// taken off; down, the printer's 159-dot strip decides and the job's 79 dots
+// are taken off.
+TEST_F(ColourInkJet, OffsetsAtAnotherResolutionThanThePrinters) {
+    ASSERT_TRUE(testing_support::imagemagick({"-size", "16x8", "xc:red", (pc.dir().path() / "RED.GIF").string()}));
+    const struct {
+        const char* window;
+        std::string position;
+    } cases[] = {
+        {"/WL1 /WT2", esc + "*p81x221Y"},  // 150 - 69, 300 - 79
+        {"/WL0.3 /WT0.6", esc + "*p-24x0Y"},     // 45 - 69; 90 lies within the 159-dot strip
+    };
+    for (const auto& c : cases) {
+        const std::string command = std::string("/NC:\\RED.GIF /OD4 /DPI150 /SO ") + c.window + " /PRC:\\OUT.PCL";
+        SCOPED_TRACE(command);
+        ASSERT_EQ(QV_PRANY(command), "00");
+        const std::string header = esc + "*t150R" + deskjet_modes + c.position + esc + "*r16S" + esc + "*r1A";
+        EXPECT_EQ(pc.dir().read("OUT.PCL").substr(0, header.size()), header);
     }
 }
 

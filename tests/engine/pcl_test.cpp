@@ -8,7 +8,7 @@
 
 #include "engine/base/output_device.h"
 #include "engine/core/entries.h"
-#include "engine/print/page_end.h"
+#include "engine/print/laserjet.h"
 #include "engine/print/print_job.h"
 #include "engine/print/raster_tables.h"
 #include "tests/support/pcl_reader.h"
@@ -36,7 +36,7 @@ protected:
         laserjet_landscape_sent() = false;
     }
 
-    std::string run(const PrintJob& job, const PrintRect& placement, const std::vector<std::string>& rows,
+    std::string run(const PrintJob& job, const PixelRect& placement, const std::vector<std::string>& rows,
                     bool bottom_up = false) {
         ImageHeader picture{};
         picture.bottom_up = bottom_up ? 1 : 0;
@@ -67,7 +67,7 @@ struct HeaderCase {
     int16_t rotation;
     int16_t left_margin;
     int16_t top_margin;
-    PrintRect placement;
+    PixelRect placement;
     bool bottom_up;
     std::string header;
 };

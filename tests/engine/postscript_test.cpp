@@ -41,7 +41,7 @@ class PostScript : public ::testing::Test {
 protected:
     PostScript() { reset_output_device(); }
 
-    std::string run(const PrintJob& job, const PrintRect& placement, const PrintRect& samples,
+    std::string run(const PrintJob& job, const PixelRect& placement, const PixelRect& samples,
                     const std::vector<std::string>& rows, bool bottom_up = false) {
         ImageHeader picture{};
         picture.bottom_up = bottom_up ? 1 : 0;
@@ -129,7 +129,7 @@ struct PlacingCase {
     int16_t rotation;
     int16_t paper_width, paper_height;  // as set_paper leaves them
     int16_t paper_code;
-    PrintRect placement;
+    PixelRect placement;
     bool bottom_up;
     std::string lines;  // from the bounding box to the image matrix
 };

@@ -182,7 +182,7 @@ TEST(PrintGeometry, PageAndWindowInDots) {
         const char* text;
         int16_t result;
         int16_t page_width, page_height;
-        PrintRect placement;
+        PixelRect placement;
     };
     const Case cases[] = {
         {"", 0, 2550, 3300, {0, 3299, 0, 2549, 3300, 2550}},
@@ -202,7 +202,7 @@ TEST(PrintGeometry, PageAndWindowInDots) {
         SCOPED_TRACE(c.text);
         PrintJob job;
         parse_print_switches(job, c.text);
-        PrintRect placement{};
+        PixelRect placement{};
         PageHeader page{};
         page_geometry(job, placement, page);
         EXPECT_EQ(job.result, c.result);
@@ -222,7 +222,7 @@ TEST(PrintGeometry, CropChecksAndBottomUpMirror) {
         bool bottom_up;
         int16_t source_width, source_height;
         int16_t result;
-        PrintRect crop;
+        PixelRect crop;
         int16_t dpi;
     };
     const Case cases[] = {
@@ -251,7 +251,7 @@ TEST(PrintGeometry, CropChecksAndBottomUpMirror) {
         EXPECT_EQ(job.result, c.result);
         EXPECT_EQ(job.rotation == 45, false);
         EXPECT_EQ(job.dpi, c.dpi);
-        const PrintRect& r = job.crop;
+        const PixelRect& r = job.crop;
         EXPECT_EQ((std::vector<int16_t>{r.top, r.bottom, r.left, r.right, r.rows, r.cols}),
                   (std::vector<int16_t>{c.crop.top, c.crop.bottom, c.crop.left, c.crop.right, c.crop.rows,
                                         c.crop.cols}));
@@ -262,8 +262,8 @@ TEST(PrintGeometry, CropChecksAndBottomUpMirror) {
 
 struct Recording {
     std::vector<std::string> calls;
-    PrintRect placement{};
-    PrintRect samples{};
+    PixelRect placement{};
+    PixelRect samples{};
     bool bottom_up = false;
     std::vector<Bytes> rows;
 };
@@ -275,7 +275,7 @@ Recording& recording() {
 
 // Writes the picture's name in brackets as its header, so the tests can see
 // where the bytes went and in which order jobs arrived.
-void record_header(const PrintJob& job, const PrintRect& placement, const PrintRect& samples,
+void record_header(const PrintJob& job, const PixelRect& placement, const PixelRect& samples,
                    const ImageHeader& picture) {
     Recording& r = recording();
     r.calls.push_back("header");
@@ -567,7 +567,7 @@ TEST_F(PrinterDeviceTest, LostOutputIsNeverSuccess) {
 }
 
 // A driver whose header alone is more than a pipe holds.
-void large_header(const PrintJob&, const PrintRect&, const PrintRect&, const ImageHeader&) {
+void large_header(const PrintJob&, const PixelRect&, const PixelRect&, const ImageHeader&) {
     output_write(std::string(300000, 'x').c_str());
 }
 void no_row(const PrintJob&, std::span<const uint8_t>, std::span<uint8_t>) {}

@@ -63,8 +63,8 @@ public:
     RowJob(const std::string& switches, const ImageHeader& picture) : picture_(picture) {
         parse_print_switches(job_, switches + " /SO /AL0 /AT0");
         const int16_t width = picture.width;
-        job_.crop = PrintRect{0, 0, 0, static_cast<int16_t>(width - 1), 1, width};
-        placement_ = PrintRect{0, 0, 0, static_cast<int16_t>(width - 1), 1, width};
+        job_.crop = PixelRect{0, 0, 0, static_cast<int16_t>(width - 1), 1, width};
+        placement_ = PixelRect{0, 0, 0, static_cast<int16_t>(width - 1), 1, width};
         ok_ = prepare_maps(job_, placement_, scaled_, picture_, page_) == 1;
     }
     ~RowJob() { free_maps(); }
@@ -85,7 +85,7 @@ private:
     PrintJob job_;
     ImageHeader picture_;
     PageHeader page_{};
-    PrintRect placement_{}, scaled_{};
+    PixelRect placement_{}, scaled_{};
     bool ok_ = false;
 };
 
@@ -261,11 +261,11 @@ TEST(PrintRaster, ToneGammaAndCyanTables) {
 
 struct MapJob {
     PrintJob job;
-    PrintRect placement{};
-    PrintRect scaled{};
+    PixelRect placement{};
+    PixelRect scaled{};
     PageHeader page{};
     ImageHeader picture{};
-    MapJob(const std::string& switches, PrintRect crop, PrintRect window, int16_t width, int16_t height) {
+    MapJob(const std::string& switches, PixelRect crop, PixelRect window, int16_t width, int16_t height) {
         parse_print_switches(job, switches);
         job.crop = crop;
         placement = window;
@@ -443,7 +443,7 @@ TEST(PrintRaster, DitheredRowsSpreadTheirErrorAsTheRuleSays) {
 TEST(PrintRaster, BilevelRowsPackEightDotsAsOneByOne) {
     struct Case {
         const char* switches;
-        PrintRect window;
+        PixelRect window;
         std::size_t source_pixels;
     };
     for (const Case& k :

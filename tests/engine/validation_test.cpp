@@ -14,11 +14,11 @@ namespace {
 using engine::ImageHeader;
 using engine::JobContext;
 using engine::ScreenHeader;
-using engine::ViewWindow;
+using engine::PixelRect;
 
 struct Validated {
     JobContext job{};
-    ViewWindow window{};
+    PixelRect window{};
     ScreenHeader screen{};
 };
 
@@ -37,7 +37,7 @@ struct ScreenCase {
     int16_t width;
     int16_t height;
     int16_t bits;
-    ViewWindow window;  // top, bottom, left, right, rows, cols
+    PixelRect window;  // top, bottom, left, right, rows, cols
     int16_t back_color;
     int16_t result;
 };
@@ -63,7 +63,7 @@ void expect_screen(const ScreenCase& c) {
 }
 
 constexpr const char* svga = "svga:14:1024";
-constexpr ViewWindow full_640x480 = {0, 479, 0, 639, 480, 640};
+constexpr PixelRect full_640x480 = {0, 479, 0, 639, 480, 640};
 
 TEST(ValidateScreen, ModeAndAdapter) {
     const ScreenCase cases[] = {

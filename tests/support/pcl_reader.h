@@ -141,8 +141,8 @@ inline int pcl_dot(const std::string& plane, std::size_t dot) {
 
 // One job through job.driver's operations in the print job's order, the
 // rows given as printer rows; returns what reached the file OUT.PRN on C:.
-inline std::string run_driver(const TestMachine& pc, const engine::PrintJob& job, const engine::PrintRect& placement,
-                              const engine::PrintRect& samples, const engine::ImageHeader& picture,
+inline std::string run_driver(const TestMachine& pc, const engine::PrintJob& job, const engine::PixelRect& placement,
+                              const engine::PixelRect& samples, const engine::ImageHeader& picture,
                               const std::vector<std::string>& rows) {
     using namespace engine;
     if (!output_open("C:\\OUT.PRN")) return "(output not opened)";
@@ -160,8 +160,8 @@ inline std::string run_driver(const TestMachine& pc, const engine::PrintJob& job
 }
 
 // A rectangle from its edges, with rows and cols worked out.
-inline engine::PrintRect rect(int16_t top, int16_t left, int16_t rows, int16_t cols) {
-    engine::PrintRect r{top, static_cast<int16_t>(top + rows - 1), left, static_cast<int16_t>(left + cols - 1), 0, 0};
+inline engine::PixelRect rect(int16_t top, int16_t left, int16_t rows, int16_t cols) {
+    engine::PixelRect r{top, static_cast<int16_t>(top + rows - 1), left, static_cast<int16_t>(left + cols - 1), 0, 0};
     r.compute_size();
     return r;
 }

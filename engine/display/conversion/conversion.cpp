@@ -73,7 +73,7 @@ ConversionState& state() {
     return engine_part<ConversionState>();
 }
 
-bool records_agree(const JobContext& job, const ViewWindow& window, const ImageHeader& image,
+bool records_agree(const JobContext& job, const PixelRect& window, const ImageHeader& image,
                    const ScreenHeader& screen) {
     return window.rows > 0 && window.cols > 0 && screen.width > 0 && screen.height > 0 && image.width > 0 &&
            image.height > 0 && job.crop_left >= 0 && job.crop_left <= job.crop_right &&
@@ -106,7 +106,7 @@ bool uses_cube_dither(const Plan& plan) {
            (plan.source == SourceKind::triples || (plan.source == SourceKind::indexed && plan.standard_palette));
 }
 
-Plan make_plan(const JobContext& job, const ViewWindow& window, const ImageHeader& image,
+Plan make_plan(const JobContext& job, const PixelRect& window, const ImageHeader& image,
                const ScreenHeader& screen, OutputSize size) {
     Plan plan;
     bool memory_image = job.mem_mode == mem_write_image;
@@ -247,7 +247,7 @@ ConvertedLine blank(std::span<uint8_t> work1, const Plan& plan) {
 
 }  // namespace
 
-int prepare_conversion(const JobContext& job, ViewWindow& window, OutputSize& size, const ImageHeader& image,
+int prepare_conversion(const JobContext& job, PixelRect& window, OutputSize& size, const ImageHeader& image,
                        const ScreenHeader& screen) {
     ConversionState& s = state();
     release_tables(s);
@@ -279,7 +279,7 @@ int prepare_conversion(const JobContext& job, ViewWindow& window, OutputSize& si
 }
 
 ConvertedLine convert_line(std::span<const uint8_t> source, std::span<uint8_t> work1, std::span<uint8_t> work2,
-                           const ImageHeader& image, const ViewWindow&, const JobContext&, const ScreenHeader& screen) {
+                           const ImageHeader& image, const PixelRect&, const JobContext&, const ScreenHeader& screen) {
     ConversionState& s = state();
     if (!s.row_map) return ConvertedLine{work1, 0};
     // A wrong size would be written or read past its end.

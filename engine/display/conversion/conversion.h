@@ -32,7 +32,7 @@ struct ConvertedLine {
 // output size, right = left + cols - 1, bottom = top + rows - 1. Returns 1, or
 // 0 when a table cannot be had or the records contradict each other (a crop
 // outside the image, an empty window or screen); nothing stays allocated then.
-int prepare_conversion(const JobContext& job, ViewWindow& window, OutputSize& size, const ImageHeader& image,
+int prepare_conversion(const JobContext& job, PixelRect& window, OutputSize& size, const ImageHeader& image,
                        const ScreenHeader& screen);
 
 // Converts the source row that row_map names for the screen row being drawn.
@@ -44,7 +44,7 @@ int prepare_conversion(const JobContext& job, ViewWindow& window, OutputSize& si
 // matrix give work1 blanked. A source shorter than the reader's line for its
 // depth, or a work buffer short of its size, gives an empty line.
 ConvertedLine convert_line(std::span<const uint8_t> source, std::span<uint8_t> work1, std::span<uint8_t> work2,
-                           const ImageHeader& image, const ViewWindow& window, const JobContext& job,
+                           const ImageHeader& image, const PixelRect& window, const JobContext& job,
                            const ScreenHeader& screen);
 
 // Releases the maps and tables; harmless when prepare_conversion failed or was

@@ -77,7 +77,7 @@ struct Scaled {
     Fraction column_step;
 };
 
-Scaled best_fit(const JobContext& job, const ViewWindow& window, const ImageHeader& image,
+Scaled best_fit(const JobContext& job, const PixelRect& window, const ImageHeader& image,
                 const ScreenHeader& screen) {
     PixelSize pixel = source_pixel_size(image);
     ScreenUnits units = screen_units(screen);
@@ -102,7 +102,7 @@ Scaled best_fit(const JobContext& job, const ViewWindow& window, const ImageHead
 
 // As best fit, but scaled by the whole image's shape against 4:3 so that the
 // picture fills the window one way and is cut the other.
-Scaled fill(const JobContext& job, const ViewWindow& window, const ImageHeader& image, const ScreenHeader& screen) {
+Scaled fill(const JobContext& job, const PixelRect& window, const ImageHeader& image, const ScreenHeader& screen) {
     PixelSize pixel = source_pixel_size(image);
     ScreenUnits units = screen_units(screen);
     Fraction w = times(image.width, pixel.kx);
@@ -135,7 +135,7 @@ void pin_ends(std::span<int16_t> map, int32_t count, SourceSpan span) {
     map[static_cast<std::size_t>(count - 1)] = span.last;
 }
 
-OutputSize stretch(const JobContext& job, const ViewWindow& window, std::span<int16_t> row_map,
+OutputSize stretch(const JobContext& job, const PixelRect& window, std::span<int16_t> row_map,
                    std::span<int16_t> column_map) {
     OutputSize size{window.rows, window.cols};
     fill_stepped(row_map, size.rows, crop_rows(job), Fraction{crop_rows(job).count(), size.rows});
@@ -143,7 +143,7 @@ OutputSize stretch(const JobContext& job, const ViewWindow& window, std::span<in
     return size;
 }
 
-OutputSize size_to_size(const JobContext& job, const ViewWindow& window, std::span<int16_t> row_map,
+OutputSize size_to_size(const JobContext& job, const PixelRect& window, std::span<int16_t> row_map,
                         std::span<int16_t> column_map) {
     OutputSize size{static_cast<int16_t>(std::min<int32_t>(crop_rows(job).count(), window.rows)),
                     static_cast<int16_t>(std::min<int32_t>(crop_cols(job).count(), window.cols))};
@@ -154,7 +154,7 @@ OutputSize size_to_size(const JobContext& job, const ViewWindow& window, std::sp
 
 }  // namespace
 
-OutputSize build_scale_maps(const JobContext& job, const ViewWindow& window, const ImageHeader& image,
+OutputSize build_scale_maps(const JobContext& job, const PixelRect& window, const ImageHeader& image,
                             const ScreenHeader& screen, std::span<int16_t> row_map, std::span<int16_t> column_map) {
     switch (job.scale_mode) {
         case scale_stretch:

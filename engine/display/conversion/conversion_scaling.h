@@ -13,7 +13,7 @@ namespace engine {
 // Fills the first rows and cols entries of the maps (room for the window's
 // rows and cols) and returns that output size, at most the window's. Expects
 // a crop inside the image, a window and a screen of at least one pixel.
-OutputSize build_scale_maps(const JobContext& job, const ViewWindow& window, const ImageHeader& image,
+OutputSize build_scale_maps(const JobContext& job, const PixelRect& window, const ImageHeader& image,
                             const ScreenHeader& screen, std::span<int16_t> row_map, std::span<int16_t> column_map);
 
 }  // namespace engine
