@@ -14,8 +14,8 @@ void apply_to_axis(int16_t& first, int16_t& last, int32_t extent, ResultCode cod
                    int16_t& result) {
     if (rule.unset_first_is_picture_edge && first == -1) first = 0;
     if (last == -1) last = narrow(extent - 1);
-    const bool first_refused = first < 0 || (rule.first_past_picture_refused && first >= extent) ||
-                               (rule.narrow_crop_starts_again && too_narrow(first, last, extent));
+    const bool first_refused =
+        first < 0 || first >= extent || (rule.narrow_crop_starts_again && too_narrow(first, last, extent));
     if (first_refused) {
         result = code;
         first = 0;

@@ -16,17 +16,12 @@ struct CropRule {
     // -1 as the first row (column) is the picture's first, without a code;
     // otherwise it is an edge outside the picture.
     bool unset_first_is_picture_edge;
-    // A first row (column) past the picture is corrected to 0 on its own;
-    // otherwise only when the crop is also too narrow.
-    bool first_past_picture_refused;
     // A crop too narrow (or turned round) starts again at the first row
     // (column) and is widened to the last; otherwise it only is widened.
     bool narrow_crop_starts_again;
 };
-constexpr CropRule view_crop_rule{
-    .unset_first_is_picture_edge = false, .first_past_picture_refused = true, .narrow_crop_starts_again = false};
-constexpr CropRule print_crop_rule{
-    .unset_first_is_picture_edge = true, .first_past_picture_refused = false, .narrow_crop_starts_again = true};
+constexpr CropRule view_crop_rule{.unset_first_is_picture_edge = false, .narrow_crop_starts_again = false};
+constexpr CropRule print_crop_rule{.unset_first_is_picture_edge = true, .narrow_crop_starts_again = true};
 
 // The six fields of a crop, wherever a job keeps them.
 struct CropEdges {
@@ -47,7 +42,7 @@ struct CropEdges {
 
 // The rows (code 8), then the columns (code 7): -1 as the last row (column)
 // is the picture's last, an edge outside the picture or a crop too narrow is
-// corrected. Then the crop's size, and for a picture stored bottom row first
+// corrected (a first edge past the picture to 0). Then the crop's size, and for a picture stored bottom row first
 // its rows turned into file order.
 void apply_crop_rule(CropEdges crop, const ImageHeader& picture, const CropRule& rule, int16_t& result);
 

@@ -43,10 +43,10 @@ TEST(CropRule, ViewAndPrintAnswerAsTheyEachDid) {
          {{0, 99, 0, 7, 100, 8}, rc_crop_cols}},
         {"rows and columns wrong: the columns' code is the last set", false, {-5, 300, -3, 400, 0, 0},
          {{0, 99, 0, 199, 100, 200}, rc_crop_cols}, {{0, 99, 0, 199, 100, 200}, rc_crop_cols}},
-        // Print keeps a first row past the picture when the last is past it too
-        // (first_past_picture_refused); nothing is printed then.
+        // The whole picture, as the correction's code says, in print too (which
+        // once kept the first row and printed nothing).
         {"both edges past the picture", false, {150, 170, 0, -1, 0, 0}, {{0, 99, 0, 199, 100, 200}, rc_crop_rows},
-         {{150, 99, 0, 199, -50, 200}, rc_crop_rows}},
+         {{0, 99, 0, 199, 100, 200}, rc_crop_rows}},
         {"bottom row first: the rows in file order", true, {11, 10, 0, -1, 0, 0},
          {{0, 88, 0, 199, 89, 200}, rc_crop_rows}, {{89, 99, 0, 199, 11, 200}, rc_crop_rows}},
     };

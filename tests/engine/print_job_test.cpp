@@ -231,6 +231,8 @@ TEST(PrintGeometry, CropChecksAndBottomUpMirror) {
         {"/IT10 /IB19", false, 72, 72, 0, {10, 19, 0, 99, 10, 100}, 300},
         {"/IT60", false, 72, 72, rc_crop_rows, {0, 49, 0, 99, 50, 100}, 300},
         {"/IB70", false, 72, 72, rc_crop_rows, {0, 49, 0, 99, 50, 100}, 300},
+        {"/IT60 /IB70", false, 72, 72, rc_crop_rows, {0, 49, 0, 99, 50, 100}, 300},
+        {"/IL120 /IR130", false, 72, 72, rc_crop_cols, {0, 49, 0, 99, 50, 100}, 300},
         {"/IL-5", false, 72, 72, rc_crop_cols, {0, 49, 0, 99, 50, 100}, 300},
         {"/IL50 /IR100", false, 72, 72, rc_crop_cols, {0, 49, 50, 99, 50, 50}, 300},
         {"/RES", false, 150, 150, 0, {0, 49, 0, 99, 50, 100}, 150},
