@@ -1,0 +1,152 @@
+// The row filters undone. A pixel of three or four bytes is done at once in
+// the lanes of a vector register, the Paeth choice by selects rather than
+// branches (the choice is data, and a branch on it mispredicts about every
+// other pixel); other widths go a byte at a time, and Up, which chains no
+// pixel to the one before it, is a plain loop the compiler vectorises.
+#include "engine/readers/png_unfilter.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine {
+namespace {
+
+// The neighbour Paeth predicts from: left, above or above-left, whichever is
+// nearest to left + above - above-left, ties going to left, then above.
+inline uint8_t paeth(int left, int above, int above_left) {
+    const int to_left = std::abs(above - above_left);
+    const int to_above = std::abs(left - above_left);
+    const int to_above_left = std::abs(left + above - 2 * above_left);
+    const int nearest = to_above < to_left ? (to_above_left < to_above ? above_left : above)
+                                           : (to_above_left < to_left ? above_left : left);
+    return static_cast<uint8_t>(nearest);
+}
+
+void undo_up(uint8_t* row, const uint8_t* prior, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+}
+
+void undo_sub_bytes(uint8_t* row, std::size_t length, unsigned bpp) {
+    for (std::size_t i = bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+}
+
+void undo_average_bytes(uint8_t* row, const uint8_t* prior, std::size_t length, unsigned bpp) {
+    for (std::size_t i = 0; i < bpp && i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + (prior[i] >> 1));
+    for (std::size_t i = bpp; i < length; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + prior[i]) >> 1));
+}
+
+void undo_paeth_bytes(uint8_t* row, const uint8_t* prior, std::size_t length, unsigned bpp) {
+    for (std::size_t i = 0; i < bpp && i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+    for (std::size_t i = bpp; i < length; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - bpp], prior[i], prior[i - bpp]));
+}
+
+#if defined(__SSE2__)
+// A pixel of `bpp` (3 or 4) bytes in the low lanes; the read of a
+// three-byte pixel takes one byte more, which the slack allows.
+inline __m128i load_pixel(const uint8_t* at) {
+    uint32_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return _mm_cvtsi32_si128(static_cast<int>(bytes));
+}
+
+template <unsigned bpp>
+inline void store_pixel(uint8_t* at, __m128i pixel) {
+    const auto bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(pixel));
+    std::memcpy(at, &bytes, bpp);
+}
+
+inline __m128i select(__m128i mask, __m128i when_set, __m128i otherwise) {
+    return _mm_or_si128(_mm_and_si128(mask, when_set), _mm_andnot_si128(mask, otherwise));
+}
+
+inline __m128i absolute(__m128i value) { return _mm_max_epi16(value, _mm_sub_epi16(_mm_setzero_si128(), value)); }
+
+template <unsigned bpp>
+void undo_sub_pixels(uint8_t* row, std::size_t length) {
+    __m128i left = _mm_setzero_si128();
+    for (std::size_t i = 0; i < length; i += bpp) {
+        left = _mm_add_epi8(load_pixel(row + i), left);
+        store_pixel<bpp>(row + i, left);
+    }
+}
+
+template <unsigned bpp>
+void undo_average_pixels(uint8_t* row, const uint8_t* prior, std::size_t length) {
+    const __m128i ones = _mm_set1_epi8(1);
+    __m128i left = _mm_setzero_si128();
+    for (std::size_t i = 0; i < length; i += bpp) {
+        const __m128i above = load_pixel(prior + i);
+        // The rounded-up mean less the bit it rounded: (left + above) / 2.
+        const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(left, above), _mm_and_si128(_mm_xor_si128(left, above), ones));
+        left = _mm_add_epi8(load_pixel(row + i), mean);
+        store_pixel<bpp>(row + i, left);
+    }
+}
+
+template <unsigned bpp>
+void undo_paeth_pixels(uint8_t* row, const uint8_t* prior, std::size_t length) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low_bytes = _mm_set1_epi16(0xFF);
+    __m128i left = zero, above_left = zero;  // 16-bit lanes
+    for (std::size_t i = 0; i < length; i += bpp) {
+        const __m128i above = _mm_unpacklo_epi8(load_pixel(prior + i), zero);
+        const __m128i from_above = _mm_sub_epi16(above, above_left);
+        const __m128i from_left = _mm_sub_epi16(left, above_left);
+        const __m128i to_left = absolute(from_above);
+        const __m128i to_above = absolute(from_left);
+        const __m128i to_above_left = absolute(_mm_add_epi16(from_above, from_left));
+        const __m128i smallest = _mm_min_epi16(to_above_left, _mm_min_epi16(to_left, to_above));
+        const __m128i nearest = select(_mm_cmpeq_epi16(to_left, smallest), left,
+                                       select(_mm_cmpeq_epi16(to_above, smallest), above, above_left));
+        const __m128i filtered = _mm_unpacklo_epi8(load_pixel(row + i), zero);
+        left = _mm_and_si128(_mm_add_epi16(filtered, nearest), low_bytes);
+        store_pixel<bpp>(row + i, _mm_packus_epi16(left, zero));
+        above_left = above;
+    }
+}
+#endif
+
+void undo_sub(uint8_t* row, std::size_t length, unsigned bpp) {
+#if defined(__SSE2__)
+    if (bpp == 3) return undo_sub_pixels<3>(row, length);
+    if (bpp == 4) return undo_sub_pixels<4>(row, length);
+#endif
+    undo_sub_bytes(row, length, bpp);
+}
+
+void undo_average(uint8_t* row, const uint8_t* prior, std::size_t length, unsigned bpp) {
+#if defined(__SSE2__)
+    if (bpp == 3) return undo_average_pixels<3>(row, prior, length);
+    if (bpp == 4) return undo_average_pixels<4>(row, prior, length);
+#endif
+    undo_average_bytes(row, prior, length, bpp);
+}
+
+void undo_paeth(uint8_t* row, const uint8_t* prior, std::size_t length, unsigned bpp) {
+#if defined(__SSE2__)
+    if (bpp == 3) return undo_paeth_pixels<3>(row, prior, length);
+    if (bpp == 4) return undo_paeth_pixels<4>(row, prior, length);
+#endif
+    undo_paeth_bytes(row, prior, length, bpp);
+}
+
+}  // namespace
+
+bool png_unfilter_row(uint8_t filter, uint8_t* row, const uint8_t* prior, std::size_t length, unsigned bpp) {
+    switch (static_cast<PngFilter>(filter)) {
+        case PngFilter::none: return true;
+        case PngFilter::sub: undo_sub(row, length, bpp); return true;
+        case PngFilter::up: undo_up(row, prior, length); return true;
+        case PngFilter::average: undo_average(row, prior, length, bpp); return true;
+        case PngFilter::paeth: undo_paeth(row, prior, length, bpp); return true;
+    }
+    return false;
+}
+
+}  // namespace engine
