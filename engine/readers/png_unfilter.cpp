@@ -2,14 +2,14 @@
 // the lanes of a vector register, the Paeth choice by selects rather than
 // branches (the choice is data, and a branch on it mispredicts about every
 // other pixel); other widths go a byte at a time, and Up, which chains no
-// pixel to the one before it, is a plain loop the compiler vectorises.
+// pixel to the one before it, sixteen bytes at a time.
 #include "engine/readers/png_unfilter.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace engine {
@@ -26,8 +26,17 @@ inline uint8_t paeth(int left, int above, int above_left) {
     return static_cast<uint8_t>(nearest);
 }
 
-void undo_up(uint8_t* row, const uint8_t* prior, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+void undo_up(uint8_t* __restrict row, const uint8_t* __restrict prior, std::size_t length) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time (-O2 leaves a loop of unknown count unvectorised).
+    for (; i + 16 <= length; i += 16) {
+        const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), sum);
+    }
+#endif
+    for (; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
 }
 
 void undo_sub_bytes(uint8_t* row, std::size_t length, unsigned bpp) {
@@ -89,27 +98,60 @@ void undo_average_pixels(uint8_t* row, const uint8_t* prior, std::size_t length)
     }
 }
 
+// In 16-bit lanes, left (a), above (b) and above-left (c); the nearest of
+// them is chosen by two selects, and the filtered byte added to each choice
+// ahead of the choosing, so that a pixel waits on the one before it for as
+// few steps as can be. SSE4.1 has the absolute value and the select as one
+// step each.
+template <unsigned bpp>
+__attribute__((target("sse4.1"))) void undo_paeth_pixels_sse41(uint8_t* row, const uint8_t* prior, std::size_t length) {
+    __m128i left = _mm_setzero_si128(), above_left = _mm_setzero_si128();
+    for (std::size_t i = 0; i < length; i += bpp) {
+        const __m128i above = _mm_cvtepu8_epi16(load_pixel(prior + i));
+        const __m128i filtered = _mm_cvtepu8_epi16(load_pixel(row + i));
+        const __m128i from_above = _mm_sub_epi16(above, above_left);
+        const __m128i to_left = _mm_abs_epi16(from_above);
+        const __m128i from_left = _mm_sub_epi16(left, above_left);
+        const __m128i to_above = _mm_abs_epi16(from_left);
+        const __m128i to_above_left = _mm_abs_epi16(_mm_add_epi16(from_above, from_left));
+        // Bytes added in 8-bit lanes: the high byte of each 16-bit lane stays 0.
+        const __m128i not_left = _mm_cmpgt_epi16(to_left, _mm_min_epi16(to_above, to_above_left));
+        const __m128i above_or_above_left =
+            _mm_blendv_epi8(_mm_add_epi8(filtered, above), _mm_add_epi8(filtered, above_left),
+                            _mm_cmpgt_epi16(to_above, to_above_left));
+        left = _mm_blendv_epi8(_mm_add_epi8(filtered, left), above_or_above_left, not_left);
+        store_pixel<bpp>(row + i, _mm_packus_epi16(left, left));
+        above_left = above;
+    }
+}
+
 template <unsigned bpp>
 void undo_paeth_pixels(uint8_t* row, const uint8_t* prior, std::size_t length) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low_bytes = _mm_set1_epi16(0xFF);
-    __m128i left = zero, above_left = zero;  // 16-bit lanes
+    __m128i left = zero, above_left = zero;
     for (std::size_t i = 0; i < length; i += bpp) {
         const __m128i above = _mm_unpacklo_epi8(load_pixel(prior + i), zero);
+        const __m128i filtered = _mm_unpacklo_epi8(load_pixel(row + i), zero);
         const __m128i from_above = _mm_sub_epi16(above, above_left);
-        const __m128i from_left = _mm_sub_epi16(left, above_left);
         const __m128i to_left = absolute(from_above);
+        const __m128i from_left = _mm_sub_epi16(left, above_left);
         const __m128i to_above = absolute(from_left);
         const __m128i to_above_left = absolute(_mm_add_epi16(from_above, from_left));
-        const __m128i smallest = _mm_min_epi16(to_above_left, _mm_min_epi16(to_left, to_above));
-        const __m128i nearest = select(_mm_cmpeq_epi16(to_left, smallest), left,
-                                       select(_mm_cmpeq_epi16(to_above, smallest), above, above_left));
-        const __m128i filtered = _mm_unpacklo_epi8(load_pixel(row + i), zero);
-        left = _mm_and_si128(_mm_add_epi16(filtered, nearest), low_bytes);
+        const __m128i not_left = _mm_cmpgt_epi16(to_left, _mm_min_epi16(to_above, to_above_left));
+        const __m128i above_or_above_left =
+            select(_mm_cmpgt_epi16(to_above, to_above_left), _mm_add_epi8(filtered, above_left),
+                   _mm_add_epi8(filtered, above));
+        left = select(not_left, above_or_above_left, _mm_add_epi8(filtered, left));
         store_pixel<bpp>(row + i, _mm_packus_epi16(left, zero));
         above_left = above;
     }
 }
+
+// Chosen once: every x86-64 has SSE2, most have SSE4.1.
+const bool has_sse41 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.1") != 0;
+}();
 #endif
 
 void undo_sub(uint8_t* row, std::size_t length, unsigned bpp) {
@@ -130,8 +172,8 @@ void undo_average(uint8_t* row, const uint8_t* prior, std::size_t length, unsign
 
 void undo_paeth(uint8_t* row, const uint8_t* prior, std::size_t length, unsigned bpp) {
 #if defined(__SSE2__)
-    if (bpp == 3) return undo_paeth_pixels<3>(row, prior, length);
-    if (bpp == 4) return undo_paeth_pixels<4>(row, prior, length);
+    if (bpp == 3) return has_sse41 ? undo_paeth_pixels_sse41<3>(row, prior, length) : undo_paeth_pixels<3>(row, prior, length);
+    if (bpp == 4) return has_sse41 ? undo_paeth_pixels_sse41<4>(row, prior, length) : undo_paeth_pixels<4>(row, prior, length);
 #endif
     undo_paeth_bytes(row, prior, length, bpp);
 }
