@@ -58,19 +58,18 @@ bool PngRows::start(uint16_t file, const PngFacts& facts, uint32_t& row_bytes) {
     stop();
     const int channels = channels_of(facts.colour_type);
     bit_depth_ = facts.bit_depth;
-    width_ = facts.width;
-    rows_left_ = facts.height;
+    height_ = facts.height;
     stored_bytes_ = static_cast<uint32_t>(stored_row_bytes(facts));
     pixel_bytes_ = std::max(1u, static_cast<unsigned>(channels * bit_depth_) / 8);
-    samples_ = width_ * static_cast<uint32_t>(channels);
+    samples_ = facts.width * static_cast<uint32_t>(channels);
     row_bytes = samples_;  // one byte a sample once unpacked or scaled
     const auto buffer_bytes = static_cast<uint32_t>(row_buffer_bytes(stored_bytes_));
-    filtered_ = block_buffer(buffer_bytes);
-    prior_ = block_buffer(buffer_bytes);
-    if (!filtered_ || !prior_) return false;
-    // Above the first row lie zeros; the slack is read, never used.
-    std::memset(filtered_.get(), 0, buffer_bytes);
-    std::memset(prior_.get(), 0, buffer_bytes);
+    for (BlockBuffer* buffer : {&current_, &prior_, &ahead_}) {
+        *buffer = block_buffer(buffer_bytes);
+        if (!*buffer) return false;
+        // Above the first row lie zeros; the slack is read, never used.
+        std::memset(buffer->get(), 0, buffer_bytes);
+    }
     if (bit_depth_ != 8) {
         unpacked_ = block_buffer(row_bytes);
         if (!unpacked_) return false;
@@ -78,19 +77,44 @@ bool PngRows::start(uint16_t file, const PngFacts& facts, uint32_t& row_bytes) {
     return data_.open(file);
 }
 
-bool PngRows::next(bool delivered) {
-    if (rows_left_ == 0) return false;
-    uint8_t* filtered = filtered_.get();
-    if (!data_.read(filtered, stored_bytes_ + 1)) return false;
-    if (!png_unfilter_row(filtered[0], filtered + 1, prior_.get() + 1, stored_bytes_, pixel_bytes_)) {
+bool PngRows::fetch(uint8_t* row) {
+    if (!data_.read(row, stored_bytes_ + 1)) return false;
+    if (row[0] > static_cast<uint8_t>(PngFilter::paeth)) {
         // libpng's answer to a filter type above 4: the picture is broken.
         data_.close();
         return false;
     }
-    std::swap(filtered_, prior_);
-    if (--rows_left_ == 0 && !data_.finish()) return false;
+    return ++rows_fetched_ < height_ || data_.finish();
+}
+
+bool PngRows::next(bool delivered) {
+    if (rows_decoded_ == height_ || ahead_state_ == Ahead::failed) return false;
+    bool unfiltered = false;
+    if (ahead_state_ != Ahead::none) {
+        std::swap(current_, ahead_);
+        unfiltered = ahead_state_ == Ahead::unfiltered;
+        ahead_state_ = Ahead::none;
+    } else if (!fetch(current_.get())) {
+        return false;
+    }
+    uint8_t* row = current_.get();
+    constexpr auto paeth = static_cast<uint8_t>(PngFilter::paeth);
+    if (!unfiltered && row[0] == paeth && rows_fetched_ < height_ && png_paeth_pairs(pixel_bytes_)) {
+        if (!fetch(ahead_.get())) {
+            ahead_state_ = Ahead::failed;
+        } else if (ahead_[0] == paeth) {
+            png_unfilter_paeth_pair(row + 1, ahead_.get() + 1, prior_.get() + 1, stored_bytes_, pixel_bytes_);
+            ahead_state_ = Ahead::unfiltered;
+            unfiltered = true;
+        } else {
+            ahead_state_ = Ahead::filtered;
+        }
+    }
+    if (!unfiltered) png_unfilter_row(row[0], row + 1, prior_.get() + 1, stored_bytes_, pixel_bytes_);
+    std::swap(prior_, current_);
+    ++rows_decoded_;
     if (!delivered) return true;
-    const uint8_t* row = prior_.get() + 1;
+    row = prior_.get() + 1;
     if (bit_depth_ == 8) {
         delivered_ = row;
     } else if (bit_depth_ == 16) {
@@ -105,11 +129,13 @@ bool PngRows::next(bool delivered) {
 
 void PngRows::stop() {
     data_.close();
-    filtered_.reset();
+    current_.reset();
     prior_.reset();
+    ahead_.reset();
     unpacked_.reset();
+    ahead_state_ = Ahead::none;
     delivered_ = nullptr;
-    rows_left_ = 0;
+    height_ = rows_fetched_ = rows_decoded_ = 0;
 }
 
 }  // namespace engine

@@ -28,14 +28,25 @@ public:
     void stop();
 
 private:
+    // The next row's data into `row` (filter byte first), its filter type
+    // checked and, for the last row, the data's end read.
+    bool fetch(uint8_t* row);
+
+    // A row read before it is asked for, so that two Paeth rows are undone
+    // together; it answers when it is asked for.
+    enum class Ahead { none, filtered, unfiltered, failed };
+
     PngPictureData data_;
-    BlockBuffer filtered_;  // the row as inflated: its filter byte, then its bytes
+    BlockBuffer current_;   // the row being decoded: its filter byte, then its bytes
     BlockBuffer prior_;     // the row above, unfiltered, behind a spare byte
+    BlockBuffer ahead_;     // the row after, when `ahead_state_` says so
     BlockBuffer unpacked_;  // the delivered row, when it differs from the stored one
+    Ahead ahead_state_ = Ahead::none;
     const uint8_t* delivered_ = nullptr;
     uint32_t stored_bytes_ = 0;  // bytes of a row as stored, without its filter byte
-    uint32_t width_ = 0;
-    uint32_t rows_left_ = 0;
+    uint32_t height_ = 0;
+    uint32_t rows_fetched_ = 0;
+    uint32_t rows_decoded_ = 0;
     unsigned pixel_bytes_ = 1;   // the filters' step, at least a byte
     int bit_depth_ = 8;
     uint32_t samples_ = 0;       // samples of a row

@@ -15,6 +15,12 @@ enum class PngFilter : uint8_t { none = 0, sub = 1, up = 2, average = 3, paeth =
 // past their end. False, and `row` untouched, for a filter type above 4.
 bool png_unfilter_row(uint8_t filter, uint8_t* row, const uint8_t* prior, std::size_t length, unsigned bpp);
 
+// True when two Paeth rows one under the other are undone faster together
+// than one by one (pixels of `bpp` bytes).
+bool png_paeth_pairs(unsigned bpp);
+// Undoes Paeth on `first` against `prior` and on `second` against `first`.
+void png_unfilter_paeth_pair(uint8_t* first, uint8_t* second, const uint8_t* prior, std::size_t length, unsigned bpp);
+
 // Bytes past a row's end that the unfilter may read (never write).
 constexpr std::size_t png_unfilter_slack = 16;
 

@@ -39,14 +39,15 @@ struct Picture {
     int channels = 3;
 };
 
-// Filtered rows: noise and ramps, each row with the next filter type in turn
-// (the filter byte is stored as it is: the rows decode to whatever it gives).
+// Filtered rows: noise and ramps, the first half with each filter type in
+// turn, the rest Paeth (rows the reader undoes two at a time). The filter
+// byte is stored as it is: the rows decode to whatever it gives.
 std::string filtered_rows(const Picture& p, uint32_t rows) {
     const uint32_t row_bytes = (p.width * static_cast<uint32_t>(p.channels * p.bit_depth) + 7) / 8;
     std::string data;
     uint32_t seed = 12345;
     for (uint32_t y = 0; y < rows; ++y) {
-        data += static_cast<char>(y % 5);
+        data += static_cast<char>(y < rows / 2 ? y % 5 : 4);
         for (uint32_t i = 0; i < row_bytes; ++i) {
             seed = seed * 1103515245 + 12345;
             data += static_cast<char>(y % 3 == 0 ? (seed >> 16) & 0xFF : (i * 7 + y) & (y % 2 ? 0x0F : 0xFF));
