@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/dos_files.h"
+#include "engine/readers/adler32.h"
 
 namespace engine {
 namespace {
@@ -39,6 +40,7 @@ bool PngPictureData::open(uint16_t file) {
     // Window size from the stream's own header, as libpng asks.
     if (inflateInit2(&zlib_, 0) != Z_OK) return false;
     zlib_ready_ = true;
+    if (inflateValidate(&zlib_, 0) != Z_OK) return false;
     failed_ = false;
     return true;
 }
@@ -49,6 +51,9 @@ void PngPictureData::close() {
     zlib_ready_ = false;
     buffer_.reset();
     buffered_at_ = buffered_ = unread_ = crc_ = 0;
+    adler_ = 1;
+    piece_ = nullptr;
+    std::memset(before_piece_, 0, sizeof before_piece_);
     file_ended_ = stream_ended_ = false;
     failed_ = true;
 }
@@ -96,15 +101,36 @@ bool PngPictureData::next_chunk() {
 
 // The next piece to zlib, moving to the next chunk when this one is spent.
 bool PngPictureData::next_piece() {
+    if (piece_) {
+        // The piece before was used up: keep its last bytes.
+        const auto used = static_cast<std::size_t>(zlib_.next_in - piece_);
+        const std::size_t kept = std::min<std::size_t>(used, sizeof before_piece_);
+        std::memmove(before_piece_, before_piece_ + kept, sizeof before_piece_ - kept);
+        std::memcpy(before_piece_ + sizeof before_piece_ - kept, zlib_.next_in - kept, kept);
+        piece_ = nullptr;
+    }
     while (buffered_ == 0 && unread_ == 0 && !file_ended_)
         if (!next_chunk()) return false;
     if (buffered_ == 0 && !refill()) return false;
     const uint32_t piece = std::min(piece_size, buffered_);
+    piece_ = buffer_.get() + buffered_at_;
     zlib_.next_in = buffer_.get() + buffered_at_;
     zlib_.avail_in = piece;
     buffered_at_ += piece;
     buffered_ -= piece;
     return true;
+}
+
+void PngPictureData::took(const uint8_t* output, std::size_t count) { adler_ = adler32_of(adler_, output, count); }
+
+// The stored check, big-endian, against the one of all that came out.
+bool PngPictureData::check_matches() const {
+    uint8_t last[8];
+    std::memcpy(last, before_piece_, 4);
+    const auto used = static_cast<std::size_t>(zlib_.next_in - piece_);
+    const std::size_t from_piece = std::min<std::size_t>(used, 4);
+    std::memcpy(last + 4, zlib_.next_in - from_piece, from_piece);
+    return big_endian(last + from_piece) == adler_;
 }
 
 bool PngPictureData::read(uint8_t* out, uint32_t size) {
@@ -114,10 +140,14 @@ bool PngPictureData::read(uint8_t* out, uint32_t size) {
     do {
         if (zlib_.avail_in == 0 && !next_piece()) return fail();
         zlib_.avail_out = wanted;
+        uint8_t* const from = zlib_.next_out;
         const int status = inflate(&zlib_, Z_NO_FLUSH);
+        took(from, wanted - zlib_.avail_out);
         wanted = zlib_.avail_out;
         zlib_.avail_out = 0;
         if (status == Z_STREAM_END) {
+            // A wrong check is zlib's data error, which fails the row.
+            if (!check_matches()) return fail();
             stream_ended_ = true;
             break;
         }
@@ -148,10 +178,11 @@ bool PngPictureData::finish() {
             zlib_.next_out = spill;
             zlib_.avail_out = sizeof spill;
             const int status = inflate(&zlib_, Z_NO_FLUSH);
+            took(spill, sizeof spill - zlib_.avail_out);
             extra += sizeof spill - zlib_.avail_out;
             zlib_.avail_out = 0;
             if (status == Z_STREAM_END) {
-                stream_ended_ = true;
+                stream_ended_ = check_matches();
                 break;
             }
             if (status != Z_OK) break;

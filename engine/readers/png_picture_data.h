@@ -9,6 +9,7 @@
 // data have: libpng does not hold it either), and the last row is sound only once the
 // stream's end and the last chunk's CRC have been read. A wrong Adler-32 or
 // data after the stream's end cost nothing, as in libpng.
+#include <cstddef>
 #include <cstdint>
 
 #include <zlib.h>
@@ -40,6 +41,8 @@ private:
     bool chunk_crc_matches();
     bool next_chunk();
     bool finish_chunk();
+    void took(const uint8_t* output, std::size_t count);
+    bool check_matches() const;
 
     uint16_t file_ = 0;
     z_stream zlib_{};
@@ -49,6 +52,12 @@ private:
     uint32_t buffered_ = 0;        // whole pieces left there
     uint32_t unread_ = 0;          // bytes of the chunk not yet read from the file
     uint32_t crc_ = 0;             // of the chunk's type and the data read so far
+    // zlib leaves the Adler-32 to the engine, whose own is faster: the
+    // check of what came out, and the stream's bytes that hold the stored
+    // one (the last four given to zlib before the stream's end).
+    uint32_t adler_ = 1;
+    const uint8_t* piece_ = nullptr;  // the piece zlib has
+    uint8_t before_piece_[4] = {};    // the last bytes of the pieces before it
     bool file_ended_ = false;      // a read came short: nothing past `buffered_`
     bool stream_ended_ = false;
     bool failed_ = false;

@@ -220,6 +220,13 @@ TEST_F(PngPictureDataTest, DamagedDataAnswerAsLibpng) {
             {"one-byte chunks", png_file(p, stream, 1)},
             {"bytes after IEND", with_trailer},
         };
+        // The stored check split between chunks, sound and wrong.
+        for (std::size_t last : {1, 2, 3, 5}) {
+            const std::string split = " check split " + std::to_string(last) + " from the end";
+            cases.push_back({"sound" + split, png_file(p, stream, stream.size() - last)});
+            cases.push_back({"wrong" + split, png_file(p, bad_adler, stream.size() - last)});
+        }
+        cases.push_back({"wrong check in one-byte chunks", png_file(p, bad_adler, 1)});
         // An empty IDAT first and between the others; a chunk between them.
         std::string spliced = png_file(p, stream, 1000);
         const std::size_t first = spliced.find("IDAT") - 4;
