@@ -1,5 +1,6 @@
 #!/bin/sh
-# Shows every picture of a corpus of LZW TIFFs, GIFs and PNGs with qv and
+# Shows every picture of a corpus of LZW TIFFs, GIFs and PNGs (every PNG
+# colour type, several depths, interlaced and not) with qv and
 # keeps the screenshots, so that two builds can be compared byte for byte:
 #   bench/compare_reader_views.sh BUILD OUT          (makes corpus and shots)
 #   cmp -r OUT_BEFORE OUT_AFTER  (or: diff -r)
@@ -31,6 +32,13 @@ for size in 1x1 7x5 97x61 640x480 1600x1200; do
     make_picture "P${tag}G.PNG" "$size" -colorspace gray
     make_picture "P${tag}I.PNG" "$size" -interlace PNG
     make_picture "P${tag}C.PNG" "$size" -colors 16 PNG8:-
+    make_picture "P${tag}A.PNG" "$size" -alpha set -channel A -evaluate set 60% +channel -define png:color-type=6
+    make_picture "P${tag}W.PNG" "$size" -depth 16 -define png:bit-depth=16 -define png:color-type=2
+    make_picture "P${tag}1.PNG" "$size" -colorspace gray -threshold 50% -define png:bit-depth=1 -define png:color-type=0
+    make_picture "P${tag}4.PNG" "$size" -colorspace gray -depth 4 -define png:bit-depth=4 -define png:color-type=0
+    make_picture "P${tag}Y.PNG" "$size" -colorspace gray -depth 16 -alpha set -channel A -evaluate set 50% +channel \
+        -define png:bit-depth=16 -define png:color-type=4
+    make_picture "P${tag}2.PNG" "$size" -colors 4 -define png:bit-depth=2 -define png:color-type=3
 done 2>/dev/null || true
 # PNG8:- wrote to stdout above; make those the plain way.
 for size in 1x1 7x5 97x61 640x480 1600x1200; do

@@ -55,8 +55,10 @@ FLOOR_NOTES = (
     "nothing else, libpng's png_read_row with no transformation; the peer of the PNG is libspng's progressive "
     "decode to 8-bit RGB. Instructions are callgrind's count for one run of the command (ours includes starting "
     "the engine and its emulated machine). Debian's libpng is built without its SSE2 filter code, so its "
-    "scalar unfilter (Paeth, for these rows) is more than half of the PNG view's instructions and its own row "
-    "decode lies above 1.7 x the inflate floor."
+    "scalar unfilter (Paeth, for these rows) is more than half of its own row decode's instructions; the engine "
+    "reads a plain PNG's data itself (zlib's inflate, its own Adler-32 and its own unfilter, Paeth in vector "
+    "lanes two rows at once), and of the PNG view's instructions inflate is about two fifths and the Paeth "
+    "unfilter about as much."
 )
 FLOOR_SOURCES = {
     "tiff_rows": ("tiff_rows.c", "libtiff-4"),

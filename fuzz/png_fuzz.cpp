@@ -1,6 +1,7 @@
 // Hostile PNG files through the PNG reader (broken chunks, bad CRCs, short
-// data, interlaced pictures larger than memory), then identified, shown and
-// printed through the entries.
+// data, interlaced pictures larger than memory; plain pictures through the
+// engine's own inflate and unfilter, the others through libpng), then
+// identified, shown and printed through the entries.
 #include <cstddef>
 #include <cstdint>
 #include <string>

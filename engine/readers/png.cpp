@@ -1,8 +1,9 @@
 // PNG pictures. Palettes stay indexed and greys become a grey palette, so
 // they are shown as GIFs are; 16-bit samples are reduced to 8; transparent
 // pixels are laid over the file's background colour, else over white. Plain
-// files are read a row at a time; interlaced ones are gathered whole in the
-// store the interlaced GIF uses.
+// files are read a row at a time, their picture data decoded by the engine
+// where it can match libpng byte for byte (png_rows.h), else by libpng;
+// interlaced ones are gathered whole in the store the interlaced GIF uses.
 #include "engine/base/engine_state.h"
 #include "engine/readers/png.h"
 
@@ -13,6 +14,7 @@
 #include "engine/readers/colour_mixing.h"
 #include "engine/readers/gif_row_store.h"
 #include "engine/readers/png_library.h"
+#include "engine/readers/png_rows.h"
 
 namespace engine {
 namespace {
@@ -32,6 +34,8 @@ struct Background {
 struct PngState {
     FileHandle file;
     PngSession session{};
+    PngRows own_rows;      // the engine's decoding, when `own` is set
+    bool own = false;
     RowKind kind = RowKind::rgb;
     Background background;
     uint32_t width = 0;
@@ -151,6 +155,8 @@ bool probe(std::string_view name, ImageHeader& header) {
 
 void finish() {
     png_session_close(state.session);
+    state.own_rows.stop();
+    state.own = false;
     state.store.release();
     state.decoded.reset();
     state.file = FileHandle{};
@@ -168,6 +174,11 @@ StartResult start(std::string_view name, const ReaderOptions&) {
     state.width = facts.width;
     state.height = facts.height;
     state.interlaced = facts.interlaced;
+    state.own = PngRows::suits(facts);
+    if (state.own) {
+        if (!state.own_rows.start(state.file.get(), facts, state.row_bytes)) return false;
+        return state.row_bytes > 0 && state.row_bytes <= largest_block;
+    }
     if (!png_session_begin(state.session, state.row_bytes)) return false;
     if (state.row_bytes == 0 || state.row_bytes > largest_block) return false;
     if (state.interlaced) {
@@ -218,6 +229,12 @@ uint32_t delivered_size() {
     return state.width * (state.kind == RowKind::indexed || is_grey(state.kind) ? 1 : 3);
 }
 
+// The next row of a plain file; rows passed over are only unfiltered.
+bool decode_next_row(bool delivered) {
+    if (state.own) return state.own_rows.next(delivered);
+    return png_session_row(state.session, state.decoded.get());
+}
+
 int read_line(int16_t row, std::span<uint8_t> line) {
     if (!state.file || row < 0 || uint32_t(row) >= state.height) return 0;
     if (line.size() < delivered_size()) return 0;
@@ -231,10 +248,10 @@ int read_line(int16_t row, std::span<uint8_t> line) {
     }
     bool ok = true;
     while (state.next_row <= wanted && ok) {
-        ok = png_session_row(state.session, state.decoded.get());
+        ok = decode_next_row(state.next_row == wanted);
         if (ok) ++state.next_row;
     }
-    if (ok) deliver(state.decoded.get(), line.data());
+    if (ok) deliver(state.own ? state.own_rows.row() : state.decoded.get(), line.data());
     return state.last_ok = ok;
 }
 
