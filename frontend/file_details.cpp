@@ -35,13 +35,13 @@ void details_line(int row, std::string_view text) {
     tk::write_text(row, details_column, fit_width(text, int(details_width)));
 }
 
+// "06-12-24 18:34": the listing's date and the time of day.
 std::string time_text(std::time_t modified) {
     std::tm local{};
-    if (!localtime_r(&modified, &local)) return "00-00-00 00:00";
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
-                  ((local.tm_year % 100) + 100) % 100, local.tm_hour % 100, local.tm_min % 100);
-    return text;
+    if (!localtime_r(&modified, &local)) return tk::listing_date(modified) + " 00:00";
+    char clock[8];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
+    return tk::listing_date(modified) + " " + clock;
 }
 
 // "12582912 BYTES", or in units where the bytes leave no room for the time.

@@ -52,15 +52,6 @@ std::string fixed_name(std::string_view name, bool is_pattern) {
     return fixed_width(parts.base, base_width, is_pattern) + fixed_width(parts.extension, extension_width, is_pattern);
 }
 
-std::string date_text(std::time_t modified) {
-    std::tm local{};
-    if (!localtime_r(&modified, &local)) return "00-00-00";
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
-                  ((local.tm_year % 100) + 100) % 100);
-    return text;
-}
-
 // The folder part of a pattern as a DOS name to resolve ("C:\PICS\", "C:.").
 struct PatternParts {
     std::string folder;
@@ -138,6 +129,15 @@ bool matches_pattern(std::string_view dos_name, std::string_view pattern) {
     return true;
 }
 
+std::string listing_date(std::time_t modified) {
+    std::tm local{};
+    if (!localtime_r(&modified, &local)) return "00-00-00";
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
+                  ((local.tm_year % 100) + 100) % 100);
+    return text;
+}
+
 std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t modified) {
     NameParts parts = split_name(dos_name);
     char size_text[16];
@@ -145,7 +145,7 @@ std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t m
                   static_cast<unsigned long long>(std::min(size, largest_size)));
     std::string line = fixed_width(parts.base, base_width, false) + " " +
                        fixed_width(parts.extension, extension_width, false) + " " + size_text + "  " +
-                       date_text(modified);
+                       listing_date(modified);
     line.resize(line_width, ' ');
     return line;
 }

@@ -21,6 +21,9 @@ namespace frontend::toolkit {
 // extension, "?" takes any one character or none at the end.
 bool matches_pattern(std::string_view dos_name, std::string_view pattern);
 
+// A file's date as the listing writes it: "MM-DD-YY", local time.
+std::string listing_date(std::time_t modified);
+
 // One line of the listing, without its line break.
 std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t modified);
 

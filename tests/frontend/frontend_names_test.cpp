@@ -3,6 +3,8 @@
 // its field, and the DEL column of a big file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,19 +73,27 @@ TEST(FileDetails, FollowTheHighlightByKeysAndClicks) {
     app.dir().write("PICS/IMG_20240612_183455.jpg", "1");
     app.dir().write("PICS/IMG_20240613_090000.jpg", "22");
     app.dir().write("PICS/SHORT.GIF", "333");
-    fs::last_write_time(app.dir().path() / "PICS/SHORT.GIF",
-                        fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    // Taken on 12 June 2024 at 18:34, local time.
+    std::tm taken{};
+    taken.tm_year = 124;
+    taken.tm_mon = 5;
+    taken.tm_mday = 12;
+    taken.tm_hour = 18;
+    taken.tm_min = 34;
+    taken.tm_isdst = -1;
+    const auto when = std::chrono::system_clock::from_time_t(std::mktime(&taken));
+    fs::last_write_time(app.dir().path() / "PICS/SHORT.GIF", std::chrono::file_clock::from_sys(when));
     const auto& screens = app.run(typed("C:\\PICS") + " ENTER | DOWN | DOWN | UP |");
     ASSERT_EQ(screens.size(), 4u);
     std::vector<std::string> seen;
-    for (const Screen& s : screens) seen.push_back(panel_name(s) + " / " + s.at(name_row + 2, 43, 8));
+    for (const Screen& s : screens) seen.push_back(panel_name(s) + " / " + s.at(name_row + 2, 43, 23));
     // The aliases of the two long names sort in either order; the panel names
     // the row's own file each time.
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const std::string alias = screens[i].at(4 + int(i == 3 ? 1 : i), 3, 8);
         SCOPED_TRACE(screens[i].dump());
         if (alias.rfind("SHORT", 0) == 0)
-            EXPECT_EQ(seen[i], "SHORT.GIF / 3 BYTES ");
+            EXPECT_EQ(seen[i], "SHORT.GIF / 3 BYTES 06-12-24 18:34 ");
         else
             EXPECT_EQ(seen[i].substr(0, 4), "IMG_");
     }
