@@ -18,7 +18,7 @@ namespace {
 
 // The path a DOS program may name, drive and backslash included, typed in the
 // 15 cells between the brackets.
-constexpr int drive_width = 64;
+constexpr int drive_width = int(longest_dos_path);
 constexpr int drive_shown_width = 15;
 
 // Every typed letter in upper case, the second character fixed as ":"; the

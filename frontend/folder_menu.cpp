@@ -67,7 +67,8 @@ std::vector<FolderChoice> folder_choices(std::string_view dos_folder) {
     std::vector<FolderChoice> choices;
     const std::string base = std::string(without_trailing_backslashes(dos_folder)) + "\\";
     for (const machine::dos::DirEntry& entry : machine::dos::list_drive_folder(folder->drive_folder, folder->relative_path)) {
-        if (!entry.is_directory || entry.host_name.empty() || entry.host_name.front() == '.') continue;
+        if (!entry.is_directory || entry.dos_name.empty() || entry.host_name.empty() || entry.host_name.front() == '.')
+            continue;
         choices.push_back({machine::utf8_to_cp437(entry.host_name), base + entry.dos_name});
     }
     std::sort(choices.begin(), choices.end(), [](const FolderChoice& a, const FolderChoice& b) {
@@ -93,7 +94,11 @@ std::optional<std::string> choose_folder(std::string_view dos_folder) {
     draw_shadowed_box(menu_frame, "W+/B", {menu_frame.top, menu_frame.left + 4, title});
     const std::string hint = hint_line();
     tk::write_text(menu_frame.bottom, menu_frame.left + 4, hint);
-    const int picked = tk::list_menu_choose(menu_place, items);
+    int picked = tk::list_menu_choose(menu_place, items);
+    while (picked > 0 && choices[std::size_t(picked - 1)].dos_path.size() > longest_dos_path) {
+        tk::error_tone();
+        picked = tk::list_menu_choose(menu_place, items, picked);
+    }
     tk::restore_screen(saved);
     tk::set_colour(colour);
     if (picked == 0) return std::nullopt;

@@ -9,6 +9,10 @@
 
 namespace frontend {
 
+// The longest path a DOS program may name, drive and backslashes included:
+// what the directory prompt holds, and the longest folder the menu changes to.
+constexpr std::size_t longest_dos_path = 64;
+
 struct FolderChoice {
     std::string shown;     // the host name in code page 437 ("..", "Holiday in Rome")
     std::string dos_path;  // what typing it would be ("C:\PICS\HOL~DJYU")
@@ -28,7 +32,8 @@ std::vector<FolderChoice> folder_choices(std::string_view dos_folder);
 
 // Shows the menu and lets the user pick; the DOS path of the folder picked,
 // nothing for Esc or when there is nothing to offer (with the error tone).
-// The screen is as it was afterwards.
+// A folder whose path would be longer than a DOS path may be is refused with
+// the error tone, and the menu stays. The screen is as it was afterwards.
 std::optional<std::string> choose_folder(std::string_view dos_folder);
 
 }  // namespace frontend

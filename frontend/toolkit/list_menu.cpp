@@ -88,10 +88,10 @@ private:
 
 }  // namespace
 
-int list_menu_choose(ListPlace place, std::span<const std::string> items) {
+int list_menu_choose(ListPlace place, std::span<const std::string> items, int initial) {
     if (items.empty()) return 0;
     ListMenu menu(place, items);
-    menu.move_to(0);
+    menu.move_to(initial >= 1 && initial <= menu.count() ? initial - 1 : 0);
     for (;;) {
         const int key = wait_key();
         // The key that closes the menu is heard by nobody else.

@@ -18,9 +18,10 @@ struct ListPlace {
 };
 
 // Shows the items (code page 437, cut to the place) in the current colour,
-// the bar on the first, and lets the user choose. Returns the chosen item's
+// the bar on item `initial` (from 1; the first when out of range), and lets
+// the user choose. Returns the chosen item's
 // number from 1, or 0 for Esc (and for no items). The Enter or Esc that
 // closes the menu is no longer last_key().
-int list_menu_choose(ListPlace place, std::span<const std::string> items);
+int list_menu_choose(ListPlace place, std::span<const std::string> items, int initial = 1);
 
 }  // namespace frontend::toolkit

@@ -170,12 +170,26 @@ TEST(TypedPath, FortyCharactersReachTheirFolder) {
     EXPECT_EQ(s.ch(12, 79), 179);
 }
 
+// A DOS path of folders "FOLDERn" as long as fits in `at_most` characters,
+// and the same as a host path beneath drive C:.
+struct DeepPath {
+    std::string dos;
+    std::string host;
+};
+DeepPath deep_path(std::size_t at_most) {
+    DeepPath path{"C:", ""};
+    while (path.dos.size() + 8 <= at_most) {
+        const std::string folder = "FOLDER" + std::to_string(path.dos.size() % 10);
+        path.dos += "\\" + folder;
+        path.host += (path.host.empty() ? "" : "/") + folder;
+    }
+    return path;
+}
+
 TEST(TypedPath, HoldsSixtyFourCharacters) {
-    std::string path = "C:";
-    while (path.size() + 9 <= 64) path += "\\FOLDER" + std::to_string(path.size() % 10);
-    std::string folder = path.substr(3);
-    for (char& c : folder)
-        if (c == '\\') c = '/';
+    const DeepPath deep = deep_path(64);
+    const std::string& path = deep.dos;
+    const std::string& folder = deep.host;
     FrontEnd app;
     app.add_files(folder, {"DEEP.GIF"});
     // Characters past the 64th are refused.
@@ -274,6 +288,20 @@ TEST(FolderMenu, ScrollsWhenFoldersOutnumberItsRows) {
     EXPECT_EQ(menu_items(screens[1]).back(), "folder number 8") << screens[1].dump();
     EXPECT_EQ(screens[1].ch(2, 69), 24) << "more above";
     EXPECT_EQ(screens[2].at(12, 43, 22), "DRIVE\\DIRECTORY - C:\\F") << screens[2].dump();
+}
+
+TEST(FolderMenu, AFolderPastTheLongestDosPathIsRefused) {
+    const DeepPath deep = deep_path(58);
+    ASSERT_EQ(deep.dos.size(), 58u);
+    FrontEnd app;
+    app.add_files(deep.host, {"HERE.GIF"});
+    app.add_files(deep.host + "/abc", {"ABC.GIF"});
+    app.add_files(deep.host + "/DEEPER", {"DEEPER.GIF"});  // C:\...\DEEPER: 65 characters
+    const auto& screens = app.run(typed(deep.dos) + " ENTER CTRL+F6 TAB END ENTER | UP ENTER |");
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(menu_items(screens[0]), (std::vector<std::string>{"..", "abc", "DEEPER"})) << screens[0].dump();
+    EXPECT_EQ(app.tones().size(), 1u) << "the error tone";
+    EXPECT_EQ(screens[1].at(4, 3, 12), "ABC         ") << screens[1].dump();
 }
 
 TEST(FolderMenu, ParentOfPaths) {
