@@ -184,7 +184,9 @@ TEST(NamesInWindow, TheWindowShowsWhatTheTextPageHolds) {
             {pixmate_binary(), "--backend", "sdl", "--keys", c.keys.empty() ? std::string("") : c.keys,
              app.dir().str()},
             {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
-             "SDL_RENDER_DRIVER=software", "PIXMATE_HOME=" + run.str() + "/home"},
+             "SDL_RENDER_DRIVER=software", "PIXMATE_HOME=" + run.str() + "/home",
+             // The system's SDL, X and D-Bus libraries keep allocations to the end.
+             "ASAN_OPTIONS=detect_leaks=0"},
             run.path() / "out.txt", run.path() / "err.txt");
         ASSERT_TRUE(pixmate.started());
         std::string last = "no window";
