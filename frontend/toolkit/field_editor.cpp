@@ -119,7 +119,7 @@ class FieldWindow {
 public:
     FieldWindow(int row, int column, int field_width, int shown_width)
         : row_(row), column_(column),
-          shown_(shown_width > 0 && shown_width < field_width ? shown_width : field_width) {}
+          shown_(std::max(shown_width > 0 && shown_width < field_width ? shown_width : field_width, 1)) {}
 
     void show(const EditBuffer& buffer, uint8_t attribute) {
         const int cursor = std::min(buffer.cursor(), std::max(buffer.width() - 1, 0));
