@@ -106,8 +106,12 @@ std::string current_file_name(const Globals& globals) {
 
 std::string current_picture_name() {
     const tk::Table& table = tk::table();
-    const std::string extension = trim_right(table.text("EXT"));
-    const std::string name = trim_right(table.text("FILES"));
+    return row_picture_name(table.text("FILES"), table.text("EXT"));
+}
+
+std::string row_picture_name(const std::string& files, const std::string& ext) {
+    const std::string extension = trim_right(ext);
+    const std::string name = trim_right(files);
     return extension.empty() ? name : name + "." + extension;
 }
 

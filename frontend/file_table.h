@@ -34,6 +34,8 @@ std::string current_file_name(const Globals& globals);
 // The current row's file as the engine's commands name it: FILES and EXT
 // without their blanks, joined by "." ("PHOTO.GIF"; "README" without one).
 std::string current_picture_name();
+// The same for a row's FILES and EXT.
+std::string row_picture_name(const std::string& files, const std::string& ext);
 // True when the current row's file is still the file the listing showed on
 // that row; false when it has gone (deleted or renamed by someone else).
 bool is_current_file_present(const Globals& globals);

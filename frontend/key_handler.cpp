@@ -8,6 +8,7 @@
 
 #include "frontend/browser_screen.h"
 #include "frontend/directory_prompt.h"
+#include "frontend/file_details.h"
 #include "frontend/file_table.h"
 #include "frontend/help_screen.h"
 #include "frontend/picture_commands.h"
@@ -35,7 +36,7 @@ const std::array<tk::BrowseColumn, 4> browse_columns{{
     {"FILES", "FILES", 12},
     {"EXT", "EXT", 3},
     {"MARKED", "MARKED", 6},
-    {"DEL", "DEL", 5},
+    {"DEL", "DEL", 5, del_column_text},
 }};
 
 void draw_junctions() {
@@ -174,6 +175,7 @@ int DB_UDF88(Globals& globals, int status, int) {
     const tk::SavedScreen saved = tk::save_screen();
     draw_junctions();
     draw_scroll_bar();
+    file_details(globals);
     if (auto answer = act_on_key(globals, saved)) return *answer;
     // A table the disk refused is said while the browser waits, once.
     if (status == tk::browse_idle && tell_unsaved_tables(globals.tables_told_unsaved)) return tk::browse_continue;

@@ -42,6 +42,18 @@ inline std::string fit_tail(std::string_view text, int width) {
     return std::string(cut) + std::string(text.substr(text.size() - (std::size_t(width) - cut.size())));
 }
 
+// The text cut to `width` characters in its middle, "..." in place of what is
+// left out, so that a long name keeps its start and its extension.
+inline std::string fit_middle(std::string_view text, int width) {
+    constexpr std::string_view cut = "...";
+    if (width <= 0) return {};
+    if (text.size() <= std::size_t(width)) return std::string(text);
+    if (std::size_t(width) <= cut.size()) return std::string(text.substr(0, std::size_t(width)));
+    const std::size_t kept = std::size_t(width) - cut.size();
+    const std::size_t tail = kept / 3;
+    return std::string(text.substr(0, kept - tail)) + std::string(cut) + std::string(text.substr(text.size() - tail));
+}
+
 // The line every waiting box shows on its bottom frame line.
 inline constexpr std::string_view press_any_key = " PRESS ANY KEY TO CONTINUE.";
 

@@ -54,7 +54,9 @@ void CURR(const Globals& g) {
     tk::write_text(10, panel_column, "BRIGHTNESS - " + brightness_value(g.BR1));
     tk::write_text(11, panel_column, viewing_time_line(g.TESTIME));
     tk::set_colour("W+/RB+");
-    tk::write_text(12, panel_column, "DRIVE\\DIRECTORY - " + g.DRIVE);
+    // A long path keeps its end, the folder's own name, inside the frame.
+    const std::string drive_label = "DRIVE\\DIRECTORY - ";
+    tk::write_text(12, panel_column, drive_label + fit_tail(g.DRIVE, 79 - panel_column - int(drive_label.size())));
     print_lines(g);
 }
 

@@ -20,6 +20,7 @@ struct PlacedColumn {
     std::string field;
     int left = 0;
     int width = 0;
+    std::function<std::string(int record)> shown;
 };
 
 class Browser {
@@ -32,7 +33,7 @@ public:
             int width = column.width > 0 ? column.width
                                          : std::max(static_cast<int>(column.heading.size()),
                                                     table().field_width(column.field));
-            columns_.push_back({column.heading, column.field, x, width});
+            columns_.push_back({column.heading, column.field, x, width, column.shown});
             x += width + 3;
         }
     }
@@ -161,7 +162,8 @@ private:
         const bool has_record = at < static_cast<int>(rows_.size());
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             const PlacedColumn& column = columns_[c];
-            std::string text = has_record ? table().text_at(rows_[at], column.field) : std::string();
+            std::string text;
+            if (has_record) text = column.shown ? column.shown(rows_[at]) : table().text_at(rows_[at], column.field);
             bool current = has_record && at == index_ && static_cast<int>(c) == column_;
             write_cell(row, column.left, text, column.width, current ? colour.highlight : colour.standard);
             if (c + 1 < columns_.size()) write_separator(row, column.left + column.width, colour.standard);

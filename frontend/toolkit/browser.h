@@ -38,6 +38,8 @@ struct BrowseColumn {
     std::string heading;
     std::string field;  // field name in the open table
     int width = 0;
+    // What the column shows of a record (by its number); the field's text when unset.
+    std::function<std::string(int record)> shown = {};
 };
 
 enum BrowseStatus : int { browse_idle = 0, browse_top = 1, browse_bottom = 2, browse_empty = 3, browse_exception = 4 };

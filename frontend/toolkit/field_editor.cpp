@@ -113,19 +113,43 @@ private:
     bool changed_ = false;
 };
 
-void show(int row, int column, const EditBuffer& buffer, uint8_t attribute) {
-    write_text_in(row, column, buffer.text(), attribute);
-    set_cursor(row, column + std::min(buffer.cursor(), std::max(buffer.width() - 1, 0)));
-}
+// The part of the field on the screen: `shown` cells from `first`, which
+// follows the cursor.
+class FieldWindow {
+public:
+    FieldWindow(int row, int column, int field_width, int shown_width)
+        : row_(row), column_(column),
+          shown_(std::max(shown_width > 0 && shown_width < field_width ? shown_width : field_width, 1)) {}
+
+    void show(const EditBuffer& buffer, uint8_t attribute) {
+        const int cursor = std::min(buffer.cursor(), std::max(buffer.width() - 1, 0));
+        if (cursor < first_) first_ = cursor;
+        if (cursor >= first_ + shown_) first_ = cursor - shown_ + 1;
+        write_text_in(row_, column_, visible(buffer.text(), first_), attribute);
+        set_cursor(row_, column_ + cursor - first_);
+    }
+    // The field's start, in the current colour.
+    void rest(std::string_view text) const { write_text(row_, column_, visible(text, 0)); }
+
+private:
+    std::string_view visible(std::string_view text, int from) const {
+        return text.substr(std::min(std::size_t(from), text.size()), std::size_t(shown_));
+    }
+
+    int row_;
+    int column_;
+    int shown_;
+    int first_ = 0;
+};
 
 // Runs the keys of one edit. A number field clears itself when its first key
 // is a digit typed at the start.
-EditEnd run_edit(int row, int column, EditBuffer& buffer, bool is_number) {
+EditEnd run_edit(FieldWindow& window, EditBuffer& buffer, bool is_number, bool tab_ends) {
     const ColourPair colour = current_colour();
     bool first_key = true;
     int start = buffer.cursor();
     for (;;) {
-        show(row, column, buffer, colour.highlight);
+        window.show(buffer, colour.highlight);
         int key = wait_key();
         bool was_first = first_key;
         first_key = false;
@@ -133,6 +157,10 @@ EditEnd run_edit(int row, int column, EditBuffer& buffer, bool is_number) {
             // The key that ends the edit is heard by nobody else.
             case key::enter: case key::up: case key::down: forget_last_key(); return EditEnd::accepted;
             case key::esc: forget_last_key(); return EditEnd::escaped;
+            case key::tab:
+                if (!tab_ends) continue;
+                forget_last_key();
+                return EditEnd::tab;
             case key::left: buffer.move(-1); continue;
             case key::right: buffer.move(1); continue;
             case key::home: buffer.home(); continue;
@@ -167,19 +195,23 @@ long digits_value(std::string_view text) {
 
 }  // namespace
 
-EditEnd edit_text(int row, int column, std::string& value, std::string_view mask) {
+EditEnd edit_text(int row, int column, std::string& value, std::string_view mask, EditView view) {
     std::string start = value.empty() ? std::string(mask.size(), ' ') : value;
     EditBuffer buffer(start, mask);
-    EditEnd end = run_edit(row, column, buffer, false);
-    if (end == EditEnd::accepted && buffer.changed()) value = buffer.text();
-    write_text(row, column, end == EditEnd::accepted && buffer.changed() ? buffer.text() : start);
+    if (view.from_end) buffer.end();
+    FieldWindow window(row, column, buffer.width(), view.shown_width);
+    EditEnd end = run_edit(window, buffer, false, view.tab_ends);
+    const bool kept = end != EditEnd::escaped && buffer.changed();
+    if (kept) value = buffer.text();
+    window.rest(kept ? buffer.text() : start);
     return end;
 }
 
 EditEnd edit_number(int row, int column, long& value, std::string_view mask) {
     std::size_t width = mask.empty() ? 1 : mask.size();
     EditBuffer buffer(right_aligned(value, width), mask);
-    EditEnd end = run_edit(row, column, buffer, true);
+    FieldWindow window(row, column, buffer.width(), 0);
+    EditEnd end = run_edit(window, buffer, true, false);
     if (end == EditEnd::accepted && buffer.changed()) value = digits_value(buffer.text());
     write_text(row, column, right_aligned(value, width));
     return end;

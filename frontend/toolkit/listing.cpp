@@ -52,15 +52,6 @@ std::string fixed_name(std::string_view name, bool is_pattern) {
     return fixed_width(parts.base, base_width, is_pattern) + fixed_width(parts.extension, extension_width, is_pattern);
 }
 
-std::string date_text(std::time_t modified) {
-    std::tm local{};
-    if (!localtime_r(&modified, &local)) return "00-00-00";
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
-                  ((local.tm_year % 100) + 100) % 100);
-    return text;
-}
-
 // The folder part of a pattern as a DOS name to resolve ("C:\PICS\", "C:.").
 struct PatternParts {
     std::string folder;
@@ -79,16 +70,21 @@ bool is_ordinary_file(const machine::dos::DirEntry& entry) {
     return entry.is_file && !entry.host_name.empty() && entry.host_name.front() != '.';
 }
 
-// The host file the last listing showed under each DOS name, keyed by the
-// host folder and the DOS name ("/srv/pics/HOL~0VW5.GIF").
-std::map<std::string, std::string>& listed_files() {
-    static std::map<std::string, std::string> files;
-    return files;
+// The files the last listing showed: its host folder, and each file by its
+// DOS name ("HOL~0VW5.GIF").
+struct LastListing {
+    std::string host_folder;
+    std::map<std::string, ListedFile> files;
+};
+
+LastListing& last_listing() {
+    static LastListing listing;
+    return listing;
 }
 
-std::string listed_key(std::string_view host_folder, std::string_view dos_name) {
+std::string without_trailing_slashes(std::string_view host_folder) {
     while (!host_folder.empty() && host_folder.back() == '/') host_folder.remove_suffix(1);
-    return std::string(host_folder) + "/" + std::string(dos_name);
+    return std::string(host_folder);
 }
 
 struct ListedFolder {
@@ -114,14 +110,12 @@ ListedFolder matching_files(std::string_view pattern) {
     return listed;
 }
 
-// The host folder and the DOS name of the last component of a resolved file.
-std::optional<std::string> key_of_resolved(const machine::dos::Resolved& file, std::string_view dos_name) {
-    std::size_t slash = file.host_path.rfind('/');
-    if (slash == std::string::npos) return std::nullopt;
+// The DOS name of a name's last component as a listing shows it.
+std::string listed_name(std::string_view dos_name) {
     std::size_t start = dos_name.find_last_of("\\/:");
     std::string_view last = start == std::string_view::npos ? dos_name : dos_name.substr(start + 1);
     while (!last.empty() && last.back() == '.') last.remove_suffix(1);  // "README." is "README"
-    return listed_key(std::string_view(file.host_path).substr(0, slash), machine::ascii_upper(last));
+    return machine::ascii_upper(last);
 }
 
 }  // namespace
@@ -135,6 +129,15 @@ bool matches_pattern(std::string_view dos_name, std::string_view pattern) {
     return true;
 }
 
+std::string listing_date(std::time_t modified) {
+    std::tm local{};
+    if (!localtime_r(&modified, &local)) return "00-00-00";
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
+                  ((local.tm_year % 100) + 100) % 100);
+    return text;
+}
+
 std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t modified) {
     NameParts parts = split_name(dos_name);
     char size_text[16];
@@ -142,7 +145,7 @@ std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t m
                   static_cast<unsigned long long>(std::min(size, largest_size)));
     std::string line = fixed_width(parts.base, base_width, false) + " " +
                        fixed_width(parts.extension, extension_width, false) + " " + size_text + "  " +
-                       date_text(modified);
+                       listing_date(modified);
     line.resize(line_width, ' ');
     return line;
 }
@@ -150,12 +153,13 @@ std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t m
 int write_listing(std::string_view pattern, std::string_view listing_name) {
     ListedFolder listed = matching_files(pattern);
     const std::vector<machine::dos::DirEntry>& files = listed.files;
-    std::map<std::string, std::string>& shown = listed_files();
-    shown.clear();
+    LastListing& shown = last_listing();
+    shown.host_folder = without_trailing_slashes(listed.host_folder);
+    shown.files.clear();
     std::string text;
     for (const auto& file : files) {
         text += "\r\n" + listing_line(file.dos_name, file.size, file.modified);
-        shown[listed_key(listed.host_folder, file.dos_name)] = file.host_name;
+        shown.files[file.dos_name] = {file.host_name, file.size, file.modified};
     }
     text += "\r\n";
     text += end_of_file;
@@ -167,11 +171,21 @@ bool is_listed_file_present(std::string_view dos_name) {
     machine::dos::DosError error{};
     auto file = machine::dos::resolve(machine::pc().dos.drives(), dos_name, &error);
     if (!file || file->device != machine::dos::Device::none || !file->exists || file->is_directory) return false;
-    std::optional<std::string> key = key_of_resolved(*file, dos_name);
-    if (!key) return false;
-    auto listed = listed_files().find(*key);
-    if (listed == listed_files().end()) return true;
-    return file->host_path.substr(file->host_path.rfind('/') + 1) == listed->second;
+    const std::size_t slash = file->host_path.rfind('/');
+    if (slash == std::string::npos) return false;
+    const LastListing& shown = last_listing();
+    if (without_trailing_slashes(std::string_view(file->host_path).substr(0, slash)) != shown.host_folder)
+        return true;
+    auto listed = shown.files.find(listed_name(dos_name));
+    if (listed == shown.files.end()) return true;
+    return file->host_path.substr(slash + 1) == listed->second.host_name;
+}
+
+std::optional<ListedFile> listed_file(std::string_view dos_name) {
+    const LastListing& shown = last_listing();
+    auto listed = shown.files.find(listed_name(dos_name));
+    if (listed == shown.files.end()) return std::nullopt;
+    return listed->second;
 }
 
 }  // namespace frontend::toolkit

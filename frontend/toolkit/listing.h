@@ -11,6 +11,7 @@
 // shell is involved and nothing is written to the screen.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ namespace frontend::toolkit {
 // extension, "?" takes any one character or none at the end.
 bool matches_pattern(std::string_view dos_name, std::string_view pattern);
 
+// A file's date as the listing writes it: "MM-DD-YY", local time.
+std::string listing_date(std::time_t modified);
+
 // One line of the listing, without its line break.
 std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t modified);
 
@@ -28,6 +32,18 @@ std::string listing_line(std::string_view dos_name, uint64_t size, std::time_t m
 // created anew. Returns the number of files listed, -1 when the listing file
 // could not be written.
 int write_listing(std::string_view pattern, std::string_view listing_name);
+
+// What the last listing knew of a file it showed: its name on the host (the
+// long name behind an alias), its size and its time.
+struct ListedFile {
+    std::string host_name;
+    uint64_t size = 0;
+    std::time_t modified = 0;
+};
+
+// The file the last listing showed under `dos_name` ("IMG_20~1.JPG", the
+// name without its folder, either case); nothing for a name it did not show.
+std::optional<ListedFile> listed_file(std::string_view dos_name);
 
 // True when `dos_name` still names the file the last listing showed under
 // that name: an ordinary file that exists, and the same host file (not one

@@ -1,11 +1,14 @@
 // The text the toolkit takes apart: listing lines cut into columns, colour
-// strings and file name patterns.
+// strings, file name patterns, and host names made code page 437 and cut to
+// the panel's room.
 #include <cstdint>
 #include <string_view>
 
+#include "frontend/message_box.h"
 #include "frontend/toolkit/colour.h"
 #include "frontend/toolkit/listing.h"
 #include "frontend/toolkit/text_lines.h"
+#include "machine/cp437.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -18,5 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parse_colour(text);
     std::size_t half = text.size() / 2;
     matches_pattern(text.substr(0, half), text.substr(half));
+    // One character a code point, never more than the bytes, and the cut no
+    // wider than asked.
+    const std::string shown = machine::utf8_to_cp437(text);
+    if (shown.size() > text.size()) __builtin_trap();
+    const int width = int(size % 80);
+    if (frontend::fit_middle(shown, width).size() > std::size_t(width)) __builtin_trap();
     return 0;
 }
