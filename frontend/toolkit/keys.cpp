@@ -69,6 +69,12 @@ void clear_keys() {
     forget_clicks();
 }
 
+void drop_repeats(int code) {
+    machine::Machine& pc = machine::pc();
+    pc.take_host_input();
+    for (auto key = pc.keyboard.peek(); key && key_code(*key) == code; key = pc.keyboard.peek()) pc.keyboard.take();
+}
+
 void tone(uint32_t frequency, uint32_t ticks) { machine::pc().tone(frequency, ticks); }
 
 void error_tone() { tone(error_tone_hz, error_tone_ticks); }
