@@ -100,8 +100,10 @@ TEST(PanningInWindow, ArrowsHomeAndEndShowThePicturesOwnPixels) {
                                    folder.dir.path() / "out.txt", folder.dir.path() / "err.txt");
     ASSERT_TRUE(pixmate.started());
     const std::string window = "PIX-MATE II PLUS";
+    // A build with the sanitizers draws a screen of this size in many seconds.
     auto shows = [&](Place at) {
-        return testing_support::window_shows(display, window, screen_at(*big, at), folder.dir);
+        return testing_support::window_shows(display, window, screen_at(*big, at), folder.dir, [] {}, std::nullopt,
+                                             std::chrono::minutes(1));
     };
     auto type = [&](const std::string& key) {
         auto id = testing_support::xdotool(display, {"search", "--name", "^" + window + "$"});

@@ -50,12 +50,13 @@ struct WindowSize {
 };
 
 // Captures until the window shows `expected` letterboxed into it (and has
-// `size`, when given), for at most ten seconds; the last capture's difference
+// `size`, when given), for at most `limit`; the last capture's difference
 // otherwise.
 inline ::testing::AssertionResult window_shows(const std::string& display, const std::string& name,
                                                const machine::RgbImage& expected, const ScratchDir& dir,
                                                const std::function<void()>& between = [] {},
-                                               std::optional<WindowSize> size = std::nullopt) {
+                                               std::optional<WindowSize> size = std::nullopt,
+                                               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     std::string last = "no window named " + name;
     const bool shown = eventually(
         [&] {
@@ -70,7 +71,7 @@ inline ::testing::AssertionResult window_shows(const std::string& display, const
                          : std::string());
             return differ == 0 && sized;
         },
-        std::chrono::milliseconds(100));
+        std::chrono::milliseconds(100), limit);
     if (shown) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << last;
 }
