@@ -40,7 +40,11 @@ constexpr KeyHelp picture_keys[] = {
     {"ALT+O", "SHOW THE PICTURE AGAIN"},
     {"ALT+F", "FIT IT TO THE FULL SCREEN"},
     {"ALT+X", "SHOW IT SIZE TO SIZE"},
-    {"ARROWS HOME END", "PAN A PANNING VIEW"},
+    {"ARROWS HOME END", "PAN A PICTURE SHOWN SIZE TO SIZE THAT IS"},
+    {"", "LARGER THAN THE SCREEN (HOME: TOP LEFT,"},
+    {"", "END: BOTTOM RIGHT); LEFT AND RIGHT THEN"},
+    {"", "PAN, PGUP BACKSPACE GO BACK, SPACE ENTER"},
+    {"", "PGDN GO ON"},
 };
 
 constexpr int first_line_row = 5;

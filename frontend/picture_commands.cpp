@@ -9,6 +9,7 @@
 #include "frontend/file_table.h"
 #include "frontend/help_screen.h"
 #include "frontend/picture_fit.h"
+#include "frontend/picture_pan.h"
 #include "frontend/print_destination.h"
 #include "frontend/toolkit/keys.h"
 #include "frontend/toolkit/screen.h"
@@ -26,10 +27,19 @@ constexpr uint32_t done_tone_ticks = 3;
 // PRINT11 fits to this screen whatever the mode.
 constexpr PictureSize full_screen{639, 479};
 
+// A view string, and what panning needs to know of it: whether it shows
+// the picture size to size, and the window it names (its " /WR" and " /WB"
+// numbers, 0 for none: the whole screen).
+struct ViewString {
+    std::string text;
+    bool size_to_size = false;
+    PictureSize window_edges;
+};
+
 // A picture the show has drawn: its file and the view string that drew it.
 struct ShownPicture {
     std::string F11;
-    std::string view;
+    ViewString view;
 };
 
 // The working variables of one command.
@@ -181,6 +191,8 @@ bool identify(Globals& g, CommandState& s) {
     return s.identified;
 }
 
+PictureSize current_window(const Globals& g) { return {switch_number(g.WINDR), switch_number(g.WINDB)}; }
+
 void set_window(Globals& g, PictureSize window) {
     g.WINDR = windr_switch(window.width);
     g.WINDB = windb_switch(window.height);
@@ -223,7 +235,7 @@ PictureKey picture_key(int key) {
     case tk::key::alt_f: return PictureKey::fit_full;
     case tk::key::alt_x: return PictureKey::size_to_size;
     case tk::key::f1: return PictureKey::help;
-    // The empty key, and the keys that pan a panning view.
+    // The empty key, and the keys that pan a picture larger than the screen.
     case tk::key::none: case tk::key::up: case tk::key::down: case tk::key::home: case tk::key::end:
         return PictureKey::ignored;
     default:  // "ANY KEY TO RETURN": Space, Enter, Right, PgDn and the rest
@@ -231,31 +243,85 @@ PictureKey picture_key(int key) {
     }
 }
 
+// The size of the picture the monitor shows, in the mode the engine set.
+PictureSize shown_screen() {
+    const machine::RgbImage shown = machine::pc().render();
+    return {shown.width, shown.height};
+}
+
+// The picture on the screen: the view string that drew it and, shown size
+// to size and larger than its window, where it is panned to.
+struct PictureView {
+    ViewString string;
+    std::optional<PanArea> pan;
+    PanPlace at;
+
+    // From the top-left corner the view string draws it as it stands.
+    std::string drawn() const {
+        return pan && at != PanPlace{} ? string.text + source_rectangle(*pan, at) : string.text;
+    }
+};
+
+// Where a picture just drawn by `view` may pan: size to size, against the
+// picture's own size and the window of the screen it was drawn on.
+std::optional<PanArea> pan_area_of(Globals& g, CommandState& s, const ViewString& view) {
+    if (!view.size_to_size || (!s.identified && !identify(g, s))) return std::nullopt;
+    return pan_area({s.WIDE1, s.HIGH1}, shown_window(view.window_edges, shown_screen()));
+}
+
 // The picture stays until a key goes on; Left, PgUp and Backspace go back
 // over the pictures shown before, and the keys that go on come forward
-// again to the newest, while Esc goes on to the next file at once; Alt+O, Alt+F and Alt+X show it again; F1 lists these
-// keys on the text screen and then shows the picture as it was.
+// again to the newest, while Esc goes on to the next file at once; Alt+O,
+// Alt+F and Alt+X show it again; F1 lists these keys on the text screen and
+// then shows the picture as it was. A picture shown size to size that is
+// larger than its window pans with the arrows, Home and End instead; Left
+// and Right then pan, and PgUp, Backspace and the other keys still go back
+// and on. Alt+O and F1 show it at the place it was panned to.
 void wait_on_picture(Globals& g, CommandState& s) {
-    std::string on_screen = s.QV_PARAMS2;
-    auto show = [&](const std::string& command) {
-        on_screen = command;
-        send(g, g.engine.QV_ANY, command);
-    };
     std::size_t at = s.shown.size() - 1;
+    PictureView view{s.shown[at].view, pan_area_of(g, s, s.shown[at].view), {}};
+    auto draw = [&] { return job_ran(send(g, g.engine.QV_ANY, view.drawn())); };
+    // A picture the engine could not draw does not pan.
+    auto show = [&](const ViewString& string) {
+        view = {string, std::nullopt, {}};
+        if (draw()) view.pan = pan_area_of(g, s, string);
+    };
     // Another picture of the show takes the place of this one.
     auto show_shown = [&](std::size_t index) {
         at = index;
         s.F11 = s.shown[at].F11;
-        s.QV_PARAMS2 = s.shown[at].view;
+        s.QV_PARAMS2 = s.shown[at].view.text;
         s.identified = false;
-        show(s.QV_PARAMS2);
+        show(s.shown[at].view);
         done_tone();
+    };
+    // A pan key moves the view and draws it there, or sounds that it cannot;
+    // its repeats typed meanwhile are dropped.
+    auto pan = [&](int key, PanKey towards) {
+        const PanPlace to = pan_to(*view.pan, view.at, towards);
+        if (to == view.at) {
+            tk::error_tone();
+        } else {
+            view.at = to;
+            draw();
+        }
+        tk::drop_repeats(key);
+    };
+    auto show_again = [&] {
+        if (view.string.text == s.QV_PARAMS2)
+            draw();
+        else
+            show(s.shown[at].view);
     };
     for (;;) {
         int key = tk::wait_key();
         if (key == tk::key::alt_o) {
-            show(s.QV_PARAMS2);
+            show_again();
             key = tk::wait_key();
+        }
+        if (const auto towards = pan_key(key); towards && view.pan) {
+            pan(key, *towards);
+            continue;
         }
         switch (picture_key(key)) {
         case PictureKey::leave:
@@ -272,17 +338,17 @@ void wait_on_picture(Globals& g, CommandState& s) {
             break;
         case PictureKey::fit_full:
             PRINT11(g, s);
-            show(s.QV_P1 + s.F11 + " /SS /PF" + g.WINDR + g.WINDB);
+            show({s.QV_P1 + s.F11 + " /SS /PF" + g.WINDR + g.WINDB, false, {}});
             done_tone();
             break;
         case PictureKey::size_to_size:
-            show(s.QV_P1 + s.F11 + " /SO /PF");
+            show({s.QV_P1 + s.F11 + " /SO /PF", true, {}});
             done_tone();
             break;
         case PictureKey::help:
-            send(g, g.engine.QV_TEXT, on_screen);
+            send(g, g.engine.QV_TEXT, view.drawn());
             picture_help();
-            show(on_screen);
+            draw();
             break;
         case PictureKey::show_again:  // a second Alt+O waits for the next key
         case PictureKey::ignored:
@@ -306,7 +372,7 @@ Outcome view_file(Globals& g, CommandState& s) {
     if (!job_ran(code)) return Outcome::next;
     done_tone();
     s.QV_PARAMS2 = s.QV_PARAMS1;
-    s.shown.push_back({s.F11, s.QV_PARAMS1});
+    s.shown.push_back({s.F11, {s.QV_PARAMS1, s.SCALE2 == " /SO", current_window(g)}});
     if (g.TESTIME == 0)
         wait_on_picture(g, s);
     else if (tk::delay_ticks_unless_esc(slide_wait_ticks(g.TESTIME)))
@@ -346,8 +412,6 @@ void set_print_size(CommandState& s, const std::optional<PrintSize>& size) {
     s.WR1 = size ? size->WR1 : "";
     s.WB1 = size ? size->WB1 : "";
 }
-
-PictureSize current_window(const Globals& g) { return {switch_number(g.WINDR), switch_number(g.WINDB)}; }
 
 Outcome fit_and_print_file(Globals& g, CommandState& s) {
     g.WINDR = s.WINDR10;

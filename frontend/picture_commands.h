@@ -11,7 +11,8 @@ namespace frontend {
 
 // F10: view the marked files; a slide show when TESTIME is set, else each
 // picture waits for Esc (Alt+O shows it again, Alt+F fits it to the full
-// screen, Alt+X shows it size to size).
+// screen, Alt+X shows it size to size; the arrows, Home and End pan a
+// picture shown size to size that is larger than its window).
 void PRINT1(Globals& globals);
 // F8: show and print the marked files, each fitted to the window.
 void PRINT2(Globals& globals);

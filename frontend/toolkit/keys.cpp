@@ -69,6 +69,20 @@ void clear_keys() {
     forget_clicks();
 }
 
+void drop_repeats(int code) {
+    machine::Machine& pc = machine::pc();
+    // The buffer holds 15 keys: a longer run of repeats waits in the host.
+    for (;;) {
+        pc.take_host_input();
+        bool dropped = false;
+        for (auto key = pc.keyboard.peek(); key && key_code(*key) == code; key = pc.keyboard.peek()) {
+            pc.keyboard.take();
+            dropped = true;
+        }
+        if (!dropped || !pc.keyboard.empty()) return;
+    }
+}
+
 void tone(uint32_t frequency, uint32_t ticks) { machine::pc().tone(frequency, ticks); }
 
 void error_tone() { tone(error_tone_hz, error_tone_ticks); }

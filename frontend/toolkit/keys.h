@@ -72,6 +72,11 @@ bool put_key(int code);
 // handed over included.
 void clear_keys();
 
+// Takes the copies of `code` waiting at the head of the buffer, those the
+// host has not yet handed over included: a key held down while a picture
+// was drawn acts once, not once for every repeat that queued meanwhile.
+void drop_repeats(int code);
+
 // Sounds `frequency` Hz for `ticks` clock ticks (18.2 a second) and waits its length.
 void tone(uint32_t frequency, uint32_t ticks);
 // The tone of a refused key or a failed command.

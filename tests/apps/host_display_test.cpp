@@ -23,11 +23,11 @@
 #endif
 
 #include "engine/core/entries.h"
-#include "host/letterbox.h"
 #include "host/png_writer.h"
 #include "host/sdl.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/window_pictures.h"
 #include "tests/support/x_display.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,6 +45,10 @@ using testing_support::run_program;
 using testing_support::ScratchDir;
 using testing_support::TestMachine;
 using testing_support::capture_window;
+using testing_support::differing_pixels;
+using testing_support::letterboxed;
+using testing_support::window_shows;
+using testing_support::WindowSize;
 using testing_support::Child;
 using testing_support::parse_ppm;
 using testing_support::Xvfb;
@@ -55,62 +59,6 @@ std::optional<machine::RgbImage> decode_png(const fs::path& path) {
     auto run = run_program({"/usr/bin/pngtopam", path.string()});
     if (run.status != 0) return std::nullopt;
     return parse_ppm(run.out);
-}
-
-// Where `picture` should appear in an output of this size: scaled by whole
-// numbers, centred, black around it.
-machine::RgbImage letterboxed(const machine::RgbImage& picture, int width, int height) {
-    machine::RgbImage out{width, height, std::vector<uint8_t>(std::size_t(width) * height * 3, 0)};
-    host::Rect place = host::letterbox(picture.width, picture.height, width, height);
-    for (int y = 0; y < place.height; ++y) {
-        int source_y = y * picture.height / place.height;
-        for (int x = 0; x < place.width; ++x) {
-            int source_x = x * picture.width / place.width;
-            const uint8_t* from = &picture.rgb[(std::size_t(source_y) * picture.width + source_x) * 3];
-            uint8_t* to = &out.rgb[(std::size_t(place.y + y) * width + place.x + x) * 3];
-            std::copy(from, from + 3, to);
-        }
-    }
-    return out;
-}
-
-std::size_t differing_pixels(const machine::RgbImage& a, const machine::RgbImage& b) {
-    if (a.width != b.width || a.height != b.height) return std::size_t(-1);
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
-        count += !std::equal(a.rgb.begin() + i, a.rgb.begin() + i + 3, b.rgb.begin() + i);
-    return count;
-}
-
-struct WindowSize {
-    int width = 0;
-    int height = 0;
-};
-
-// Captures until the window shows `expected` letterboxed into it (and has
-// `size`, when given), for at most ten seconds; the last capture's difference
-// otherwise.
-::testing::AssertionResult window_shows(const std::string& display, const std::string& name,
-                                        const machine::RgbImage& expected, const ScratchDir& dir,
-                                        const std::function<void()>& between = [] {},
-                                        std::optional<WindowSize> size = std::nullopt) {
-    std::string last = "no window named " + name;
-    const bool shown = testing_support::eventually(
-        [&] {
-            between();
-            auto shot = capture_window(display, name, dir);
-            if (!shot) return false;
-            std::size_t differ = differing_pixels(*shot, letterboxed(expected, shot->width, shot->height));
-            const bool sized = !size || (shot->width == size->width && shot->height == size->height);
-            last = std::to_string(differ) + " pixels differ in a " + std::to_string(shot->width) + "x" +
-                   std::to_string(shot->height) + " window" +
-                   (size ? " (" + std::to_string(size->width) + "x" + std::to_string(size->height) + " wanted)"
-                         : std::string());
-            return differ == 0 && sized;
-        },
-        std::chrono::milliseconds(100));
-    if (shown) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << last;
 }
 
 // Sets an environment variable for the test's life.

@@ -21,6 +21,7 @@ using testing_support::first_difference;
 using testing_support::largest_component_difference;
 using testing_support::parse_netpbm;
 using testing_support::RgbPicture;
+using testing_support::with_orientation;
 
 // Smooth stretches and sharp edges, so every upsampling and transform path shows.
 std::string source_ppm(int width, int height) {
@@ -47,17 +48,6 @@ bool cjpeg(const std::vector<std::string>& options, const std::filesystem::path&
     argv.insert(argv.end(), options.begin(), options.end());
     argv.insert(argv.end(), {"-outfile", out.string(), in.string()});
     return testing_support::run_program(argv).status == 0;
-}
-
-// An EXIF segment holding only the orientation, put right after the start marker.
-std::string with_orientation(const std::string& jpeg, int orientation) {
-    std::string tiff = std::string("MM\0*\0\0\0\x08", 8) + std::string("\0\x01", 2) + std::string("\x01\x12\0\x03", 4) +
-                       std::string("\0\0\0\x01", 4) + static_cast<char>(0) + static_cast<char>(orientation) +
-                       std::string(2, '\0') + std::string(4, '\0');
-    std::string data = std::string("Exif\0\0", 6) + tiff;
-    const std::size_t length = data.size() + 2;
-    std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF);
-    return jpeg.substr(0, 2) + segment + data + jpeg.substr(2);
 }
 
 RgbPicture top_left(const machine::RgbImage& screen, int width, int height) {

@@ -406,18 +406,19 @@ TEST(PictureCommands, KeysWhileAPictureWaits) {
     desk.g.TESTIME = 0;
     desk.engine.sizes = {{"TALL", {600, 900}}, {"SQUARE", {1000, 1000}}};
     // Alt+O shows the picture again and its next key counts at once; the
-    // keys that pan a panning view do nothing here; Esc goes on to the next
-    // picture, and after the last one the command ends.
+    // keys that pan do nothing to a picture fitted (not size to size); Esc
+    // goes on to the next picture, and after the last one the command ends.
+    // A picture shown size to size is identified at once: it may pan.
     desk.run(frontend::PRINT1, "ALT+O ALT+F DOWN HOME ESC ALT+X ALT+F ESC");
     SCOPED_TRACE(desk.engine.dump());
     const std::vector<std::string> expected = {
         "QV_ANY /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO",
-        "QV_ANY /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO",
         "QV_ANYID /NC:\\PICS\\TALL.GIF",
+        "QV_ANY /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO",
         "QV_ANY /NC:\\PICS\\TALL.GIF /SS /PF /WR319 /WB479",
         "QV_ANY /NC:\\PICS\\SQUARE.GIF /PF /WR639 /WB479 /SO",
-        "QV_ANY /NC:\\PICS\\SQUARE.GIF /SO /PF",
         "QV_ANYID /NC:\\PICS\\SQUARE.GIF",
+        "QV_ANY /NC:\\PICS\\SQUARE.GIF /SO /PF",
         // No fitting case: stretched to the full screen.
         "QV_ANY /NC:\\PICS\\SQUARE.GIF /SS /PF /WR639 /WB479",
         "QV_TEXT /NC:\\PICS\\SQUARE.GIF /PF /WR639 /WB479 /SO",
@@ -471,12 +472,15 @@ TEST(PictureCommands, F1WhileAPictureWaitsListsItsKeys) {
     desk.g.TESTIME = 0;
     desk.run(frontend::PRINT1, "ALT+X F1 | SPACE ESC");
     SCOPED_TRACE(desk.engine.dump());
-    // The help stands on the text screen; the picture then comes back as it was.
+    // The help stands on the text screen; the picture then comes back as it
+    // was. (Each size-to-size view asks the picture's size: it may pan; this
+    // one the recorder does not know.)
     const std::string shown = "/NC:\\PICS\\TALL.GIF /SO /PF";
+    const std::string identify = "QV_ANYID /NC:\\PICS\\TALL.GIF";
     std::vector<std::string> got;
     for (const Sent& s : desk.engine.sent) got.push_back(s.entry + " " + s.command);
-    EXPECT_EQ(got, (std::vector<std::string>{"QV_ANY /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO", "QV_ANY " + shown,
-                                             "QV_TEXT " + shown, "QV_ANY " + shown,
+    EXPECT_EQ(got, (std::vector<std::string>{"QV_ANY /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO", identify,
+                                             "QV_ANY " + shown, identify, "QV_TEXT " + shown, "QV_ANY " + shown,
                                              "QV_TEXT /NC:\\PICS\\TALL.GIF /PF /WR639 /WB479 /SO"}));
     ASSERT_EQ(desk.screens.size(), 1u);
     const std::string help = desk.screens[0].dump();

@@ -193,4 +193,14 @@ void expect_bit_flips_answer_a_code(const ScratchDir& dir, const std::string& go
     }
 }
 
+std::string with_orientation(const std::string& jpeg, int orientation) {
+    std::string tiff = std::string("MM\0*\0\0\0\x08", 8) + std::string("\0\x01", 2) + std::string("\x01\x12\0\x03", 4) +
+                       std::string("\0\0\0\x01", 4) + static_cast<char>(0) + static_cast<char>(orientation) +
+                       std::string(2, '\0') + std::string(4, '\0');
+    std::string data = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = data.size() + 2;
+    std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF);
+    return jpeg.substr(0, 2) + segment + data + jpeg.substr(2);
+}
+
 }  // namespace testing_support

@@ -33,6 +33,10 @@ std::optional<RgbPicture> decode_with_imagemagick(const std::filesystem::path& f
 // Runs /usr/bin/convert with these arguments (no shell); true on success.
 bool imagemagick(const std::vector<std::string>& args);
 
+// A JPEG file with an EXIF segment holding only the orientation tag (1 to
+// 8), put right after the start marker.
+std::string with_orientation(const std::string& jpeg, int orientation);
+
 // A picture file (a decoder's PNG or PAM, transparent or not) laid over white
 // by ImageMagick.
 std::optional<RgbPicture> decode_over_white(const std::filesystem::path& file);

@@ -143,11 +143,16 @@ OutputSize stretch(const JobContext& job, const PixelRect& window, std::span<int
     return size;
 }
 
-OutputSize size_to_size(const JobContext& job, const PixelRect& window, std::span<int16_t> row_map,
-                        std::span<int16_t> column_map) {
+// A window smaller than the crop shows the crop's top rows as the picture
+// shows them. A bottom-up picture's crop is in file order (validation turned
+// it), its top rows the last ones of that range.
+OutputSize size_to_size(const JobContext& job, const PixelRect& window, const ImageHeader& image,
+                        std::span<int16_t> row_map, std::span<int16_t> column_map) {
     OutputSize size{static_cast<int16_t>(std::min<int32_t>(crop_rows(job).count(), window.rows)),
                     static_cast<int16_t>(std::min<int32_t>(crop_cols(job).count(), window.cols))};
-    fill_stepped(row_map, size.rows, crop_rows(job), make_fraction(1));
+    SourceSpan rows = crop_rows(job);
+    if (image.bottom_up) rows.first = static_cast<int16_t>(rows.last - size.rows + 1);
+    fill_stepped(row_map, size.rows, rows, make_fraction(1));
     fill_stepped(column_map, size.cols, crop_cols(job), make_fraction(1));
     return size;
 }
@@ -160,7 +165,7 @@ OutputSize build_scale_maps(const JobContext& job, const PixelRect& window, cons
         case scale_stretch:
             return stretch(job, window, row_map, column_map);
         case scale_size_to_size:
-            return size_to_size(job, window, row_map, column_map);
+            return size_to_size(job, window, image, row_map, column_map);
         case scale_fill: {
             Scaled scaled = fill(job, window, image, screen);
             fill_stepped(row_map, scaled.size.rows, crop_rows(job), scaled.row_step);
