@@ -1,11 +1,14 @@
 #include "engine/readers/av1_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/readers/heif_library.h"
@@ -19,6 +22,8 @@ constexpr int decoder_priority = 1;
 // dav1d asks to be fed again while a frame is in flight; a stream that never
 // gives a picture in this many rounds is broken.
 constexpr int most_decode_rounds = 4096;
+// The YCbCr to RGB rows' threads: past a few, the memory is the bound.
+constexpr int most_conversion_threads = 4;
 
 struct DecodeRequest {
     std::optional<int> rgb_matrix;
@@ -49,9 +54,12 @@ std::optional<RgbCoefficients> coefficients_of(int matrix) {
                            2 * (-kb + 1)};
 }
 
-// Truncated and held to 0..255, as libheif's conversion does; clamping
-// first gives the same and lets the compiler do a row at once.
-uint8_t clipped(float value) { return static_cast<uint8_t>(static_cast<int>(std::clamp(value, 0.0f, 255.0f))); }
+// Truncated and held to 0..255, as libheif's conversion does (the values
+// lie within -300..600).
+uint8_t clipped(float value) {
+    const int whole = static_cast<int>(value);
+    return static_cast<uint8_t>(whole < 0 ? 0 : whole > 255 ? 255 : whole);
+}
 
 // One row of full-width chroma into the red, green and blue planes.
 void rgb_row(const uint8_t* __restrict y, const uint8_t* __restrict cb, const uint8_t* __restrict cr, int width,
@@ -178,48 +186,76 @@ heif_error planes_of(const Dav1dPicture& picture, Image& image) {
     return set;
 }
 
-// The picture as planes of red, green and blue: what the reader asks libheif
-// for, so that it has nothing left to convert.
-heif_error rgb_of(const Dav1dPicture& picture, const RgbCoefficients& k, Image& image) {
+struct RgbPlanes {
+    std::array<uint8_t*, 3> rows{};  // red, green, blue
+    std::array<int, 3> strides{};
+};
+
+// Rows [first, end) of the picture into the planes; `wide` has room for two
+// rows of widened chroma.
+void rgb_rows(const Dav1dPicture& picture, const RgbCoefficients& k, const RgbPlanes& out, int first, int end,
+              uint8_t* wide) {
     const int width = picture.p.w;
-    heif_image* made = nullptr;
-    heif->image_create(width, picture.p.h, heif_colorspace_RGB, heif_chroma_444, &made);
-    image.reset(made);
-    const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B};
-    uint8_t* planes[3] = {};
-    int strides[3] = {};
-    for (int c = 0; c < 3; ++c) {
-        if (!image || heif->image_add_plane(image.get(), channels[c], width, picture.p.h, 8).code != heif_error_Ok ||
-            !(planes[c] = heif->image_get_plane(image.get(), channels[c], &strides[c])))
-            return failure(heif_error_Memory_allocation_error, "no memory for the picture");
-    }
     const bool subsampled_x = picture.p.layout != DAV1D_PIXEL_LAYOUT_I444;
     const int shift_y = picture.p.layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
-    std::vector<uint8_t> wide;
-    try {
-        if (subsampled_x) wide.resize(std::size_t(width) * 2);
-    } catch (const std::bad_alloc&) {
-        return failure(heif_error_Memory_allocation_error, "no memory for the picture");
-    }
     const auto* y = static_cast<const uint8_t*>(picture.data[0]);
     const auto* cb = static_cast<const uint8_t*>(picture.data[1]);
     const auto* cr = static_cast<const uint8_t*>(picture.data[2]);
-    for (int row = 0; row < picture.p.h; ++row) {
+    for (int row = first; row < end; ++row) {
         const ptrdiff_t chroma = (row >> shift_y) * picture.stride[1];
         const uint8_t* row_cb = cb + chroma;
         const uint8_t* row_cr = cr + chroma;
-        if (subsampled_x && (row == 0 || (row >> shift_y) != ((row - 1) >> shift_y))) {
-            widened(row_cb, width, wide.data());
-            widened(row_cr, width, wide.data() + width);
-        }
         if (subsampled_x) {
-            row_cb = wide.data();
-            row_cr = wide.data() + width;
+            if (row == first || (row >> shift_y) != ((row - 1) >> shift_y)) {
+                widened(row_cb, width, wide);
+                widened(row_cr, width, wide + width);
+            }
+            row_cb = wide;
+            row_cr = wide + width;
         }
-        rgb_row(y + row * picture.stride[0], row_cb, row_cr, width, k, planes[0] + std::ptrdiff_t(row) * strides[0],
-                planes[1] + std::ptrdiff_t(row) * strides[1], planes[2] + std::ptrdiff_t(row) * strides[2]);
+        rgb_row(y + row * picture.stride[0], row_cb, row_cr, width, k, out.rows[0] + ptrdiff_t(row) * out.strides[0],
+                out.rows[1] + ptrdiff_t(row) * out.strides[1], out.rows[2] + ptrdiff_t(row) * out.strides[2]);
     }
-    return success;
+}
+
+// The picture as planes of red, green and blue: what the reader asks libheif
+// for, so that it has nothing left to convert. The rows go in bands to a few
+// threads (dav1d's have ended by then); a thread that cannot start leaves
+// its band to this one.
+heif_error rgb_of(const Dav1dPicture& picture, const RgbCoefficients& k, Image& image) {
+    const int width = picture.p.w, height = picture.p.h;
+    heif_image* made = nullptr;
+    heif->image_create(width, height, heif_colorspace_RGB, heif_chroma_444, &made);
+    image.reset(made);
+    const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    RgbPlanes out;
+    for (int c = 0; c < 3; ++c) {
+        if (!image || heif->image_add_plane(image.get(), channels[c], width, height, 8).code != heif_error_Ok ||
+            !(out.rows[c] = heif->image_get_plane(image.get(), channels[c], &out.strides[c])))
+            return failure(heif_error_Memory_allocation_error, "no memory for the picture");
+    }
+    const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most_conversion_threads);
+    std::vector<uint8_t> wide;
+    std::vector<std::jthread> helpers;
+    try {
+        wide.resize(std::size_t(bands) * 2 * std::size_t(width));
+        helpers.reserve(std::size_t(bands));
+    } catch (const std::bad_alloc&) {
+        return failure(heif_error_Memory_allocation_error, "no memory for the picture");
+    }
+    const auto band = [&](int b) {
+        rgb_rows(picture, k, out, int(int64_t(height) * b / bands), int(int64_t(height) * (b + 1) / bands),
+                 wide.data() + std::size_t(b) * 2 * std::size_t(width));
+    };
+    for (int b = 1; b < bands; ++b) {
+        try {
+            helpers.emplace_back(band, b);
+        } catch (const std::system_error&) {
+            band(b);
+        }
+    }
+    band(0);
+    return success;  // the helpers are joined as they go
 }
 
 heif_error decode_image(void* opaque, heif_image** out) {
