@@ -185,9 +185,11 @@ std::optional<int> rgb_matrix(const HeifLibrary& library, const HeifFile& heif) 
         library.image_handle_get_chroma_bits_per_pixel(heif.primary.get()) != 8)
         return std::nullopt;
     heif_color_profile_nclx* read = nullptr;
-    if (library.image_handle_get_nclx_color_profile(heif.primary.get(), &read).code != heif_error_Ok) return std::nullopt;
-    const std::unique_ptr<heif_color_profile_nclx, ColourFree> colour(read);
-    if (!colour || !colour->full_range_flag || !av1_matrix_supported(colour->matrix_coefficients)) return std::nullopt;
+    const heif_error error = library.image_handle_get_nclx_color_profile(heif.primary.get(), &read);
+    const std::unique_ptr<heif_color_profile_nclx, ColourFree> colour(read);  // made even with an error
+    if (error.code != heif_error_Ok || !colour || !colour->full_range_flag ||
+        !av1_matrix_supported(colour->matrix_coefficients))
+        return std::nullopt;
     return static_cast<int>(colour->matrix_coefficients);
 }
 

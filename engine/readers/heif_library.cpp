@@ -1,6 +1,6 @@
 #include "engine/readers/heif_library.h"
 
-#include "engine/readers/shared_library.h"
+#include "machine/shared_library.h"
 
 namespace engine {
 namespace {
@@ -15,7 +15,7 @@ constexpr const char* dav1d_soname = PIXMATE_DAV1D_SONAME;
 }  // namespace
 
 const HeifLibrary* heif_library() {
-    static const SharedLibrary library(heif_soname);
+    static const machine::SharedLibrary library(heif_soname);
     static HeifLibrary table;
     static const HeifLibrary* const found = [] {
         bool all = true;
@@ -28,7 +28,7 @@ const HeifLibrary* heif_library() {
 }
 
 const Dav1dLibrary* dav1d_library() {
-    static const SharedLibrary library(dav1d_soname);
+    static const machine::SharedLibrary library(dav1d_soname);
     static Dav1dLibrary table;
     static const Dav1dLibrary* const found = [] {
         bool all = true;

@@ -1,11 +1,12 @@
 #pragma once
-// A decoder library opened by its soname the first time a picture needs it,
-// so that a run that reads none pays nothing for it (its own start-up work
-// and its dependencies' loading). Once open it stays for the process: its
-// registered plug-ins and threads outlive any one job.
+// A library of the system opened by its soname the first time it is needed
+// (a picture decoder, the CUPS client), so that a run that needs none pays
+// nothing for it: its own start-up work and the loading of its dependencies.
+// Once open it stays for the process: its registered plug-ins, threads and
+// connections outlive any one job.
 #include <dlfcn.h>
 
-namespace engine {
+namespace machine {
 
 class SharedLibrary {
 public:
@@ -27,4 +28,4 @@ private:
     void* handle_;
 };
 
-}  // namespace engine
+}  // namespace machine
