@@ -36,7 +36,7 @@ TEST(QvProgram, OneResultLinePerCall) {
 // when first needed, not at every start: as the loader tells (LD_DEBUG).
 TEST(QvProgram, HeifAndCupsLibrariesLoadOnlyWhenNeeded) {
     ScratchDir dir;
-    for (const std::string out : {(dir.path() / "P.GIF").string(), "PNG24:" + (dir.path() / "P.PNG").string()})
+    for (const std::string& out : {(dir.path() / "P.GIF").string(), "PNG24:" + (dir.path() / "P.PNG").string()})
         ASSERT_TRUE(testing_support::imagemagick({"-size", "16x8", "xc:red", out}));
     ASSERT_EQ(run_program({"/usr/bin/avifenc", "-s", "8", (dir.path() / "P.PNG").string(),
                            (dir.path() / "P.AVI").string()}).status,
