@@ -261,6 +261,7 @@ heif_error rgb_of(const Dav1dPicture& picture, const RgbCoefficients& k, Image& 
 heif_error decode_image(void* opaque, heif_image** out) {
     auto* decoder = static_cast<Av1Decoder*>(opaque);
     const Dav1dLibrary& dav1d = *dav1d_library();
+    if (decoder->data.empty()) return failure(heif_error_Decoder_plugin_error, "the picture has no AV1 data");
     Dav1dData data{};
     uint8_t* bytes = dav1d.data_create(&data, decoder->data.size());
     if (!bytes) return failure(heif_error_Memory_allocation_error, "no memory for the coded picture");
