@@ -41,7 +41,9 @@ TARGET_NOTES = (
     "photograph of that size (3 to 5 MB) would. ImageMagick 6 reduces a JPEG as it reads it only by the whole "
     "factor between the stored and the asked size, so `-define jpeg:size=2048x1536` reads this picture whole; "
     "the `jpeg:size=1024x768` row shows its reduced read (3/8). qv reads it at 1/2 (2000x1500) to show it and "
-    "whole to print it. The LZW TIFF has the horizontal differencing predictor, as ImageMagick writes it."
+    "whole to print it. The LZW TIFF has the horizontal differencing predictor, as ImageMagick writes it. "
+    "avifdec (libavif 0.11) decodes with one thread unless given -j; qv decodes AV1 with dav1d's threads, one a "
+    "core, and turns its rows into RGB on up to four, so the AVIF target is avifdec -j all."
 )
 
 
@@ -277,15 +279,19 @@ def cases(qv, pics, scratch):
     # A WebP, a HEIC and an AVIF photograph fitted likewise: beside their own decoders alone
     # (to a PNM, no fitting) and ImageMagick fitting them.
     # ImageMagick knows them by their first bytes, whatever the extension.
+    # Each view within its decoder's time alone. avifdec decodes with one thread
+    # unless told (-j); qv's AV1 decoder takes one a core, so its target is
+    # avifdec with as many (-j all).
     photos = (("WebP photo, quality 80", "webp80.web",
-               ("libwebp dwebp", f"dwebp -quiet {p}/webp80.web -ppm -o {o}/out.ppm", ["dwebp"])),
+               [("libwebp dwebp", f"dwebp -quiet {p}/webp80.web -ppm -o {o}/out.ppm", ["dwebp"])]),
               ("HEIC photo, quality 80", "heic80.hei",
-               ("libheif heif-convert", f"heif-convert {p}/heic80.hei {o}/out.y4m > /dev/null", ["heif-convert"])),
+               [("libheif heif-convert", f"heif-convert {p}/heic80.hei {o}/out.y4m > /dev/null", ["heif-convert"])]),
               ("AVIF photo, avifenc defaults", "avif.avi",
-               ("libavif avifdec", f"avifdec {p}/avif.avi {o}/out.y4m > /dev/null", ["avifdec"])))
-    for label, name, decoder in photos:
+               [("libavif avifdec", f"avifdec {p}/avif.avi {o}/out.y4m > /dev/null", ["avifdec"]),
+                ("libavif avifdec -j all", f"avifdec -j all {p}/avif.avi {o}/out.y4m > /dev/null", ["avifdec"])]))
+    for label, name, decoders in photos:
         result.append(Case(remap_group, label, f'{qv} {view43} "/NC:{name} /M43 /SB /PS"',
-                           [decoder, imagemagick_remap(name)]))
+                           decoders + [imagemagick_remap(name)], [time_target(1, decoders[-1][0])]))
 
     def laserjet_pipeline(name, to_pnm):
         return (netpbm_fed(to_pnm, "pamscale | ppmtopgm | pgmtopbm -fs | pbmtolj"),

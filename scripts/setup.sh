@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
 build-essential make cmake ninja-build pkg-config clang libclang-rt-dev
 libgtest-dev
-libsdl2-dev libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libwebp-dev libheif-dev libshp-dev libncurses-dev libchafa-dev console-data
+libsdl2-dev libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs zlib1g-dev libwebp-dev libheif-dev libdav1d-dev libshp-dev libncurses-dev libchafa-dev console-data
 imagemagick netpbm ghostscript giflib-tools libtiff-tools webp libheif-examples libavif-bin fonts-dejavu-core
 libtiff-dev libspng-dev valgrind
 tmux xvfb xauth x11-apps xterm xdotool openbox python3 python3-dbfread time desktop-file-utils procps trash-cli

@@ -1,13 +1,13 @@
 // HEIF pictures (HEIC and AVIF) through libheif. The library decodes a whole
 // picture at once, so `start` decodes the primary picture, turned and
-// mirrored as the file says, into the library's memory (width x height x 4
-// bytes, or x 3 without transparency, beside the library's own), and the rows
-// are handed out from there. Transparent pixels are laid over white. The
-// file's boxes are read through the engine's file layer.
+// mirrored as the file says, into the library's memory (planes of red, green,
+// blue and, with transparency, alpha: width x height x 3 or x 4 bytes, beside
+// the library's own), and the rows are put together from there. Transparent pixels are laid over white. The
+// file's boxes are read through the engine's file layer. libheif is opened
+// when a file's brands first say HEIF, and AV1 goes to the engine's own
+// dav1d decoder (av1_decoder.h).
 #include "engine/base/engine_state.h"
 #include "engine/readers/heif.h"
-
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,10 @@
 #include <optional>
 
 #include "engine/base/dos_files.h"
+#include "engine/readers/av1_decoder.h"
 #include "engine/readers/decoded_pictures.h"
+#include "engine/readers/heif_library.h"
+#include "engine/readers/quiet_stderr.h"
 
 namespace engine {
 namespace {
@@ -77,14 +80,21 @@ heif_reader_grow_status input_wait(int64_t target, void* input) {
 
 constexpr heif_reader file_reader{1, input_position, input_read, input_seek, input_wait};
 
+// Only what the library made is released, so it is open by then.
 struct ContextFree {
-    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(heif_context* context) const { heif_library()->context_free(context); }
 };
 struct HandleRelease {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image_handle* handle) const { heif_library()->image_handle_release(handle); }
 };
 struct ImageRelease {
-    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_image* image) const { heif_library()->image_release(image); }
+};
+struct OptionsFree {
+    void operator()(heif_decoding_options* options) const { heif_library()->decoding_options_free(options); }
+};
+struct ColourFree {
+    void operator()(heif_color_profile_nclx* colour) const { heif_library()->nclx_color_profile_free(colour); }
 };
 
 // A file read by libheif and its primary picture's handle.
@@ -104,30 +114,44 @@ bool open_heif(uint16_t file, HeifKind kind, HeifFile& heif) {
     if (!file_seek(file, 0, SeekOrigin::from_end)) return false;
     heif.input = HeifInput{file, file_tell(file)};
     if (heif.input.size <= 0 || !file_seek(file, 0, SeekOrigin::from_start)) return false;
-    heif.context.reset(heif_context_alloc());
+    const HeifLibrary* library = heif_library();
+    if (!library) return false;
+    heif.context.reset(library->context_alloc());
     if (!heif.context) return false;
-    heif_context_set_maximum_image_size_limit(heif.context.get(), largest_side);
-    if (heif_context_read_from_reader(heif.context.get(), &file_reader, &heif.input, nullptr).code != heif_error_Ok)
+    library->context_set_maximum_image_size_limit(heif.context.get(), largest_side);
+    const QuietStderr quiet;
+    if (library->context_read_from_reader(heif.context.get(), &file_reader, &heif.input, nullptr).code != heif_error_Ok)
         return false;
     heif_image_handle* primary = nullptr;
-    if (heif_context_get_primary_image_handle(heif.context.get(), &primary).code != heif_error_Ok || !primary)
+    if (library->context_get_primary_image_handle(heif.context.get(), &primary).code != heif_error_Ok || !primary)
         return false;
     heif.primary.reset(primary);
-    heif.width = heif_image_handle_get_width(primary);
-    heif.height = heif_image_handle_get_height(primary);
-    heif.alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+    heif.width = library->image_handle_get_width(primary);
+    heif.height = library->image_handle_get_height(primary);
+    heif.alpha = library->image_handle_has_alpha_channel(primary) != 0;
     return heif.width > 0 && heif.height > 0 && heif.width <= largest_side && heif.height <= largest_side;
 }
 
+// One component of the decoded picture: red, green, blue or alpha, `step`
+// bytes from one pixel's to the next.
+struct Plane {
+    const uint8_t* samples = nullptr;
+    int stride = 0;
+    int step = 1;
+    const uint8_t* row(int16_t y) const { return samples + std::size_t(y) * std::size_t(stride); }
+};
+
+// An 8-bit picture is asked for as planes (what libheif's conversion makes
+// and the AV1 decoder gives), so nothing is interleaved but the rows read;
+// libheif brings deeper ones to 8 bits only as interleaved pixels.
 struct HeifState {
     FileHandle file;
     HeifFile heif;
     std::unique_ptr<heif_image, ImageRelease> picture;  // decoded, in the library's memory
-    const uint8_t* pixels = nullptr;
-    int stride = 0;
+    std::array<Plane, 4> planes;                         // red, green, blue, alpha
+    bool decoded = false;
     int width = 0;
     int height = 0;
-    int bytes_per_pixel = 3;
 };
 HeifState& state = engine_part<HeifState>();
 
@@ -143,7 +167,7 @@ bool probe_kind(HeifKind kind, std::string_view name, ImageHeader& header, int16
 void finish() {
     // The picture, its handle, then the file's context.
     state.picture.reset();
-    state.pixels = nullptr;
+    state.decoded = false;
     state.heif.primary.reset();
     state.heif.context.reset();
     state.file = FileHandle{};
@@ -154,43 +178,93 @@ bool is_memory_error(const heif_error& error) {
            error.subcode == heif_suberror_Security_limit_exceeded;
 }
 
+// The YCbCr matrix of an AV1 picture the AV1 decoder makes RGB of: opaque,
+// 8-bit, with a colour box at full range of a matrix it knows.
+std::optional<int> rgb_matrix(const HeifLibrary& library, const HeifFile& heif) {
+    if (heif.alpha || library.image_handle_get_luma_bits_per_pixel(heif.primary.get()) != 8 ||
+        library.image_handle_get_chroma_bits_per_pixel(heif.primary.get()) != 8)
+        return std::nullopt;
+    heif_color_profile_nclx* read = nullptr;
+    const heif_error error = library.image_handle_get_nclx_color_profile(heif.primary.get(), &read);
+    const std::unique_ptr<heif_color_profile_nclx, ColourFree> colour(read);  // made even with an error
+    if (error.code != heif_error_Ok || !colour || !colour->full_range_flag ||
+        !av1_matrix_supported(colour->matrix_coefficients))
+        return std::nullopt;
+    return static_cast<int>(colour->matrix_coefficients);
+}
+
+// The decoded picture's components, of the size probed, each 8 bits; false
+// when one is missing.
+bool planes_found(const HeifLibrary& library, const heif_image* decoded, int plane_count, bool planar) {
+    constexpr heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
+    for (int c = 0; c < plane_count; ++c) {
+        const heif_channel channel = planar ? channels[c] : heif_channel_interleaved;
+        if (library.image_get_width(decoded, channel) != state.heif.width ||
+            library.image_get_height(decoded, channel) != state.heif.height ||
+            library.image_get_bits_per_pixel_range(decoded, channel) != 8)
+            return false;
+        Plane& plane = state.planes[c];
+        plane.samples = library.image_get_plane_readonly(decoded, channel, &plane.stride);
+        plane.step = planar ? 1 : plane_count;
+        if (!plane.samples || plane.stride < state.heif.width * plane.step) return false;
+        if (!planar) plane.samples += c;
+    }
+    state.width = state.heif.width;
+    state.height = state.heif.height;
+    return true;
+}
+
 StartResult start_kind(HeifKind kind, std::string_view name) {
     finish();
     state.file = open_picture(name, kind == HeifKind::avif ? ".avi" : ".hei");
     if (!state.file || !open_heif(state.file.get(), kind, state.heif)) return false;
-    state.bytes_per_pixel = state.heif.alpha ? 4 : 3;
-    if (uint64_t(state.heif.width) * uint64_t(state.heif.height) * uint64_t(state.bytes_per_pixel) >
-        largest_decoded_picture())
+    const int plane_count = state.heif.alpha ? 4 : 3;
+    if (uint64_t(state.heif.width) * uint64_t(state.heif.height) * uint64_t(plane_count) > largest_decoded_picture())
         return StartResult::out_of_memory();
-    std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
-        heif_decoding_options_alloc(), heif_decoding_options_free);
+    const HeifLibrary& library = *heif_library();
+    const std::unique_ptr<heif_decoding_options, OptionsFree> options(library.decoding_options_alloc());
     if (!options) return StartResult::out_of_memory();
     options->ignore_transformations = 0;  // rotation and mirroring applied
     options->convert_hdr_to_8bit = 1;
+    std::optional<Av1DecodeRequest> av1;
+    if (kind == HeifKind::avif && (options->decoder_id = av1_decoder_id(library)))
+        av1.emplace(rgb_matrix(library, state.heif), largest_decoded_picture() / 3);
     heif_image* decoded = nullptr;
+    const QuietStderr quiet;
+    const bool planar = library.image_handle_get_luma_bits_per_pixel(state.heif.primary.get()) == 8 &&
+                        library.image_handle_get_chroma_bits_per_pixel(state.heif.primary.get()) == 8;
+    const heif_chroma chroma = planar            ? heif_chroma_444
+                               : state.heif.alpha ? heif_chroma_interleaved_RGBA
+                                                  : heif_chroma_interleaved_RGB;
     const heif_error error =
-        heif_decode_image(state.heif.primary.get(), &decoded, heif_colorspace_RGB,
-                          state.heif.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+        library.decode_image(state.heif.primary.get(), &decoded, heif_colorspace_RGB, chroma, options.get());
     state.picture.reset(decoded);
     if (error.code != heif_error_Ok || !decoded) return is_memory_error(error) ? StartResult::out_of_memory() : false;
-    state.pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &state.stride);
-    state.width = heif_image_get_width(decoded, heif_channel_interleaved);
-    state.height = heif_image_get_height(decoded, heif_channel_interleaved);
-    // The rows as probed, or none at all.
-    return state.pixels && state.width == state.heif.width && state.height == state.heif.height &&
-           state.stride >= state.width * state.bytes_per_pixel;
+    return state.decoded = planes_found(library, decoded, plane_count, planar);
 }
 
 int read_line(int16_t row, std::span<uint8_t> line) {
-    if (!state.pixels || row < 0 || row >= state.height) return 0;
+    if (!state.decoded || row < 0 || row >= state.height) return 0;
     if (line.size() < std::size_t(state.width) * 3) return 0;
-    const uint8_t* in = state.pixels + std::size_t(row) * std::size_t(state.stride);
-    if (state.bytes_per_pixel == 3) {
-        std::memcpy(line.data(), in, std::size_t(state.width) * 3);
+    const uint8_t* red = state.planes[0].row(row);
+    const uint8_t* green = state.planes[1].row(row);
+    const uint8_t* blue = state.planes[2].row(row);
+    const std::size_t step = std::size_t(state.planes[0].step);
+    uint8_t* out = line.data();
+    if (!state.heif.alpha) {
+        for (std::size_t x = 0, in = 0; x < std::size_t(state.width); ++x, in += step, out += 3) {
+            out[0] = red[in];
+            out[1] = green[in];
+            out[2] = blue[in];
+        }
         return 1;
     }
-    for (int x = 0; x < state.width; ++x, in += 4)
-        for (int c = 0; c < 3; ++c) line[std::size_t(x) * 3 + c] = laid_over(in[c], in[3]);
+    const uint8_t* alpha = state.planes[3].row(row);
+    for (std::size_t x = 0, in = 0; x < std::size_t(state.width); ++x, in += step, out += 3) {
+        out[0] = laid_over(red[in], alpha[in]);
+        out[1] = laid_over(green[in], alpha[in]);
+        out[2] = laid_over(blue[in], alpha[in]);
+    }
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "machine/dos/cups_printing.h"
 
-#include <cups/cups.h>
+#include "machine/dos/cups_library.h"
+
 #include <poll.h>
 
 #include <string_view>
@@ -11,37 +12,41 @@ namespace {
 
 constexpr int state_poll_ms = 50;
 
+// Called only once `cups_library()` has answered: what libcups made is
+// released through it.
+const CupsLibrary& cups() { return *cups_library(); }
+
 struct DestFree {
-    void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+    void operator()(cups_dest_t* dest) const { cups().cupsFreeDests(1, dest); }
 };
 using DestPtr = std::unique_ptr<cups_dest_t, DestFree>;
 
 struct IppFree {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+    void operator()(ipp_t* ipp) const { cups().ippDelete(ipp); }
 };
 using IppPtr = std::unique_ptr<ipp_t, IppFree>;
 
 DestPtr named_dest(const std::string& name) {
-    return DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr));
+    return DestPtr(cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr));
 }
 
 std::string last_error() {
-    const char* text = cupsLastErrorString();
+    const char* text = cups().cupsLastErrorString();
     return text && *text ? text : "CUPS did not answer";
 }
 
 std::string text_of(ipp_t* ipp, const char* name) {
-    ipp_attribute_t* attribute = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
-    const char* value = attribute ? ippGetString(attribute, 0, nullptr) : nullptr;
+    ipp_attribute_t* attribute = cups().ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+    const char* value = attribute ? cups().ippGetString(attribute, 0, nullptr) : nullptr;
     return value ? value : "";
 }
 
 // The keywords of a "...-state-reasons" attribute, "none" left out.
 std::string reasons_of(ipp_t* ipp, const char* name) {
-    ipp_attribute_t* attribute = ippFindAttribute(ipp, name, IPP_TAG_KEYWORD);
+    ipp_attribute_t* attribute = cups().ippFindAttribute(ipp, name, IPP_TAG_KEYWORD);
     std::string reasons;
-    for (int i = 0; attribute && i < ippGetCount(attribute); ++i) {
-        const char* reason = ippGetString(attribute, i, nullptr);
+    for (int i = 0; attribute && i < cups().ippGetCount(attribute); ++i) {
+        const char* reason = cups().ippGetString(attribute, i, nullptr);
         if (!reason || std::string_view(reason) == "none") continue;
         if (!reasons.empty()) reasons += ", ";
         reasons += reason;
@@ -50,8 +55,8 @@ std::string reasons_of(ipp_t* ipp, const char* name) {
 }
 
 int enum_of(ipp_t* ipp, const char* name) {
-    ipp_attribute_t* attribute = ippFindAttribute(ipp, name, IPP_TAG_ENUM);
-    return attribute ? ippGetInteger(attribute, 0) : 0;
+    ipp_attribute_t* attribute = cups().ippFindAttribute(ipp, name, IPP_TAG_ENUM);
+    return attribute ? cups().ippGetInteger(attribute, 0) : 0;
 }
 
 // What CUPS says about a job or printer: its message, else its reasons.
@@ -64,25 +69,28 @@ std::string said(const std::string& message, const std::string& reasons, const c
 }  // namespace
 
 std::optional<std::string> cups_default_destination() {
+    if (!cups_library()) return std::nullopt;
     DestPtr dest = named_dest("");
     if (!dest || !dest->name) return std::nullopt;
     return std::string(dest->name);
 }
 
 std::vector<std::string> cups_destinations() {
+    if (!cups_library()) return {};
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
         if (dests[i].name && !dests[i].instance) names.emplace_back(dests[i].name);
-    cupsFreeDests(count, dests);
+    cups().cupsFreeDests(count, dests);
     return names;
 }
 
 std::string cups_default_media(const std::string& destination) {
+    if (!cups_library()) return {};
     DestPtr dest = named_dest(destination);
     if (!dest) return {};
-    const char* media = cupsGetOption("media", dest->num_options, dest->options);
+    const char* media = cups().cupsGetOption("media", dest->num_options, dest->options);
     return media ? media : "";
 }
 
@@ -96,36 +104,40 @@ struct CupsJob::Connection {
     std::string printer_uri;
 
     ~Connection() {
-        if (info) cupsFreeDestInfo(info);
+        if (info) cups().cupsFreeDestInfo(info);
     }
 
     IppPtr ask(ipp_op_t operation, int job_id, const char* const* wanted, int wanted_count) const {
-        ipp_t* request = ippNewRequest(operation);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri.c_str());
-        if (job_id > 0) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", wanted_count, nullptr,
+        ipp_t* request = cups().ippNewRequest(operation);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri.c_str());
+        if (job_id > 0) cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups().cupsUser());
+        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", wanted_count, nullptr,
                       wanted);
-        return IppPtr(cupsDoRequest(http, request, "/"));
+        return IppPtr(cups().cupsDoRequest(http, request, "/"));
     }
 };
 
 std::unique_ptr<CupsJob> CupsJob::start(const std::string& destination, const std::string& title,
                                         JobLanguage language, std::string* reason) {
+    if (!cups_library()) {
+        *reason = "CUPS cannot be loaded";
+        return nullptr;
+    }
     auto connection = std::make_unique<Connection>();
     connection->dest = named_dest(destination);
     if (!connection->dest) {
         *reason = destination.empty() ? "CUPS has no default printer" : "CUPS has no printer " + destination;
-        if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) *reason = last_error();
+        if (cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) *reason = last_error();
         return nullptr;
     }
     cups_dest_t* dest = connection->dest.get();
-    connection->info = cupsCopyDestInfo(connection->http, dest);
-    if (const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options))
+    connection->info = cups().cupsCopyDestInfo(connection->http, dest);
+    if (const char* uri = cups().cupsGetOption("printer-uri-supported", dest->num_options, dest->options))
         connection->printer_uri = uri;
     const std::string job_title = title.empty() ? screen_job_title : title;
     int job_id = 0;
-    if (cupsCreateDestJob(connection->http, dest, connection->info, &job_id, job_title.c_str(), 0, nullptr) >
+    if (cups().cupsCreateDestJob(connection->http, dest, connection->info, &job_id, job_title.c_str(), 0, nullptr) >
             IPP_STATUS_OK_EVENTS_COMPLETE ||
         job_id <= 0) {
         *reason = last_error();
@@ -133,7 +145,7 @@ std::unique_ptr<CupsJob> CupsJob::start(const std::string& destination, const st
     }
     std::unique_ptr<CupsJob> job(new CupsJob(std::move(connection), job_id));
     const char* format = language == JobLanguage::postscript ? CUPS_FORMAT_POSTSCRIPT : CUPS_FORMAT_RAW;
-    if (cupsStartDestDocument(job->connection_->http, dest, job->connection_->info, job_id, job_title.c_str(), format,
+    if (cups().cupsStartDestDocument(job->connection_->http, dest, job->connection_->info, job_id, job_title.c_str(), format,
                               0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
         *reason = last_error();
         job->document_open_ = false;
@@ -153,14 +165,14 @@ void CupsJob::cancel() {
     settled_ = true;
     if (document_open_) {
         document_open_ = false;
-        cupsFinishDestDocument(connection_->http, connection_->dest.get(), connection_->info);
+        cups().cupsFinishDestDocument(connection_->http, connection_->dest.get(), connection_->info);
     }
-    cupsCancelDestJob(connection_->http, connection_->dest.get(), job_id_);
+    cups().cupsCancelDestJob(connection_->http, connection_->dest.get(), job_id_);
 }
 
 bool CupsJob::write(std::span<const uint8_t> bytes, std::string* reason) {
     if (!document_open_) return false;
-    if (cupsWriteRequestData(connection_->http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) ==
+    if (cups().cupsWriteRequestData(connection_->http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) ==
         HTTP_STATUS_CONTINUE)
         return true;
     *reason = last_error();
@@ -170,7 +182,7 @@ bool CupsJob::write(std::span<const uint8_t> bytes, std::string* reason) {
 bool CupsJob::finish(std::chrono::milliseconds limit, const std::function<bool()>& give_up, std::string* reason) {
     if (!document_open_) return false;
     document_open_ = false;
-    if (cupsFinishDestDocument(connection_->http, connection_->dest.get(), connection_->info) >
+    if (cups().cupsFinishDestDocument(connection_->http, connection_->dest.get(), connection_->info) >
         IPP_STATUS_OK_EVENTS_COMPLETE) {
         *reason = last_error();
         return false;
@@ -181,7 +193,7 @@ bool CupsJob::finish(std::chrono::milliseconds limit, const std::function<bool()
     for (;;) {
         IppPtr job = connection_->ask(IPP_OP_GET_JOB_ATTRIBUTES, job_id_, job_wanted, 3);
         // An answer with an error status (a job not found, not allowed) is no state.
-        if (!job || ippGetStatusCode(job.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        if (!job || cups().ippGetStatusCode(job.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
             *reason = last_error();
             return false;
         }

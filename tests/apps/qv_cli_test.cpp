@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "tests/support/printer_destinations.h"
@@ -29,6 +30,26 @@ TEST(QvProgram, OneResultLinePerCall) {
                            {{"PIXMATE_DRIVES", ""}, {"PIXMATE_VIDEO", "svga:14:1024"}}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "13\n13\n006141024\n\n71\n");
+}
+
+// The libraries of HEIF pictures and of CUPS (and all theirs) are loaded
+// when first needed, not at every start: as the loader tells (LD_DEBUG).
+TEST(QvProgram, HeifAndCupsLibrariesLoadOnlyWhenNeeded) {
+    ScratchDir dir;
+    for (const std::string& out : {(dir.path() / "P.GIF").string(), "PNG24:" + (dir.path() / "P.PNG").string()})
+        ASSERT_TRUE(testing_support::imagemagick({"-size", "16x8", "xc:red", out}));
+    ASSERT_EQ(run_program({"/usr/bin/avifenc", "-s", "8", (dir.path() / "P.PNG").string(),
+                           (dir.path() / "P.AVI").string()}).status,
+              0);
+    const std::map<std::string, std::string> env{{"PIXMATE_DRIVES", ""}, {"LD_DEBUG", "files"}};
+    const auto gif = run_program(qv({"ANYID", "/NP.GIF"}), env, dir.path());
+    EXPECT_EQ(gif.out, "00 GIF 0016 0008 08 001 \n");
+    for (const char* library : {"libheif", "libde265", "libdav1d", "libcups"})
+        EXPECT_EQ(gif.err.find(library), std::string::npos) << library;
+    const auto avif = run_program(qv({"ANY", "/NP.AVI /M71 /PF"}), env, dir.path());
+    EXPECT_EQ(avif.out, "00000000\n");
+    for (const char* library : {"libheif.so.1", "libdav1d.so.6"})
+        EXPECT_NE(avif.err.find(library), std::string::npos) << library;
 }
 
 TEST(QvProgram, UsageErrorsExitTwoWithOneLine) {

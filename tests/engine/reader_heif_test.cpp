@@ -125,6 +125,37 @@ TEST_F(HeifReader, AvifRowsEqualTheReferenceDecoders) {
     }
 }
 
+// AVIF pictures of every form the AV1 decoder meets, each the picture
+// libheif's own decoder and conversion give (heif-convert): the chroma
+// layouts, grey, the matrices turned into RGB here and one left to libheif
+// (limited range), a grid of tiles, and turned and mirrored ones.
+TEST_F(HeifReader, AvifFormsEqualHeifConverts) {
+    struct Case {
+        const char* kind;
+        int width, height;
+        std::vector<std::string> options;
+    };
+    const std::vector<Case> cases = {
+        {"4:4:4", 77, 31, {"-y", "444"}},
+        {"4:2:2", 77, 31, {"-y", "422"}},
+        {"grey", 77, 31, {"-y", "400"}},
+        {"BT.709", 77, 31, {"--cicp", "1/13/1"}},
+        {"BT.2020", 77, 31, {"-y", "444", "--cicp", "9/13/9"}},
+        {"limited range", 77, 31, {"-r", "limited"}},
+        {"grid of 2 x 2", 160, 128, {"-g", "2x2"}},
+        {"a quarter turned", 45, 22, {"--irot", "1"}},
+        {"mirrored", 45, 22, {"-y", "444", "--imir", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(source(c.width, c.height, false) && avifenc("F.AVI", c.options));
+        auto want = decoded("/usr/bin/heif-convert", "F.AVI");
+        auto got = read(avif_reader(), "F.AVI");
+        ASSERT_TRUE(want && got);
+        EXPECT_EQ(first_difference(*got, *want), "");
+    }
+}
+
 // Ten-bit pictures (phones write them) are shown at eight bits: against
 // avifdec's 8-bit output.
 TEST_F(HeifReader, TenBitPicturesAreShownAtEightBits) {
@@ -259,6 +290,29 @@ TEST_F(HeifReader, CutAndDamagedFilesAnswerAnError) {
                 EXPECT_TRUE(code == "00" || code == "13" || code == "81") << at << ": " << code;
         }
     }
+}
+
+// libde265 writes what it finds wrong in a damaged HEVC set-up ("SPS error:
+// ...") to stderr, which the terminal host shows: qv, shown every one-bit
+// damage of the HEVC configuration box, answers codes and writes nothing.
+TEST_F(HeifReader, DamagedPicturesWriteNothingToStderr) {
+    ASSERT_TRUE(source(96, 64, false) && heif_enc("GOOD.HEI"));
+    const std::string good = testing_support::read_file(path("GOOD.HEI"));
+    const std::size_t box = good.find("hvcC");
+    ASSERT_NE(box, std::string::npos);
+    const std::size_t box_size = static_cast<uint8_t>(good[box - 2]) * 256u + static_cast<uint8_t>(good[box - 1]);
+    std::vector<std::string> argv{PIXMATE_QV_BINARY};
+    for (std::size_t at = box + 4; at < box - 4 + box_size && at < good.size(); ++at)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string damaged = good;
+            damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+            const std::string name = "D" + std::to_string(argv.size() / 2) + ".HEI";
+            pc.dir().write(name, damaged);
+            argv.insert(argv.end(), {"ANY", "/N" + name + " /M71 /PF"});
+        }
+    const auto run = testing_support::run_program(argv, {}, pc.dir().path());
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("81\n"), std::string::npos) << "no damage was found";
 }
 
 }  // namespace
