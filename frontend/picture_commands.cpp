@@ -1,6 +1,7 @@
 #include "frontend/picture_commands.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "frontend/engine_calls.h"
 #include "frontend/file_table.h"
 #include "frontend/help_screen.h"
+#include "frontend/named_command.h"
 #include "frontend/picture_fit.h"
 #include "frontend/picture_pan.h"
 #include "frontend/print_destination.h"
@@ -98,9 +100,14 @@ private:
     const CommandState& s_;
 };
 
-// Sends a command string; the result code.
-std::string send(Globals& g, const EngineEntry& entry, const std::string& command) {
-    g.QV_RETURN = entry(command).value_or("");
+// Sends a command string; the result code. A picture's name that the
+// folder's path makes too long for the engine is sent from that folder.
+std::string send(Globals& g, const EngineEntry& entry, const std::string& command,
+                 std::size_t longest_command = longest_view_command) {
+    const NamedCommand call = command_within_limits(command, g.DRIVE, longest_command);
+    std::optional<CurrentFolder> in_folder;
+    if (call.from_folder) in_folder.emplace(machine::pc().dos.drives(), g.DRIVE);
+    g.QV_RETURN = entry(call.text).value_or("");
     return result_code(g.QV_RETURN);
 }
 
@@ -386,7 +393,7 @@ Outcome view_file(Globals& g, CommandState& s) {
 // step ends the command.
 Outcome show_then_print(Globals& g, CommandState& s) {
     if (send(g, g.engine.QV_ANY, s.QV_PARAMS1) == code_stopped) return Outcome::print_stopped;
-    std::string printed = send(g, g.engine.QV_PRANY, s.QV_PARAMS);
+    std::string printed = send(g, g.engine.QV_PRANY, s.QV_PARAMS, longest_print_command);
     const std::string submitted = send(g, g.engine.QV_PRFLUSH, "");
     if (printed == code_stopped) return Outcome::print_stopped;
     if (printed == code_done) printed = submitted;

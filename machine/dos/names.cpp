@@ -21,7 +21,6 @@ namespace {
 constexpr std::string_view device_names[] = {"", "PRN", "LPT1", "LPT2", "LPT3", "COM1",
                                               "COM2", "COM3", "COM4", "CON", "NUL"};
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Letters, digits and the punctuation DOS accepts in an 8.3 name.
 bool is_short_name_char(char c) {
