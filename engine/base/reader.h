@@ -58,6 +58,9 @@ struct Reader {
     // the rows asked for were delivered from what had arrived, as a
     // progressive JPEG is shown whole from the scans that came.
     bool (*ended_early)() = nullptr;
+
+    // Whether the picture's data ended early, for any reader.
+    bool data_ended_early() const { return ended_early && ended_early(); }
 };
 
 // The line formats `read_line` delivers, which the conversions read by the

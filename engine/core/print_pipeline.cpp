@@ -46,7 +46,7 @@ public:
     FileRows(const FileRows&) = delete;
     FileRows& operator=(const FileRows&) = delete;
     bool read(int16_t row, std::span<uint8_t> line) override { return reader_->read_line(row, line) != 0; }
-    bool ended_early() const override { return reader_->ended_early && reader_->ended_early(); }
+    bool ended_early() const override { return reader_->data_ended_early(); }
 
 private:
     const Reader* reader_;

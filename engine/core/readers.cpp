@@ -70,14 +70,6 @@ bool sane_pcx(std::span<const uint8_t> first) {
            (bits == 1 || bits == 2 || bits == 4 || bits == 8);
 }
 
-// An ISO base media file of still pictures: HEIF, HEIC, AVIF.
-bool heif_brand(std::span<const uint8_t> first) {
-    static constexpr std::array<std::string_view, 8> brands{"heic", "heix", "heim", "heis",
-                                                            "avif", "avis", "mif1", "msf1"};
-    const std::string_view brand(reinterpret_cast<const char*>(first.data()) + 8, 4);
-    return std::ranges::find(brands, brand) != brands.end();
-}
-
 using namespace std::string_view_literals;
 constexpr std::array signature_table{
     SignatureRow{Signature::tiff, 0, "II*\0"sv},
@@ -92,7 +84,7 @@ constexpr std::array signature_table{
     SignatureRow{Signature::webp, 8, "WEBP"sv, [](std::span<const uint8_t> first) {
                      return std::memcmp(first.data(), "RIFF", 4) == 0;
                  }},
-    SignatureRow{Signature::heif, 4, "ftyp"sv, heif_brand},
+    SignatureRow{Signature::heif, 4, "ftyp"sv, has_heif_brand},
 };
 
 // The readers that have no signature of their own.

@@ -97,7 +97,7 @@ public:
         return delivered;
     }
     // Whether a row asked for was not delivered or the data ended early.
-    bool incomplete() const { return incomplete_ || (reader_ && reader_->ended_early && reader_->ended_early()); }
+    bool incomplete() const { return incomplete_ || (reader_ && reader_->data_ended_early()); }
 
 private:
     const Reader* reader_;

@@ -288,4 +288,6 @@ const Reader& avif_reader() {
     return reader;
 }
 
+bool has_heif_brand(std::span<const uint8_t> first_bytes) { return kind_of_brands(first_bytes).has_value(); }
+
 }  // namespace engine

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <span>
+
 #include "engine/base/reader.h"
 
 namespace engine {
@@ -8,5 +11,9 @@ namespace engine {
 // mirroring.
 const Reader& heic_reader();
 const Reader& avif_reader();
+
+// Whether a file's first bytes are a file type box whose brands name a HEIC
+// or AVIF picture.
+bool has_heif_brand(std::span<const uint8_t> first_bytes);
 
 }  // namespace engine
