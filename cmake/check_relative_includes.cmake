@@ -1,5 +1,5 @@
 # The include trees cannot stop a path that climbs out of its own folder
-# ("../core/x.h" resolves beside the including file): no source may use one.
+# ("../jobs/x.h" resolves beside the including file): no source may use one.
 #   cmake -DSOURCE_DIR=<root> -P check_relative_includes.cmake
 file(GLOB_RECURSE sources ${SOURCE_DIR}/machine/*.[ch]* ${SOURCE_DIR}/host/*.[ch]*
      ${SOURCE_DIR}/engine/*.[ch]* ${SOURCE_DIR}/frontend/*.[ch]* ${SOURCE_DIR}/apps/*.[ch]*)

@@ -7,7 +7,7 @@ install(TARGETS qv_cli pixmate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # loaded from the library folder beside the programs' (module_folder).
 install(TARGETS qv_shared pixmate_host_sdl pixmate_host_term
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/engine/core/qv_c_api.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pixmate)
+install(FILES ${CMAKE_SOURCE_DIR}/engine/jobs/qv_c_api.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pixmate)
 
 # The pkg-config file names the prefix installed to, which cmake --install
 # --prefix may change after configuring: it is written when installing.

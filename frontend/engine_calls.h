@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 
 namespace frontend {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/base/image_header.h"
-#include "engine/core/entries.h"
-#include "engine/core/readers.h"
+#include "engine/jobs/entries.h"
+#include "engine/jobs/readers.h"
 #include "machine/machine.h"
 
 namespace fuzzing {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/entries.h"
-#include "engine/core/mouse_command.h"
+#include "engine/jobs/entries.h"
+#include "engine/jobs/mouse_command.h"
 #include "fuzz/fuzz_support.h"
 #include "machine/machine.h"
 

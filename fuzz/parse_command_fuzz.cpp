@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "engine/base/image_header.h"
-#include "engine/core/command_parser.h"
-#include "engine/core/validation.h"
+#include "engine/jobs/command_parser.h"
+#include "engine/jobs/validation.h"
 
 namespace {
 

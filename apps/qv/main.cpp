@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "host/headless.h"
 #include "host/installation.h"
 #include "host/key_script.h"

@@ -22,7 +22,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "host/png_writer.h"
 #include "host/sdl.h"
 #include "tests/support/test_support.h"

@@ -9,7 +9,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "engine/core/qv_c_api.h"
+#include "engine/jobs/qv_c_api.h"
 
 enum { thread_count = 4, rounds = 5, name_size = 64, command_size = 128 };
 

@@ -1,5 +1,5 @@
 // The view command string: tokens, switches, numbers and the end rules.
-#include "engine/core/command_parser.h"
+#include "engine/jobs/command_parser.h"
 
 #include <gtest/gtest.h>
 

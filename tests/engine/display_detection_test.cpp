@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "engine/display/adapter_detection.h"
 #include "engine/display/adapter_report.h"
 #include "engine/display/banks.h"

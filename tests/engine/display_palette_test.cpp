@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/base/palettes.h"
-#include "engine/core/command_parser.h"
-#include "engine/core/validation.h"
+#include "engine/jobs/command_parser.h"
+#include "engine/jobs/validation.h"
 #include "engine/display/conversion/colour_match.h"
 #include "engine/display/display_state.h"
 #include "engine/display/row_writers.h"

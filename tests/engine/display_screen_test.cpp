@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/base/engine_state.h"
-#include "engine/core/command_parser.h"
-#include "engine/core/entries.h"
-#include "engine/core/validation.h"
+#include "engine/jobs/command_parser.h"
+#include "engine/jobs/entries.h"
+#include "engine/jobs/validation.h"
 #include "engine/display/banks.h"
 #include "engine/display/display_state.h"
 #include "engine/display/mode_table.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/command_parser.h"
-#include "engine/core/validation.h"
+#include "engine/jobs/command_parser.h"
+#include "engine/jobs/validation.h"
 #include "engine/display/banks.h"
 #include "engine/display/display_state.h"
 #include "engine/display/mode_table.h"

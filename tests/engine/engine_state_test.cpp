@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/base/engine_state.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "engine/print/laserjet.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"

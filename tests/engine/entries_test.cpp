@@ -1,11 +1,11 @@
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/base/blocks.h"
-#include "engine/core/qv_c_api.h"
+#include "engine/jobs/qv_c_api.h"
 #include "engine/print/laserjet.h"
 #include "tests/support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "engine/display/font/font.h"
 #include "engine/display/text_writer.h"
 #include "machine/bios/rom_fonts.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "tests/support/test_support.h"
 
 namespace {

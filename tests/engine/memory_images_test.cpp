@@ -1,7 +1,7 @@
 // Memory images: pictures kept in extended or expanded memory by /MBL, read
 // back as files by their names, released by QV_MEMFREE and /MBF, and the
 // memory report. What is stored is read through the PC's own memory services.
-#include "engine/core/memory_images.h"
+#include "engine/jobs/memory_images.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "machine/machine.h"
 #include "machine/memory/ems.h"
 #include "machine/memory/handover_slots.h"

@@ -1,6 +1,6 @@
 // The mouse pointer service: command strings, the pointer on the emulated
 // screen in every family of modes, and the driver's events moving it.
-#include "engine/core/mouse_command.h"
+#include "engine/jobs/mouse_command.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/base/engine_state.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "machine/machine.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entries.h"
-#include "engine/core/readers.h"
+#include "engine/jobs/entries.h"
+#include "engine/jobs/readers.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/base/output_device.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "engine/print/print_job.h"
 #include "engine/print/raster_tables.h"
 #include "tests/support/pcl_reader.h"

@@ -14,7 +14,7 @@
 
 #include "engine/base/blocks.h"
 #include "engine/base/output_device.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "engine/print/print_job.h"
 #include "engine/print/ps_text.h"
 #include "tests/support/pcl_reader.h"

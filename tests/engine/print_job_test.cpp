@@ -1,6 +1,6 @@
 // QV_PRANY from the command string to what the printer driver receives and
 // where its bytes go.
-#include "engine/core/print_pipeline.h"
+#include "engine/jobs/print_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "engine/base/blocks.h"
 #include "engine/base/output_device.h"
 #include "engine/base/result_codes.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "engine/print/page_geometry.h"
 #include "engine/print/print_options.h"
 #include "tests/support/printer_destinations.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "machine/dos/names.h"
 #include "machine/dos/own_files.h"
 #include "tests/support/reader_support.h"

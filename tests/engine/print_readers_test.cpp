@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "tests/support/reader_limits_fixtures.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/base/blocks.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/base/blocks.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "engine/readers/jpeg.h"
 #include "machine/machine.h"
 #include "tests/support/reader_support.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/base/image_header.h"
-#include "engine/core/entries.h"
-#include "engine/core/readers.h"
+#include "engine/jobs/entries.h"
+#include "engine/jobs/readers.h"
 #include "engine/readers/bmp.h"
 #include "engine/readers/gif.h"
 #include "engine/readers/jpeg.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/base/job_context.h"
-#include "engine/core/entries.h"
-#include "engine/core/view_pipeline.h"
+#include "engine/jobs/entries.h"
+#include "engine/jobs/view_pipeline.h"
 #include "tests/support/reader_limits_fixtures.h"
 #include "tests/support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include "engine/base/blocks.h"
 #include "engine/base/dos_files.h"
 #include "engine/base/file_window.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "engine/readers/dcx.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/blocks.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "engine/readers/ccitt.h"
 #include "engine/readers/tiff.h"
 #include "tests/support/reader_support.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/base/palettes.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "engine/display/font/font.h"
 #include "machine/bios/rom_fonts.h"
 #include "tests/support/reader_support.h"

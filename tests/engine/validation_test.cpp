@@ -1,12 +1,12 @@
 // A parsed job checked against the video mode and against the picture.
-#include "engine/core/validation.h"
+#include "engine/jobs/validation.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/base/engine_state.h"
-#include "engine/core/command_parser.h"
+#include "engine/jobs/command_parser.h"
 #include "tests/support/test_support.h"
 
 namespace {

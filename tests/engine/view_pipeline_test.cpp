@@ -1,12 +1,12 @@
 // A view job from the command string to the pixels on the emulated screen.
-#include "engine/core/view_pipeline.h"
+#include "engine/jobs/view_pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/base/blocks.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "machine/regs.h"
 #include "tests/support/reader_support.h"
 #include "tests/support/test_support.h"

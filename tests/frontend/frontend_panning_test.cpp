@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "frontend/picture_pan.h"
 #include "frontend/system_table.h"
 #include "frontend/toolkit/keys.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 #include "tests/support/test_support.h"
 
 namespace testing_support {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/base/image_header.h"
-#include "engine/core/readers.h"
+#include "engine/jobs/readers.h"
 #include "machine/render.h"
 
 namespace testing_support {

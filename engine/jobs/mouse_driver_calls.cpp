@@ -1,4 +1,4 @@
-#include "engine/core/mouse_driver_calls.h"
+#include "engine/jobs/mouse_driver_calls.h"
 
 #include "engine/display/hw/bios_data.h"
 #include "machine/machine.h"

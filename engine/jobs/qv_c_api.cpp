@@ -1,11 +1,11 @@
-#include "engine/core/qv_c_api.h"
+#include "engine/jobs/qv_c_api.h"
 
 #include <mutex>
 #include <new>
 #include <string>
 
 #include "engine/base/result_codes.h"
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 
 namespace {
 

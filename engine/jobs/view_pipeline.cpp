@@ -1,4 +1,4 @@
-#include "engine/core/view_pipeline.h"
+#include "engine/jobs/view_pipeline.h"
 
 #include <algorithm>
 #include <span>
@@ -11,11 +11,11 @@
 #include "engine/base/palettes.h"
 #include "engine/base/reader.h"
 #include "engine/base/result_codes.h"
-#include "engine/core/memory_images.h"
-#include "engine/core/mouse_command.h"
-#include "engine/core/readers.h"
-#include "engine/core/reduced_size.h"
-#include "engine/core/validation.h"
+#include "engine/jobs/memory_images.h"
+#include "engine/jobs/mouse_command.h"
+#include "engine/jobs/readers.h"
+#include "engine/jobs/reduced_size.h"
+#include "engine/jobs/validation.h"
 #include "engine/display/banks.h"
 #include "engine/display/conversion/conversion.h"
 #include "engine/display/font/font.h"

@@ -1,5 +1,5 @@
 // QV_PRANY: one picture, from a file or from the screen, to the printer.
-#include "engine/core/print_pipeline.h"
+#include "engine/jobs/print_pipeline.h"
 
 #include <algorithm>
 
@@ -8,8 +8,8 @@
 #include "engine/base/keyboard.h"
 #include "engine/base/output_device.h"
 #include "engine/base/result_codes.h"
-#include "engine/core/mouse_command.h"
-#include "engine/core/readers.h"
+#include "engine/jobs/mouse_command.h"
+#include "engine/jobs/readers.h"
 #include "engine/display/screen_capture.h"
 #include "engine/print/page_geometry.h"
 #include "engine/print/print_options.h"

@@ -1,4 +1,4 @@
-#include "engine/core/entries.h"
+#include "engine/jobs/entries.h"
 
 #include <algorithm>
 #include <array>
@@ -11,12 +11,12 @@
 #include "engine/base/output_device.h"
 #include "engine/base/result_codes.h"
 #include "engine/base/video_modes.h"
-#include "engine/core/command_parser.h"
-#include "engine/core/memory_images.h"
-#include "engine/core/mouse_command.h"
-#include "engine/core/print_pipeline.h"
-#include "engine/core/readers.h"
-#include "engine/core/view_pipeline.h"
+#include "engine/jobs/command_parser.h"
+#include "engine/jobs/memory_images.h"
+#include "engine/jobs/mouse_command.h"
+#include "engine/jobs/print_pipeline.h"
+#include "engine/jobs/readers.h"
+#include "engine/jobs/view_pipeline.h"
 #include "engine/display/adapter_report.h"
 #include "engine/display/video_mode.h"
 #include "engine/print/laserjet.h"

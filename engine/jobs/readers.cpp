@@ -1,4 +1,4 @@
-#include "engine/core/readers.h"
+#include "engine/jobs/readers.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "engine/base/dos_files.h"
-#include "engine/core/memory_images.h"
+#include "engine/jobs/memory_images.h"
 #include "engine/readers/bmp.h"
 #include "engine/readers/gif.h"
 #include "engine/readers/heif.h"

@@ -1,12 +1,12 @@
-#include "engine/core/mouse_command.h"
+#include "engine/jobs/mouse_command.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "engine/base/engine_state.h"
 #include "engine/base/result_codes.h"
-#include "engine/core/command_parser.h"
-#include "engine/core/mouse_driver_calls.h"
+#include "engine/jobs/command_parser.h"
+#include "engine/jobs/mouse_driver_calls.h"
 #include "engine/display/mode_table.h"
 #include "engine/display/mouse_pointer.h"
 #include "machine/ascii.h"

@@ -1,4 +1,4 @@
-#include "engine/core/memory_images.h"
+#include "engine/jobs/memory_images.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,8 +7,8 @@
 #include "engine/base/blocks.h"
 #include "engine/base/engine_state.h"
 #include "engine/base/result_codes.h"
-#include "engine/core/command_parser.h"
-#include "engine/core/memory_managers.h"
+#include "engine/jobs/command_parser.h"
+#include "engine/jobs/memory_managers.h"
 #include "machine/machine.h"
 #include "machine/memory/handover_slots.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/reduced_size.h"
+#include "engine/jobs/reduced_size.h"
 
 #include "engine/base/reduced_picture.h"
 #include "engine/display/conversion/conversion.h"

@@ -1,4 +1,4 @@
-#include "engine/core/memory_managers.h"
+#include "engine/jobs/memory_managers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/core/command_parser.h"
+#include "engine/jobs/command_parser.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "engine/core/validation.h"
+#include "engine/jobs/validation.h"
 
 #include "engine/base/crop_rule.h"
 #include "engine/base/result_codes.h"
