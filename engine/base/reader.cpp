@@ -23,4 +23,13 @@ uint32_t planar_line_size(const ImageHeader& header) {
     return std::max(width_of(header) / 2 + 64, four_plane_bytes(header_plane_bytes(header)));
 }
 
+uint32_t line_size_of_depth(const ImageHeader& header) {
+    switch (header.bits_per_pixel) {
+        case 1: case 2: case 8: return indexed_line_size(header);
+        case 4: return planar_line_size(header);
+        case 24: return rgb_line_size(header);
+        default: return 0;
+    }
+}
+
 }  // namespace engine

@@ -81,5 +81,7 @@ uint32_t header_plane_bytes(const ImageHeader& header);
 // The line of a 4-bit picture: four planes of the header's plane line, and
 // never less than width / 2 + 64.
 uint32_t planar_line_size(const ImageHeader& header);
+// The line of the header's depth among 1, 2, 4, 8 and 24 bits; 0 for others.
+uint32_t line_size_of_depth(const ImageHeader& header);
 
 }  // namespace engine

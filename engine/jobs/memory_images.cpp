@@ -266,21 +266,8 @@ int mem_image_read_row(int16_t row, std::span<uint8_t> line) {
     return 1;
 }
 
-namespace {
-
-uint32_t line_size(const ImageHeader& header) {
-    switch (header.bits_per_pixel) {
-        case 1: case 2: case 8: return indexed_line_size(header);
-        case 4: return planar_line_size(header);
-        case 24: return rgb_line_size(header);
-        default: return 0;
-    }
-}
-
-}  // namespace
-
 Reader memory_image_reader() {
-    return Reader{format_memory, "", mem_image_probe, start_reading, mem_image_read_row, line_size, finish_reading};
+    return Reader{format_memory, "", mem_image_probe, start_reading, mem_image_read_row, line_size_of_depth, finish_reading};
 }
 
 void mem_image_release(std::string_view name) {

@@ -507,20 +507,11 @@ int read_line(int16_t row, std::span<uint8_t> line) {
     return state.last_row_ok && converted;
 }
 
-// The line of the header's depth (the probe takes no other).
-uint32_t line_size(const ImageHeader& header) {
-    switch (header.bits_per_pixel) {
-        case 1: case 2: case 8: return indexed_line_size(header);
-        case 4: return planar_line_size(header);
-        case 24: return rgb_line_size(header);
-        default: return 0;
-    }
-}
-
 }  // namespace
 
 const Reader& tiff_reader() {
-    static const Reader reader{format_tiff, "TIF", probe, start, read_line, line_size, finish};
+    // The probe takes no depth that line_size_of_depth does not size.
+    static const Reader reader{format_tiff, "TIF", probe, start, read_line, line_size_of_depth, finish};
     return reader;
 }
 
