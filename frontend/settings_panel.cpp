@@ -66,7 +66,10 @@ void print_lines(const Globals& g) {
         tk::blank_rect(row, panel_column, row, panel_column + print_line_width - 1);
         tk::write_text(row, panel_column, text.substr(0, print_line_width));
     };
-    line(print_rows, "PRINTS TO - " + print_destination_text());
+    // A long destination keeps its end, a file's own name, as below.
+    const std::string destination_label = "PRINTS TO - ";
+    line(print_rows, destination_label +
+                         fit_tail(print_destination_text(), int(print_line_width - destination_label.size())));
     line(print_rows + 1, "PAPER - " + paper_text());
     if (g.PRINTED_TO.empty()) return;
     // A long path keeps its end, the file's own name.

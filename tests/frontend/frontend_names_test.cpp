@@ -102,6 +102,19 @@ TEST(FileDetails, FollowTheHighlightByKeysAndClicks) {
     EXPECT_EQ(seen[3], seen[1]);
 }
 
+// A destination longer than its line keeps its end, the file's name, with
+// "..." where it was cut.
+TEST(FileDetails, ALongPrintDestinationSaysWhereItWasCut) {
+    const std::string destination = "/srv/printing/spool/of/the/office/upstairs/PAGE.PRN";
+    FrontEnd app({{"PIXMATE_PRN", destination}});
+    app.add_files("", {"A.GIF"});
+    const auto& screens = app.run("ENTER |");
+    ASSERT_EQ(screens.size(), 1u);
+    const std::string line = screens[0].at(15, 43, 31);
+    EXPECT_EQ(line, "PRINTS TO - ...pstairs/PAGE.PRN") << screens[0].dump();
+    EXPECT_EQ(screens[0].ch(15, 79), 179) << "the frame stands whole";
+}
+
 TEST(FileDetails, EmptyTableLeavesThePanelBlank) {
     FrontEnd app;
     app.dir().write("PICS/IMG_20240612_183455.jpg", "1");
