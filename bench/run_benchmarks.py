@@ -17,6 +17,7 @@ import argparse
 import os
 import re
 import resource
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -44,6 +45,16 @@ TARGET_NOTES = (
     "whole to print it. The LZW TIFF has the horizontal differencing predictor, as ImageMagick writes it. "
     "avifdec (libavif 0.11) decodes with one thread unless given -j; qv decodes AV1 with dav1d's threads, one a "
     "core, and turns its rows into RGB on up to four, so the AVIF target is avifdec -j all."
+)
+
+
+START_UP_NOTES = (
+    "The start-up target is held back by the shared C++ runtime's own start, the loader's symbol lookups for "
+    "libstdc++'s relocations: callgrind counts 1.72 million instructions for an empty C++ program on the shared "
+    "libstdc++, 0.16 million with it linked in, and about 0.25 million for giftext's whole run. The runtime stays "
+    "shared because the host modules and libheif, loaded when chosen, bring it in any case. qv ANYID counted 39.4 "
+    "million instructions when libheif (with libde265's tables) and libcups were loaded at start, 2.7 million "
+    "since they are opened at their first use."
 )
 
 
@@ -341,8 +352,16 @@ def cases(qv, pics, scratch):
 # its floor (the least work the job needs, from the libraries' own programs or
 # APIs), the three run in turn so that a change of load meets all of them; the
 # target is a limit on ours / peer or ours / floor. `calls` runs each command
-# that many times a sample (the times shown are per call).
-FloorCase = namedtuple("FloorCase", "label ours peer floor target calls", defaults=(1,))
+# that many times a sample (the times shown are per call). A case measured on
+# one core runs the three pinned to one processor, so that a pipeline's stages
+# share it as one program's work does.
+FloorCase = namedtuple("FloorCase", "label ours peer floor target calls one_core", defaults=(1, False))
+
+
+def on_one_core(command):
+    """The command pinned to the first processor this run may use."""
+    cpu = min(os.sched_getaffinity(0))
+    return f"taskset -c {cpu} /bin/sh -c {shlex.quote(command)}"
 
 
 def build_floor_programs(build: Path):
@@ -365,19 +384,19 @@ def floor_cases(qv, pics, scratch, g4_floor):
         return f"i=0; while [ $i -lt {repeat} ]; do {command} > /dev/null; i=$((i + 1)); done"
 
     result = [
-        FloorCase("Grey PostScript print of the JPEG (letter, 300 dpi)",
+        FloorCase("Grey PostScript print of the JPEG (letter, 300 dpi), on one core",
                   f'{qv} PRANY "/NC:jpeg90.jpg /OD2 /PRD:OUT.PS"',
                   ("djpeg -grayscale | pnmtops",
                    f"djpeg -grayscale {p}/jpeg90.jpg | pnmtops -dpi 300 -nocenter -imagewidth 8.5 > {o}/out.ps"),
                   ("djpeg -grayscale", f"djpeg -grayscale {p}/jpeg90.jpg > /dev/null"),
-                  ("peer", 0.8)),
-        FloorCase("JPEG to a dithered LaserJet page",
+                  ("peer", 0.8), one_core=True),
+        FloorCase("JPEG to a dithered LaserJet page, on one core",
                   f'{qv} PRANY "/NC:jpeg90.jpg /OD0 /PRD:OUT.PCL"',
                   ("djpeg | pamscale | ppmtopgm | pgmtopbm -fs | pbmtolj",
                    f"djpeg {p}/jpeg90.jpg | pamscale -xyfit {LETTER_DOTS} | ppmtopgm | pgmtopbm -fs "
                    f"| pbmtolj -resolution 300 > {o}/out.pcl"),
                   ("djpeg", f"djpeg {p}/jpeg90.jpg > /dev/null"),
-                  ("floor", 2)),
+                  ("floor", 2), one_core=True),
         FloorCase(f"qv ANYID on a small GIF, per call ({repeat} calls a sample)",
                   calls(f'{qv} ANYID "/NC:small.gif"'),
                   ("giftext", calls(f"giftext {p}/small.gif")),
@@ -398,6 +417,8 @@ def measure_side_by_side(case, runs, cwd, env):
     """Median seconds a call of ours, the peer and the floor, their runs interleaved."""
     times = ([], [], [])
     commands = (case.ours, case.peer[1], case.floor[1])
+    if case.one_core:
+        commands = tuple(on_one_core(command) for command in commands)
     for _ in range(runs):
         for k, command in enumerate(commands):
             elapsed, _ = run_once(command, cwd, env, check_answer=(k == 0 and case.calls == 1))
@@ -409,7 +430,9 @@ def side_by_side_section(cases_, runs, cwd, env):
     """The Markdown lines of the interleaved cases and their targets."""
     lines = ["", "## The print path and start-up beside their peer and floor (interleaved runs)", "",
              "Each sample runs ours, the peer and the floor in turn; medians of the samples. "
-             "The ratios are ours / peer and ours / floor.", "",
+             "The ratios are ours / peer and ours / floor. A case \"on one core\" runs all three pinned to one "
+             "processor (`taskset`), so that a pipeline's stages share it as one program's work does: "
+             "the print targets are set in wall time on one core of work.", "", START_UP_NOTES, "",
              "| case | ours s | peer | peer s | floor | floor s | ours/peer | ours/floor | target | met |",
              "|---|---|---|---|---|---|---|---|---|---|"]
     commands = []
