@@ -40,7 +40,7 @@ fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DPIXMATE_FUZZ=ON -DPIXMATE_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+cmake --build "$BUILD" -j"$(nproc)" --target fuzz_targets
 
 mkdir -p "$BUILD/artifacts"
 for target in "$BUILD"/fuzz/*_fuzz; do
