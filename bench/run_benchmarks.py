@@ -69,7 +69,7 @@ FLOOR_NOTES = (
     "decode to 8-bit RGB. Instructions are callgrind's count for one run of the command (ours includes starting "
     "the engine and its emulated machine). Debian's libpng is built without its SSE2 filter code, so its "
     "scalar unfilter (Paeth, for these rows) is more than half of its own row decode's instructions; the engine "
-    "reads a plain PNG's data itself (zlib's inflate, its own Adler-32 and its own unfilter, Paeth in vector "
+    "reads a plain PNG's data itself (zlib's inflate and Adler-32, its own unfilter, Paeth in vector "
     "lanes two rows at once), and of the PNG view's instructions inflate is about two fifths and the Paeth "
     "unfilter about as much."
 )

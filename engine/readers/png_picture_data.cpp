@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/base/dos_files.h"
-#include "engine/readers/adler32.h"
 
 namespace engine {
 namespace {
@@ -121,7 +120,7 @@ bool PngPictureData::next_piece() {
     return true;
 }
 
-void PngPictureData::took(const uint8_t* output, std::size_t count) { adler_ = adler32_of(adler_, output, count); }
+void PngPictureData::took(const uint8_t* output, std::size_t count) { adler_ = static_cast<uint32_t>(adler32_z(adler_, output, count)); }
 
 // The stored check, big-endian, against the one of all that came out.
 bool PngPictureData::check_matches() const {

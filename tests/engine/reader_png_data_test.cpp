@@ -13,7 +13,6 @@
 
 #include "engine/base/blocks.h"
 #include "engine/base/dos_files.h"
-#include "engine/readers/adler32.h"
 #include "engine/readers/colour_mixing.h"
 #include "engine/readers/png.h"
 #include "engine/readers/png_library.h"
@@ -253,20 +252,6 @@ TEST_F(PngPictureDataTest, DamagedDataAnswerAsLibpng) {
             expect_same_rows(bad, name + ", CRC of the chunk at " + std::to_string(at));
         }
     }
-}
-
-// The engine's Adler-32 against zlib's, across the run lengths where its
-// sums are brought back under the modulus, from sums already near it.
-TEST(PngAdler32, EqualsZlibs) {
-    std::vector<uint8_t> noise(70000), full(70000, 0xFF);
-    uint32_t seed = 99;
-    for (uint8_t& byte : noise) byte = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
-    for (std::size_t length : {0, 1, 15, 16, 17, 5551, 5552, 5553, 5568, 11104, 11105, 70000})
-        for (uint32_t start : {1u, 0xFFF0FFF0u, 0x12345678u % 65521u})
-            for (const std::vector<uint8_t>* bytes : {&noise, &full})
-                EXPECT_EQ(adler32_of(start, bytes->data(), length),
-                          adler32(start, bytes->data(), static_cast<uInt>(length)))
-                    << length << " bytes after " << start;
 }
 
 }  // namespace

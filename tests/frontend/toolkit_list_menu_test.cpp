@@ -12,29 +12,15 @@
 #include "frontend/toolkit/menu.h"
 #include "frontend/toolkit/screen.h"
 #include "tests/support/clicking_person.h"
+#include "tests/frontend/toolkit_menu_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace frontend::toolkit {
 namespace {
 
-class ListMenuTest : public ::testing::Test {
+class ListMenuTest : public MenuScreenTest {
 protected:
-    void SetUp() override {
-        set_colour("W+/B");
-        set_menu_wrap(false);
-    }
-    void TearDown() override {
-        set_colour("");
-        set_menu_wrap(false);
-    }
-    void type(const std::vector<int>& keys) {
-        for (int k : keys) ASSERT_TRUE(put_key(k));
-    }
-    std::string row_text(int row, int column, int count) {
-        std::string text;
-        for (int i = 0; i < count; ++i) text += static_cast<char>(pc->text.at(row, column + i).ch);
-        return text;
-    }
+    ListMenuTest() : MenuScreenTest("W+/B") {}
 
     // Ten items in three lines of ten columns (the tenth the scroll marks').
     const ListPlace place{2, 11, 3, 10};
@@ -43,7 +29,6 @@ protected:
         for (int i = 0; i < 10; ++i) names.push_back(" item " + std::to_string(i));
         return names;
     }();
-    testing_support::TestMachine pc;
 };
 
 TEST_F(ListMenuTest, KeysMoveTheBarAndTheListFollows) {

@@ -8,33 +8,17 @@
 #include "frontend/toolkit/menu.h"
 #include "frontend/toolkit/screen.h"
 #include "tests/support/clicking_person.h"
+#include "tests/frontend/toolkit_menu_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace frontend::toolkit {
 namespace {
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public MenuScreenTest {
 protected:
-    void SetUp() override {
-        set_colour("W/RB+");
-        set_menu_wrap(false);
-    }
-    void TearDown() override {
-        set_colour("");
-        set_menu_wrap(false);
-    }
-
-    void type(const std::vector<int>& keys) {
-        for (int k : keys) ASSERT_TRUE(put_key(k));
-    }
-    std::string row_text(int row, int column, int count) {
-        std::string text;
-        for (int i = 0; i < count; ++i) text += static_cast<char>(pc->text.at(row, column + i).ch);
-        return text;
-    }
+    MenuTest() : MenuScreenTest("W/RB+") {}
 
     const std::vector<MenuPrompt> prompts{{14, 43, " PRINTER"}, {15, 43, " SCALE  "}, {16, 43, " RETURN "}};
-    testing_support::TestMachine pc;
 };
 
 struct MenuCase {
