@@ -37,18 +37,23 @@ std::string menu_title(std::string_view dos_folder) {
     return label + fit_tail(dos_folder, room) + " ";
 }
 
-// " ↑ ↓ TO SELECT: ENTER TO OPEN: ESC TO RETURN" on the bottom line.
+// " ↑ ↓ TO SELECT: ENTER TO CHANGE TO IT: ESC TO RETURN" on the bottom line.
 std::string hint_line() {
     return std::string(" ") + char(24) + " " + char(25) + " TO SELECT: ENTER TO CHANGE TO IT: ESC TO RETURN ";
 }
 
-}  // namespace
-
-bool is_existing_folder(std::string_view dos_folder) {
+// The folder a DOS path names, when it is one.
+std::optional<machine::dos::Resolved> resolved_folder(std::string_view dos_folder) {
     machine::dos::DosError error{};
     auto folder = machine::dos::resolve(machine::pc().dos.drives(), dos_folder, &error);
-    return folder && folder->device == machine::dos::Device::none && folder->exists && folder->is_directory;
+    if (!folder || folder->device != machine::dos::Device::none || !folder->exists || !folder->is_directory)
+        return std::nullopt;
+    return folder;
 }
+
+}  // namespace
+
+bool is_existing_folder(std::string_view dos_folder) { return resolved_folder(dos_folder).has_value(); }
 
 std::optional<std::string> parent_folder(std::string_view dos_folder) {
     const std::string_view path = without_trailing_backslashes(dos_folder);
@@ -60,10 +65,8 @@ std::optional<std::string> parent_folder(std::string_view dos_folder) {
 }
 
 std::vector<FolderChoice> folder_choices(std::string_view dos_folder) {
-    machine::dos::DosError error{};
-    auto folder = machine::dos::resolve(machine::pc().dos.drives(), dos_folder, &error);
-    if (!folder || folder->device != machine::dos::Device::none || !folder->exists || !folder->is_directory)
-        return {};
+    const auto folder = resolved_folder(dos_folder);
+    if (!folder) return {};
     std::vector<FolderChoice> choices;
     const std::string base = std::string(without_trailing_backslashes(dos_folder)) + "\\";
     for (const machine::dos::DirEntry& entry : machine::dos::list_drive_folder(folder->drive_folder, folder->relative_path)) {
